@@ -1,0 +1,65 @@
+// Speed of the engine: compiling and running.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <polonaise/Polonaise_inverse.h>
+
+using polonaise::TPolonaise_inverse;
+
+namespace {
+
+// The window's initial calculation, compiled once, run many times.
+void BM_RunInitialExpression(benchmark::State& state) {
+  TPolonaise_inverse engine;
+  engine.FRaiseLevel = 0;
+  engine.Compile("6 y 2 + 312 / - 12 +", "x y");
+  auto values = engine.BindValues();
+  values[0] = 2;
+  values[1] = 24;
+  for (auto _ : state) benchmark::DoNotOptimize(engine.Run());
+}
+BENCHMARK(BM_RunInitialExpression);
+
+void BM_EvaluateInitialExpression(benchmark::State& state) {
+  TPolonaise_inverse engine;
+  engine.FRaiseLevel = 0;
+  engine.Compile("6 y 2 + 312 / - 12 +", "x y");
+  std::string result;
+  for (auto _ : state) {
+    engine.Evaluate("2 24", result);
+    benchmark::DoNotOptimize(result.data());
+  }
+}
+BENCHMARK(BM_EvaluateInitialExpression);
+
+// The window's whole cycle: a fresh engine, compile, evaluate.
+void BM_Recalculation(benchmark::State& state) {
+  std::string result;
+  for (auto _ : state) {
+    TPolonaise_inverse engine;
+    engine.FRaiseLevel = 0;
+    if (engine.Compile("6 y 2 + 312 / - 12 +", "x y")) engine.Evaluate("2 24", result);
+    benchmark::DoNotOptimize(result.data());
+  }
+}
+BENCHMARK(BM_Recalculation);
+
+// n distinct constants summed: "1 2 + 3 + ... n +", 2n - 1 tokens.
+std::string DistinctConstantSum(int n) {
+  std::string text = "1";
+  for (int i = 2; i <= n; ++i) text += " " + std::to_string(i) + " +";
+  return text;
+}
+
+void BM_CompileDistinctConstants(benchmark::State& state) {
+  const std::string expression = DistinctConstantSum(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    TPolonaise_inverse engine;
+    benchmark::DoNotOptimize(engine.Compile(expression, ""));
+  }
+  state.counters["tokens"] = static_cast<double>(2 * state.range(0) - 1);
+}
+BENCHMARK(BM_CompileDistinctConstants)->Arg(20000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+} // namespace

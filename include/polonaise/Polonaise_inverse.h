@@ -1,0 +1,151 @@
+// The expression engine: compiles a reverse Polish expression against a list
+// of variable names, then evaluates it for lists of values.
+//
+//   polonaise::TPolonaise_inverse engine;
+//   engine.FRaiseLevel = 0;
+//   if (engine.Compile("6 y 2 + 312 / - 12 +", "x y")) engine.Evaluate("2 24", text);
+//
+// Texts are Latin-1 bytes (see Latin1.h for the conversions to UTF-8).
+#pragma once
+
+#include <array>
+#include <climits>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <polonaise/FloatingPointFault.h>
+#include <polonaise/mathematica.h>
+
+namespace polonaise {
+
+// Raised by SetError when the raise threshold asks for it; the message is
+// "<type text> : <message text>".
+class Erreur_Polonaise_inverse : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+class TPolonaise_inverse {
+public:
+  static constexpr int MaxInt = INT_MAX;
+  static constexpr int KeywordCount = 44;
+  using THandler = void (TPolonaise_inverse::*)();
+
+  TPolonaise_inverse();
+  virtual ~TPolonaise_inverse();
+  TPolonaise_inverse(const TPolonaise_inverse&) = delete;
+  TPolonaise_inverse& operator=(const TPolonaise_inverse&) = delete;
+
+  // Compiles Expression against VariableNames (both blank-separated); true on
+  // success, otherwise the error record holds code 1 to 4.
+  bool Compile(const std::string& Expression, const std::string& VariableNames);
+
+  // Binds the blank-separated values and runs; ResultText gets the result text
+  // ("0" after an error, whose record stays until the next Compile).
+  void Evaluate(const std::string& ValuesText, std::string& ResultText);
+
+  // Runs the compiled program on the bound values; 0 when an error is recorded.
+  long double Run();
+
+  // Records error Code (0 clears), stops a run, and raises
+  // Erreur_Polonaise_inverse when 0 < FRaiseLevel <= the error's type.
+  void SetError(int Code);
+
+  std::string ErrorMessageText() const; // message of the recorded code
+  std::string ErrorTypeText() const;    // text of the recorded type
+
+  // The error record and raise threshold, used directly by callers.
+  bool FError = false;
+  int FRaiseLevel = 0;
+
+  // Read access to the compiled program and the run state.
+  const std::vector<int>& Opcodes() const noexcept { return FOpcodes; }
+  const std::vector<int>& OperandRefs() const noexcept { return FOperandRefs; }
+  const T_Vecteur1_extended& Stack() const noexcept { return FStack; }
+  const T_Vecteur1_extended& Constants() const noexcept { return FConstants; }
+  const T_Vecteur1_extended& Values() const noexcept { return FValues; }
+  // The variable values, one slot per name, for callers that bind them before Run.
+  std::span<long double> BindValues() noexcept { return FValues; }
+  int Top() const noexcept { return FTop; }
+  int PC() const noexcept { return FPC; }
+  int OperandPos() const noexcept { return FOperandPos; }
+  int ErrorCode() const noexcept { return FErrorCode; }
+  int ErrorType() const noexcept { return FErrorType; }
+  const std::array<THandler, KeywordCount>& Handlers() const noexcept { return FHandlers; }
+
+  // The keyword table: 44 lines separated by CR; a keyword's index is its line.
+  static const char* KeywordText() noexcept;
+  // Index of the keyword equal to Token ignoring case, or -1.
+  static int KeywordIndex(std::string_view Token) noexcept;
+
+  // Operator handlers: one step each, working in place on FStack and FTop.
+  void Op_push();
+  void Op_stop();
+  void Op_nul();
+  // sign, absolute value, arithmetic and comparisons
+  void Op_plusminus();
+  void Op_abs();
+  void Op_lt();
+  void Op_eq();
+  void Op_gt();
+  void Op_ge();
+  void Op_le();
+  void Op_ne();
+  void Op_add();
+  void Op_sub();
+  void Op_mul();
+  void Op_div();
+  // fuzzy logic
+  void Op_non();
+  void Op_et();
+  void Op_ou();
+  void Op_exo();
+  void Op_sans();
+  void Op_net();
+  void Op_nou();
+  void Op_nexo();
+  void Op_nsans();
+  // transcendental functions and factorial
+  void Op_exp();
+  void Op_ln();
+  void Op_hsin();
+  void Op_hcos();
+  void Op_htan();
+  void Op_ahsin();
+  void Op_ahcos();
+  void Op_ahtan();
+  void Op_sin();
+  void Op_cos();
+  void Op_tan();
+  void Op_asin();
+  void Op_acos();
+  void Op_atan();
+  void Op_fact();
+  // powers and roots
+  void Op_pow();
+  void Op_root();
+
+private:
+  struct StepInterrupted {}; // ends a replayed step at its SetError
+
+  [[noreturn]] void RaiseFirstFault(int LastStep, int Pending);
+  void ResetProgram() noexcept;
+
+  std::vector<int> FOpcodes;
+  std::vector<int> FOperandRefs;
+  T_Vecteur1_extended FStack;
+  T_Vecteur1_extended FValues;
+  T_Vecteur1_extended FConstants;
+  int FTop = 0;
+  int FPC = 0;
+  int FOperandPos = 0;
+  std::array<THandler, KeywordCount> FHandlers{};
+  int FErrorCode = 0;
+  int FErrorType = 0;
+  bool FRunning = false;   // inside Run: faults are checked before SetError acts
+  bool FReplaying = false; // replaying a faulted run step by step
+};
+
+} // namespace polonaise

@@ -1,0 +1,84 @@
+// String lists and the token list of the expression language.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace polonaise {
+
+// Case-insensitive equality used by every lookup: ASCII and Latin-1 letters
+// fold their case, every other byte compares exactly.
+unsigned char FoldCase(unsigned char c) noexcept;
+bool SameText(std::string_view a, std::string_view b) noexcept;
+
+// An ordered list of strings; duplicates stay.
+class TStringList {
+public:
+  int Count() const noexcept { return static_cast<int>(FItems.size()); }
+  const std::string& operator[](int i) const { return FItems[static_cast<std::size_t>(i)]; }
+  void Add(std::string s) { FItems.push_back(std::move(s)); }
+  void Delete(int i) { FItems.erase(FItems.begin() + i); }
+  void Clear() noexcept { FItems.clear(); }
+  bool Sorted = false; // kept for completeness: no list here is ever sorted
+
+  // Replaces the content by the lines of Text: CR LF, CR and LF each end a
+  // line, LF CR ends two, a NUL byte ends the text, a final break adds nothing.
+  void SetText(std::string_view Text);
+
+  // First index whose item equals S ignoring case, or -1.
+  int IndexOf(std::string_view S) const noexcept;
+
+protected:
+  std::vector<std::string> FItems;
+};
+
+// A string list loaded from a text split at a separator, empty items dropped.
+class trimstringlist : public TStringList {
+public:
+  explicit trimstringlist(std::string Separator) : FSeparator(std::move(Separator)) {}
+
+  void SetSeparatedText(std::string_view Text);
+  const std::string& Separator() const noexcept { return FSeparator; }
+
+private:
+  std::string FSeparator;
+};
+
+// Reads the tokens that a trimstringlist with the separator " " makes of a
+// text, as views into it, without copying: the maximal runs of bytes other
+// than blank, CR and LF, in order, up to the first NUL byte.
+class TokenReader {
+public:
+  explicit TokenReader(std::string_view Text) noexcept : FText(Text) {}
+
+  // The next token; false at the end of the text.
+  bool Next(std::string_view& Token) noexcept {
+    const std::size_t n = FText.size();
+    while (FPos < n && IsBreak(FText[FPos])) ++FPos;
+    if (FPos >= n || FText[FPos] == '\0') return false;
+    const std::size_t start = FPos;
+    while (FPos < n && !IsBreak(FText[FPos]) && FText[FPos] != '\0') ++FPos;
+    Token = FText.substr(start, FPos - start);
+    return true;
+  }
+
+  // Offset of the byte after the last token read.
+  std::size_t Position() const noexcept { return FPos; }
+
+private:
+  static bool IsBreak(char c) noexcept { return c == ' ' || c == '\r' || c == '\n'; }
+  std::string_view FText;
+  std::size_t FPos = 0;
+};
+
+inline std::size_t CountTokens(std::string_view Text) noexcept {
+  TokenReader reader(Text);
+  std::string_view token;
+  std::size_t count = 0;
+  while (reader.Next(token)) ++count;
+  return count;
+}
+
+} // namespace polonaise

@@ -1,0 +1,183 @@
+// Construction, the keyword and handler tables, and the error record.
+#include <polonaise/Polonaise_inverse.h>
+
+#include <memory>
+
+#include "engine/FoldedIndex.h"
+#include "numeric/FpuFlags.h"
+
+namespace polonaise {
+namespace {
+
+using E = TPolonaise_inverse;
+
+// One line per keyword, separated by CR; the line number is the index. Row 0
+// marks "no operator" (a token equal to it is an operand); row 1 contains
+// blanks, which no token does, so its handler is never compiled.
+constexpr char kKeywordText[] = "p&5:%{\r"
+                                "stop0  \r"
+                                "nul\r"
+                                "non\r"
+                                "\xB1\r"
+                                "exp\r"
+                                "ln\r"
+                                "hsin\r"
+                                "hcos\r"
+                                "htan\r"
+                                "ahsin\r"
+                                "ahcos\r"
+                                "ahtan\r"
+                                "sin\r"
+                                "cos\r"
+                                "tan\r"
+                                "asin\r"
+                                "acos\r"
+                                "atan\r"
+                                "!\r"
+                                "abs\r"
+                                "et\r"
+                                "ou\r"
+                                "exo\r"
+                                "sans\r"
+                                "net\r"
+                                "nou\r"
+                                "nexo\r"
+                                "nsans\r"
+                                "<\r"
+                                "=\r"
+                                ">\r"
+                                ">=\r"
+                                "=>\r"
+                                "<=\r"
+                                "=<\r"
+                                "<>\r"
+                                "><\r"
+                                "+\r"
+                                "-\r"
+                                "*\r"
+                                "/\r"
+                                "^\r"
+                                "/^";
+
+// The handler of each keyword row; indices 1 to 20 take one operand, 21 to 43 two.
+constexpr std::array<E::THandler, E::KeywordCount> kHandlers = {
+    &E::Op_push, &E::Op_stop,  &E::Op_nul,   &E::Op_non,   &E::Op_plusminus, &E::Op_exp,  &E::Op_ln,
+    &E::Op_hsin, &E::Op_hcos,  &E::Op_htan,  &E::Op_ahsin, &E::Op_ahcos,     &E::Op_ahtan, &E::Op_sin,
+    &E::Op_cos,  &E::Op_tan,   &E::Op_asin,  &E::Op_acos,  &E::Op_atan,      &E::Op_fact, &E::Op_abs,
+    &E::Op_et,   &E::Op_ou,    &E::Op_exo,   &E::Op_sans,  &E::Op_net,       &E::Op_nou,  &E::Op_nexo,
+    &E::Op_nsans, &E::Op_lt,   &E::Op_eq,    &E::Op_gt,    &E::Op_ge,        &E::Op_ge,   &E::Op_le,
+    &E::Op_le,   &E::Op_ne,    &E::Op_ne,    &E::Op_add,   &E::Op_sub,       &E::Op_mul,  &E::Op_div,
+    &E::Op_pow,  &E::Op_root};
+
+constexpr int kCodeCount = 25;
+
+const char* const kErrorMessages[kCodeCount] = {
+    "",
+    "Expression ni fonction, ni variable, ni constante !",
+    "Fonction sur pile non initialis\xE9"
+    "e !",
+    "D\xE9pilage excessif !",
+    "D\xE9pilage insuffisant !",
+    "Repr\xE9sentation ASCII corrompue pour une variable !",
+    "Exp : x trop \xE9l\xE9v\xE9 !",
+    "HSin : x trop \xE9l\xE9v\xE9 !",
+    "HCos : x trop \xE9l\xE9v\xE9 !",
+    "! : x trop \xE9l\xE9v\xE9 !",
+    "Sin : x trop \xE9l\xE9v\xE9 !",
+    "Cos : x trop \xE9l\xE9v\xE9 !",
+    "Tan : x trop \xE9l\xE9v\xE9 !",
+    "AHCos : |x| < 1 !",
+    "AHTan : |x| > 1 !",
+    "ASin : |x| > 1 !",
+    "ACos : |x| > 1 !",
+    "Ln : x <= 0 !",
+    "/ : x = 0 !",
+    "^ : x < 0, a = 0 !",
+    "^ : 1/[x] non naturelle-impaire, a < 0 !",
+    "^/ : x = 0 !",
+    "^/ : x < 0, a = 0 !",
+    "^/ : [1/x] non naturelle-impaire, a < 0 !",
+    "Utilisateur !",
+};
+
+constexpr int kTypeOfCode[kCodeCount] = {0, 6, 6, 6, 6, 5, 4, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
+
+constexpr int kTypeCount = 7;
+const char* const kErrorTypes[kTypeCount] = {"",
+                                             "Utilisateur",
+                                             "Domaine",
+                                             "Pr\xE9"
+                                             "cision",
+                                             "D\xE9"
+                                             "bordement",
+                                             "Convertion",
+                                             "Compilation"};
+
+// The keyword list and its index, built once from the keyword text.
+struct KeywordIndexTable {
+  TStringList lines;
+  std::unique_ptr<FoldedIndex> index;
+  std::size_t longest = 0;
+
+  KeywordIndexTable() {
+    lines.SetText(kKeywordText);
+    index = std::make_unique<FoldedIndex>(static_cast<std::size_t>(lines.Count()));
+    for (int k = 0; k < lines.Count(); ++k) {
+      index->FindOrInsert(lines[k], k);
+      longest = std::max(longest, lines[k].size());
+    }
+  }
+};
+
+const KeywordIndexTable& Keywords() {
+  static const KeywordIndexTable table;
+  return table;
+}
+
+} // namespace
+
+TPolonaise_inverse::TPolonaise_inverse() {
+  FRaiseLevel = MaxInt;
+  FHandlers = kHandlers;
+  // Before any compilation the engine reports "Dépilage excessif !" as a user
+  // error, and evaluation does nothing.
+  FError = true;
+  FErrorCode = 3;
+  FErrorType = 1;
+  FStack.resize(1);
+}
+
+TPolonaise_inverse::~TPolonaise_inverse() = default;
+
+const char* TPolonaise_inverse::KeywordText() noexcept { return kKeywordText; }
+
+int TPolonaise_inverse::KeywordIndex(std::string_view Token) noexcept {
+  const KeywordIndexTable& k = Keywords();
+  return Token.size() > k.longest ? -1 : k.index->Find(Token);
+}
+
+void TPolonaise_inverse::SetError(int Code) {
+  if (FRunning) {
+    // A fault raised earlier in the run happened first: report it instead,
+    // as a trap would have stopped the run there.
+    if (FReplaying) throw StepInterrupted{};
+    if (const int pending = fpu::Pending()) RaiseFirstFault(FPC, pending);
+  }
+  FErrorCode = Code;
+  FError = Code > 0;
+  FPC = MaxInt;
+  FStack[0] = 0.0L;
+  if (Code >= 0 && Code < kCodeCount) FErrorType = kTypeOfCode[Code];
+  if (FRaiseLevel > 0 && FRaiseLevel <= FErrorType)
+    throw Erreur_Polonaise_inverse(ErrorTypeText() + " : " + ErrorMessageText());
+}
+
+std::string TPolonaise_inverse::ErrorMessageText() const {
+  return FErrorCode >= 0 && FErrorCode < kCodeCount ? kErrorMessages[FErrorCode] : "";
+}
+
+std::string TPolonaise_inverse::ErrorTypeText() const {
+  return FErrorType >= 0 && FErrorType < kTypeCount ? kErrorTypes[FErrorType] : "";
+}
+
+} // namespace polonaise

@@ -1,0 +1,108 @@
+// The compiler: expression text to step list, operand references and constants.
+#include <polonaise/Polonaise_inverse.h>
+
+#include <polonaise/NumberText.h>
+#include <polonaise/StringListUtil.h>
+
+#include "engine/FoldedIndex.h"
+#include "numeric/FpuFlags.h"
+
+namespace polonaise {
+
+namespace {
+constexpr int kLastOneOperandKeyword = 20;
+}
+
+void TPolonaise_inverse::ResetProgram() noexcept {
+  FStack.resize(1);
+  FOpcodes.clear();
+  FConstants.clear();
+  FOperandRefs.clear();
+}
+
+bool TPolonaise_inverse::Compile(const std::string& Expression, const std::string& VariableNames) {
+  fpu::ClearStale();
+  SetError(0);
+
+  const std::size_t tokenCount = CountTokens(Expression);
+  const std::size_t nameCount = CountTokens(VariableNames);
+  // Names, keywords and constants are looked up by hashing on case-folded
+  // text; the first name or constant of a given text wins, as with IndexOf.
+  FoldedIndex names(nameCount);
+  {
+    TokenReader reader(VariableNames);
+    std::string_view name;
+    for (int i = 0; reader.Next(name); ++i) names.FindOrInsert(name, i);
+  }
+  FoldedIndex constants(tokenCount);
+
+  FValues.resize(nameCount);
+  FStack.resize(tokenCount + 1);
+  FOpcodes.resize(tokenCount);
+  FConstants.resize(tokenCount + 1);
+  FOperandRefs.resize(tokenCount);
+  FPC = FTop = FOperandPos = 0;
+  int greatestDepth = 0;
+  int constantCount = 1; // index 0 of the pool is reserved
+
+  try {
+    TokenReader reader(Expression);
+    std::string_view token;
+    while (reader.Next(token)) {
+      const int k = KeywordIndex(token);
+      if (k >= 1) {
+        if (FOperandPos == 0) {
+          SetError(2);
+          break;
+        }
+        if (k > kLastOneOperandKeyword) --FTop;
+        if (FTop == 0) {
+          SetError(3);
+          break;
+        }
+        FOpcodes[FPC++] = k;
+        continue;
+      }
+      if (++FTop > greatestDepth) greatestDepth = FTop;
+      FOpcodes[FPC++] = 0;
+      if (const int v = names.Find(token); v >= 0) {
+        FOperandRefs[FOperandPos++] = v;
+        continue;
+      }
+      int j = constants.FindOrInsert(token, constantCount);
+      if (j < 0) {
+        j = constantCount;
+        long double value;
+        const bool ok = TextToExtended(token, value) == 0;
+        FConstants[j] = value;
+        if (!ok) {
+          SetError(1);
+          break;
+        }
+        ++constantCount;
+      }
+      FOperandRefs[FOperandPos++] = -j;
+    }
+  } catch (const FloatingPointFault&) {
+    // A constant beyond the extended range: leave no half-built program that
+    // a later Run could execute.
+    ResetProgram();
+    throw;
+  }
+
+  if (!FError) {
+    if (FTop < 1) SetError(3);
+    if (FTop > 1) SetError(4);
+  }
+  if (FError) {
+    ResetProgram();
+  } else {
+    FStack.resize(greatestDepth);
+    FOpcodes.resize(FPC);
+    FConstants.resize(constantCount);
+    FOperandRefs.resize(FOperandPos);
+  }
+  return !FError;
+}
+
+} // namespace polonaise

@@ -1,0 +1,105 @@
+// The evaluator: binding values, the run loop, and fault detection.
+#include <polonaise/Polonaise_inverse.h>
+
+#include <cmath>
+
+#include <polonaise/NumberText.h>
+#include <polonaise/StringListUtil.h>
+
+#include "numeric/FpuFlags.h"
+
+namespace polonaise {
+
+void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& ResultText) {
+  fpu::ClearStale();
+  if (CountTokens(ValuesText) != FValues.size()) {
+    SetError(5);
+    ResultText.assign(1, '0'); // (assigning the literal trips a GCC 12 false -Wrestrict)
+    return;
+  }
+  TokenReader reader(ValuesText);
+  std::string_view token;
+  for (std::size_t i = 0; reader.Next(token); ++i) {
+    long double value;
+    const bool ok = TextToExtended(token, value) == 0;
+    FValues[i] = value;
+    if (!ok) {
+      SetError(5);
+      ResultText.assign(1, '0'); // (assigning the literal trips a GCC 12 false -Wrestrict)
+      return;
+    }
+  }
+  ResultText = ExtendedToText(Run());
+}
+
+long double TPolonaise_inverse::Run() {
+  if (FError) return 0.0L;
+  fpu::ClearStale();
+  const int n = static_cast<int>(FOpcodes.size());
+  FPC = FTop = FOperandPos = -1;
+  struct RunningFlag {
+    bool& flag;
+    explicit RunningFlag(bool& f) : flag(f) { flag = true; }
+    ~RunningFlag() { flag = false; }
+  } running(FRunning);
+  while (FPC < n - 1) {
+    ++FPC;
+    (this->*FHandlers[FOpcodes[FPC]])();
+  }
+  // The results are in FStack (memory) before the flags are read.
+  if (const int pending = fpu::Pending()) RaiseFirstFault(n - 1, pending);
+  return FStack[0];
+}
+
+// The sticky flags say that some step up to LastStep faulted, not which one.
+// Replaying the run step by step finds the first fault, as a trap would have:
+// the step that raised it is undone (its slots restored), nothing after it
+// counts, and no infinity or NaN is left in the stack.
+void TPolonaise_inverse::RaiseFirstFault(int LastStep, int Pending) {
+  FReplaying = true;
+  fpu::Clear();
+  FPC = FTop = FOperandPos = -1;
+  const int size = static_cast<int>(FStack.size());
+  int found = 0;
+  while (FPC < LastStep) {
+    ++FPC;
+    // A step writes the slot above the top (push), the top (one operand) or
+    // the one below (two operands).
+    const int low = FTop - 1;
+    long double saved[3] = {};
+    for (int d = 0; d < 3; ++d)
+      if (low + d >= 0 && low + d < size) saved[d] = FStack[static_cast<std::size_t>(low + d)];
+    bool interrupted = false;
+    try {
+      (this->*FHandlers[FOpcodes[FPC]])();
+    } catch (const StepInterrupted&) {
+      interrupted = true;
+    }
+    found = fpu::Pending();
+    if (found) {
+      for (int d = 0; d < 3; ++d)
+        if (low + d >= 0 && low + d < size) FStack[static_cast<std::size_t>(low + d)] = saved[d];
+    }
+    if (found || interrupted) break;
+  }
+  FReplaying = false;
+  fpu::Clear();
+  for (long double& v : FStack)
+    if (!std::isfinite(v)) v = 0.0L;
+  throw FloatingPointFault(fpu::FirstKind(found ? found : Pending));
+}
+
+void TPolonaise_inverse::Op_push() {
+  ++FTop;
+  ++FOperandPos;
+  const int r = FOperandRefs[FOperandPos];
+  FStack[FTop] = r >= 0 ? FValues[r] : FConstants[-r];
+}
+
+void TPolonaise_inverse::Op_stop() {
+  if (FStack[FTop] == 0.0L) FPC = static_cast<int>(FOpcodes.size());
+}
+
+void TPolonaise_inverse::Op_nul() {}
+
+} // namespace polonaise

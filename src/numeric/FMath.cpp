@@ -1,0 +1,2 @@
+// (not yet implemented)
+namespace polonaise {}

@@ -1,0 +1,41 @@
+// Sticky floating-point fault flags, read instead of processor traps.
+//
+// Traps are process-wide and do not survive a long jump, so the engine lets
+// the hardware run masked and reads the sticky flags at the points where a
+// fault becomes observable: before an error is recorded and at the end of a
+// run. Values must be stored to memory before the flags are read (a call to
+// fetestexcept is opaque, so a store to the engine's arrays is enough).
+#pragma once
+
+#include <cfenv>
+
+#include <polonaise/FloatingPointFault.h>
+
+namespace polonaise::fpu {
+
+inline constexpr int FaultFlags = FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO;
+
+// The fault flags raised since they were last cleared (0 when none).
+inline int Pending() noexcept { return std::fetestexcept(FaultFlags); }
+
+inline void Clear() noexcept { std::feclearexcept(FaultFlags); }
+
+// Clears flags left by the caller's own arithmetic, paying only when set.
+inline void ClearStale() noexcept {
+  if (Pending()) Clear();
+}
+
+// Signals a fault that a routine detects itself (for instance a conversion to
+// an integer out of range), so that it is reported like a hardware one.
+inline void Raise(int flag) noexcept { std::feraiseexcept(flag); }
+
+// The kind to report when several flags were raised by one step: an overflow
+// or a division by zero makes an infinity, which later operations of the same
+// step can turn into an invalid operation, never the other way round.
+inline FloatingPointFault::Kind FirstKind(int flags) noexcept {
+  if (flags & FE_OVERFLOW) return FloatingPointFault::Kind::Overflow;
+  if (flags & FE_DIVBYZERO) return FloatingPointFault::Kind::DivisionByZero;
+  return FloatingPointFault::Kind::InvalidOperation;
+}
+
+} // namespace polonaise::fpu
