@@ -23,7 +23,7 @@ public:
   // The value of the first key equal to Key, or -1.
   int Find(std::string_view Key) const noexcept {
     for (std::size_t i = Hash(Key) & FMask;; i = (i + 1) & FMask) {
-      const Slot& s = FSlots[i];
+      const Slot &s = FSlots[i];
       if (s.value < 0) return -1;
       if (SameText(s.key, Key)) return s.value;
     }
@@ -34,7 +34,7 @@ public:
   int FindOrInsert(std::string_view Key, int Value) {
     if (FCount * 2 >= FSlots.size()) Grow();
     for (std::size_t i = Hash(Key) & FMask;; i = (i + 1) & FMask) {
-      Slot& s = FSlots[i];
+      Slot &s = FSlots[i];
       if (s.value < 0) {
         s.key = Key;
         s.value = Value;
@@ -63,7 +63,7 @@ private:
     FSlots.resize(old.size() * 2);
     FMask = FSlots.size() - 1;
     FCount = 0;
-    for (const Slot& s : old)
+    for (const Slot &s : old)
       if (s.value >= 0) FindOrInsert(s.key, s.value);
   }
 

@@ -61,17 +61,16 @@ constexpr char kKeywordText[] = "p&5:%{\r"
 
 // The handler of each keyword row; indices 1 to 20 take one operand, 21 to 43 two.
 constexpr std::array<E::THandler, E::KeywordCount> kHandlers = {
-    &E::Op_push, &E::Op_stop,  &E::Op_nul,   &E::Op_non,   &E::Op_plusminus, &E::Op_exp,  &E::Op_ln,
-    &E::Op_hsin, &E::Op_hcos,  &E::Op_htan,  &E::Op_ahsin, &E::Op_ahcos,     &E::Op_ahtan, &E::Op_sin,
-    &E::Op_cos,  &E::Op_tan,   &E::Op_asin,  &E::Op_acos,  &E::Op_atan,      &E::Op_fact, &E::Op_abs,
-    &E::Op_et,   &E::Op_ou,    &E::Op_exo,   &E::Op_sans,  &E::Op_net,       &E::Op_nou,  &E::Op_nexo,
-    &E::Op_nsans, &E::Op_lt,   &E::Op_eq,    &E::Op_gt,    &E::Op_ge,        &E::Op_ge,   &E::Op_le,
-    &E::Op_le,   &E::Op_ne,    &E::Op_ne,    &E::Op_add,   &E::Op_sub,       &E::Op_mul,  &E::Op_div,
-    &E::Op_pow,  &E::Op_root};
+    &E::Op_push, &E::Op_stop, &E::Op_nul,   &E::Op_non,   &E::Op_plusminus, &E::Op_exp, &E::Op_ln,  &E::Op_hsin,
+    &E::Op_hcos, &E::Op_htan, &E::Op_ahsin, &E::Op_ahcos, &E::Op_ahtan,     &E::Op_sin, &E::Op_cos, &E::Op_tan,
+    &E::Op_asin, &E::Op_acos, &E::Op_atan,  &E::Op_fact,  &E::Op_abs,       &E::Op_et,  &E::Op_ou,  &E::Op_exo,
+    &E::Op_sans, &E::Op_net,  &E::Op_nou,   &E::Op_nexo,  &E::Op_nsans,     &E::Op_lt,  &E::Op_eq,  &E::Op_gt,
+    &E::Op_ge,   &E::Op_ge,   &E::Op_le,    &E::Op_le,    &E::Op_ne,        &E::Op_ne,  &E::Op_add, &E::Op_sub,
+    &E::Op_mul,  &E::Op_div,  &E::Op_pow,   &E::Op_root};
 
 constexpr int kCodeCount = 25;
 
-const char* const kErrorMessages[kCodeCount] = {
+const char *const kErrorMessages[kCodeCount] = {
     "",
     "Expression ni fonction, ni variable, ni constante !",
     "Fonction sur pile non initialis\xE9"
@@ -103,7 +102,7 @@ const char* const kErrorMessages[kCodeCount] = {
 constexpr int kTypeOfCode[kCodeCount] = {0, 6, 6, 6, 6, 5, 4, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
 
 constexpr int kTypeCount = 7;
-const char* const kErrorTypes[kTypeCount] = {"",
+const char *const kErrorTypes[kTypeCount] = {"",
                                              "Utilisateur",
                                              "Domaine",
                                              "Pr\xE9"
@@ -129,7 +128,7 @@ struct KeywordIndexTable {
   }
 };
 
-const KeywordIndexTable& Keywords() {
+const KeywordIndexTable &Keywords() {
   static const KeywordIndexTable table;
   return table;
 }
@@ -149,10 +148,10 @@ TPolonaise_inverse::TPolonaise_inverse() {
 
 TPolonaise_inverse::~TPolonaise_inverse() = default;
 
-const char* TPolonaise_inverse::KeywordText() noexcept { return kKeywordText; }
+const char *TPolonaise_inverse::KeywordText() noexcept { return kKeywordText; }
 
 int TPolonaise_inverse::KeywordIndex(std::string_view Token) noexcept {
-  const KeywordIndexTable& k = Keywords();
+  const KeywordIndexTable &k = Keywords();
   return Token.size() > k.longest ? -1 : k.index->Find(Token);
 }
 

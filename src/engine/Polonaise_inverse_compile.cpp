@@ -20,7 +20,7 @@ void TPolonaise_inverse::ResetProgram() noexcept {
   FOperandRefs.clear();
 }
 
-bool TPolonaise_inverse::Compile(const std::string& Expression, const std::string& VariableNames) {
+bool TPolonaise_inverse::Compile(const std::string &Expression, const std::string &VariableNames) {
   fpu::ClearStale();
   SetError(0);
 
@@ -83,7 +83,7 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
       }
       FOperandRefs[FOperandPos++] = -j;
     }
-  } catch (const FloatingPointFault&) {
+  } catch (const FloatingPointFault &) {
     // A constant beyond the extended range: leave no half-built program that
     // a later Run could execute.
     ResetProgram();

@@ -1,2 +1,216 @@
+// The evaluator: binding values, running, and floating-point faults.
+#include <polonaise/Polonaise_inverse.h>
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Empty) {}
+
+#include <cfenv>
+#include <cmath>
+#include <string>
+
+#include "support/Calc.h"
+
+using namespace polonaise;
+using polonaise::test::Calc;
+using E = TPolonaise_inverse;
+using Kind = FloatingPointFault::Kind;
+
+namespace {
+
+struct EvalCase {
+  const char *name;
+  std::string expression;
+  std::string names;
+  std::string values;
+  std::string text; // "" with an error
+  int code;
+};
+
+class Evaluate : public testing::TestWithParam<EvalCase> {};
+
+TEST_P(Evaluate, ShowsResultOrError) {
+  const EvalCase &c = GetParam();
+  const auto out = Calc(c.expression, c.names, c.values);
+  EXPECT_EQ(out.text, c.text);
+  EXPECT_EQ(out.code, c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Evaluate,
+                         testing::Values(EvalCase{"Initial", "6 y 2 + 312 / - 12 +", "x y", "2 24", "18", 0},
+                                         EvalCase{"TooFewValues", "x y +", "x y", "2", "", 5},
+                                         EvalCase{"TooManyValues", "x y +", "x y", "2 24 5", "", 5},
+                                         EvalCase{"UnreadableValue", "x y +", "x y", "2 abc", "", 5},
+                                         EvalCase{"DecimalCommaValue", "x", "x", "1,5", "", 5},
+                                         EvalCase{"BlanksAroundValues", "x y -", "x y", "   2    24  ", "22", 0},
+                                         EvalCase{"NegativeZeroShowsZero", "x", "x", "-0", "0", 0},
+                                         EvalCase{"ZeroDividedByOne", "1 0 /", "", "", "0", 0},
+                                         EvalCase{"DivisorZero", "0 1 /", "", "", "", 18},
+                                         EvalCase{"DuplicateNamesTakeOwnValues", "x", "x x", "1 2", "1", 0},
+                                         EvalCase{"UnusedVariableStillBound", "y", "x y", "oops 3", "", 5},
+                                         EvalCase{"ExponentValue", "x 2 *", "x", "1.5e3", "3000", 0},
+                                         EvalCase{"CompileErrorWins", "1 +", "x", "1", "", 3}),
+                         [](const testing::TestParamInfo<EvalCase> &info) { return info.param.name; });
+
+TEST(Evaluate, BindsAnewOnEachCall) {
+  E engine;
+  ASSERT_TRUE(engine.Compile("x x *", "x"));
+  std::string text;
+  engine.Evaluate("1", text);
+  EXPECT_EQ(text, "1");
+  engine.Evaluate("2", text);
+  EXPECT_EQ(text, "4");
+}
+
+TEST(Evaluate, StopsAtTheFirstUnreadableValue) {
+  E engine;
+  engine.FRaiseLevel = 0;
+  ASSERT_TRUE(engine.Compile("x y +", "x y"));
+  std::string text;
+  engine.Evaluate("2 abc", text);
+  EXPECT_EQ(text, "0");
+  EXPECT_EQ(engine.Values()[0], 2.0L);
+  EXPECT_EQ(engine.ErrorMessageText(), "Repr\xE9sentation ASCII corrompue pour une variable !");
+  EXPECT_EQ(engine.ErrorTypeText(), "Convertion");
+}
+
+TEST(Evaluate, AfterAFailedCompileStillChecksTheValues) {
+  E engine;
+  engine.FRaiseLevel = 0;
+  ASSERT_FALSE(engine.Compile("1 +", "x"));
+  std::string text;
+  engine.Evaluate("7", text);
+  EXPECT_EQ(text, "0");
+  EXPECT_EQ(engine.ErrorCode(), 3);
+  EXPECT_EQ(engine.Values()[0], 7.0L);
+  engine.Evaluate("", text);
+  EXPECT_EQ(engine.ErrorCode(), 5);
+}
+
+TEST(Evaluate, RunErrorStaysUntilTheNextCompile) {
+  E engine;
+  engine.FRaiseLevel = 0;
+  ASSERT_TRUE(engine.Compile("x 1 /", "x"));
+  std::string text;
+  engine.Evaluate("0", text);
+  EXPECT_EQ(engine.ErrorCode(), 18);
+  engine.Evaluate("2", text);
+  EXPECT_EQ(text, "0");
+  EXPECT_EQ(engine.ErrorCode(), 18);
+  ASSERT_TRUE(engine.Compile("x 1 /", "x"));
+  engine.Evaluate("2", text);
+  EXPECT_EQ(text, "0.5");
+}
+
+TEST(Run, OperatorErrorStopsTheRunAndReturnsZero) {
+  E engine;
+  engine.FRaiseLevel = 0;
+  ASSERT_TRUE(engine.Compile("0 5 / 7 +", ""));
+  EXPECT_EQ(engine.Run(), 0.0L);
+  EXPECT_EQ(engine.PC(), E::MaxInt);
+  EXPECT_EQ(engine.Top(), 0); // lowered by "/", nothing pushed after it
+  EXPECT_EQ(engine.OperandPos(), 1);
+}
+
+TEST(Run, RaisedOperatorErrorLeavesTheResultTextUnwritten) {
+  E engine;
+  engine.FRaiseLevel = 2;
+  ASSERT_TRUE(engine.Compile("0 1 /", ""));
+  std::string text = "before";
+  EXPECT_THROW(engine.Evaluate("", text), Erreur_Polonaise_inverse);
+  EXPECT_EQ(text, "before");
+  EXPECT_EQ(engine.ErrorCode(), 18);
+}
+
+TEST(Run, CallerMayBindValuesDirectly) {
+  E engine;
+  ASSERT_TRUE(engine.Compile("a b /", "a b"));
+  engine.BindValues()[0] = 4;
+  engine.BindValues()[1] = 2;
+  EXPECT_EQ(engine.Run(), 0.5L);
+  EXPECT_EQ(engine.Top(), 0);
+  EXPECT_EQ(engine.PC(), 2);
+  EXPECT_EQ(engine.OperandPos(), 1);
+}
+
+// Faults that no handler tests for end the run with FloatingPointFault, the
+// first one winning, with the error record untouched and no infinity or NaN
+// left in the stack.
+struct FaultCase {
+  const char *name;
+  std::string expression;
+  std::string values;
+  Kind kind;
+};
+
+class Fault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(Fault, EndsTheRunWithTheFirstFault) {
+  const FaultCase &c = GetParam();
+  for (int level : {0, 2}) {
+    SCOPED_TRACE(level);
+    E engine;
+    engine.FRaiseLevel = level;
+    ASSERT_TRUE(engine.Compile(c.expression, "x"));
+    std::string text = "before";
+    try {
+      engine.Evaluate(c.values, text);
+      FAIL() << "no fault; result " << text;
+    } catch (const FloatingPointFault &f) {
+      EXPECT_EQ(f.kind(), c.kind);
+    }
+    EXPECT_EQ(text, "before");
+    EXPECT_FALSE(engine.FError);
+    EXPECT_EQ(engine.ErrorCode(), 0);
+    for (long double v : engine.Stack()) EXPECT_TRUE(std::isfinite(v));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Fault,
+    testing::Values(FaultCase{"ProductOverflows", "1e4000 1e4000 * x +", "1", Kind::Overflow},
+                    FaultCase{"SumOverflows", "1.1e4932 x +", "1.1e4932", Kind::Overflow},
+                    FaultCase{"QuotientOverflows", "1e-4000 1e4000 / x +", "1", Kind::Overflow},
+                    FaultCase{"OverflowBeforeInvalid", "0 1e4000 x * *", "1e4000", Kind::Overflow},
+                    FaultCase{"OverflowBeforeLaterError", "0 1e4000 x * /", "1e4000", Kind::Overflow},
+                    FaultCase{"OverflowBeforeComparison", "1 1e4000 x * <", "1e4000", Kind::Overflow},
+                    FaultCase{"ValueBeyondRange", "x", "1e5000", Kind::Overflow}),
+    [](const testing::TestParamInfo<FaultCase> &info) { return info.param.name; });
+
+TEST(Fault, StopsAtTheFaultingStep) {
+  E engine;
+  ASSERT_TRUE(engine.Compile("2 1e4000 x * 3 + *", "x"));
+  engine.BindValues()[0] = 1e4000L;
+  EXPECT_THROW(engine.Run(), FloatingPointFault);
+  EXPECT_EQ(engine.PC(), 3); // the product
+  EXPECT_EQ(engine.Top(), 1);
+  EXPECT_EQ(engine.Stack()[0], 2.0L);
+  EXPECT_EQ(engine.Stack()[1], 1e4000L); // the product's operand, as before the step
+}
+
+TEST(Fault, EngineGoesOnWithOtherValues) {
+  E engine;
+  ASSERT_TRUE(engine.Compile("x x *", "x"));
+  std::string text;
+  EXPECT_THROW(engine.Evaluate("1e3000", text), FloatingPointFault);
+  engine.Evaluate("3", text);
+  EXPECT_EQ(text, "9");
+}
+
+TEST(Fault, FlagsLeftByTheCallerAreNotBlamedOnTheEngine) {
+  E engine;
+  ASSERT_TRUE(engine.Compile("x 2 *", "x"));
+  std::string text;
+  std::feraiseexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
+  engine.Evaluate("4", text);
+  EXPECT_EQ(text, "8");
+  std::feraiseexcept(FE_INVALID);
+  EXPECT_EQ(engine.Run(), 8.0L);
+  std::feraiseexcept(FE_DIVBYZERO);
+  EXPECT_TRUE(engine.Compile("1 2 +", ""));
+}
+
+TEST(Fault, UnderflowIsQuiet) {
+  EXPECT_EQ(Calc("1e4000 1e-4000 x * *", "x", "1e-4000").text, "0");
+  EXPECT_EQ(Calc("1e-4000 x *", "x", "1e-4000").text, "0");
+}
+
+} // namespace
