@@ -54,7 +54,10 @@ private:
   static std::size_t Hash(std::string_view Key) noexcept {
     std::uint64_t h = 14695981039346656037ull; // FNV-1a over the folded bytes
     for (char c : Key) h = (h ^ FoldCase(static_cast<unsigned char>(c))) * 1099511628211ull;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    h ^= h >> 33; // spread the high bits into the low ones that index the table
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
   }
 
   void Grow() {
