@@ -10,7 +10,7 @@ using polonaise::TPolonaise_inverse;
 namespace {
 
 // The window's initial calculation, compiled once, run many times.
-void BM_RunInitialExpression(benchmark::State &state) {
+void BM_RunInitialExpression(benchmark::State& state) {
   TPolonaise_inverse engine;
   engine.FRaiseLevel = 0;
   engine.Compile("6 y 2 + 312 / - 12 +", "x y");
@@ -21,7 +21,7 @@ void BM_RunInitialExpression(benchmark::State &state) {
 }
 BENCHMARK(BM_RunInitialExpression);
 
-void BM_EvaluateInitialExpression(benchmark::State &state) {
+void BM_EvaluateInitialExpression(benchmark::State& state) {
   TPolonaise_inverse engine;
   engine.FRaiseLevel = 0;
   engine.Compile("6 y 2 + 312 / - 12 +", "x y");
@@ -34,7 +34,7 @@ void BM_EvaluateInitialExpression(benchmark::State &state) {
 BENCHMARK(BM_EvaluateInitialExpression);
 
 // The window's whole cycle: a fresh engine, compile, evaluate.
-void BM_Recalculation(benchmark::State &state) {
+void BM_Recalculation(benchmark::State& state) {
   std::string result;
   for (auto _ : state) {
     TPolonaise_inverse engine;
@@ -52,7 +52,7 @@ std::string DistinctConstantSum(int n) {
   return text;
 }
 
-void BM_CompileDistinctConstants(benchmark::State &state) {
+void BM_CompileDistinctConstants(benchmark::State& state) {
   const std::string expression = DistinctConstantSum(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     TPolonaise_inverse engine;

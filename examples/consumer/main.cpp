@@ -4,7 +4,7 @@
 
 #include <polonaise/Polonaise_inverse.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 4) {
     std::fprintf(stderr, "usage: consumer EXPRESSION NAMES VALUES\n");
     return 2;

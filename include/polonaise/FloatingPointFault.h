@@ -15,7 +15,7 @@ public:
   Kind kind() const noexcept { return FKind; }
 
   // The Latin-1 message of a fault kind, without a final full stop.
-  static const char *MessageOf(Kind kind) noexcept;
+  static const char* MessageOf(Kind kind) noexcept;
 
 private:
   Kind FKind;

@@ -11,6 +11,6 @@ std::string Latin1ToUtf8(std::string_view Latin1);
 
 // UTF-8 to Latin-1 bytes. Returns false, leaving Latin1 unspecified, when the
 // text is not valid UTF-8 or holds a character above U+00FF.
-bool Utf8ToLatin1(std::string_view Utf8, std::string &Latin1);
+bool Utf8ToLatin1(std::string_view Utf8, std::string& Latin1);
 
 } // namespace polonaise

@@ -11,7 +11,7 @@ namespace polonaise {
 // NumberText.cpp) into Value. Returns 0 on success, otherwise the 1-based
 // position of the first rejected character (Value is then 0). Throws
 // FloatingPointFault(Overflow) for a number beyond the extended range.
-int TextToExtended(std::string_view Text, long double &Value);
+int TextToExtended(std::string_view Text, long double& Value);
 
 // The result text of a value: 15 significant digits (after rounding to 18),
 // fixed notation for exponents -3..15, otherwise "E" notation; "0" for zeros

@@ -35,16 +35,16 @@ public:
 
   TPolonaise_inverse();
   virtual ~TPolonaise_inverse();
-  TPolonaise_inverse(const TPolonaise_inverse &) = delete;
-  TPolonaise_inverse &operator=(const TPolonaise_inverse &) = delete;
+  TPolonaise_inverse(const TPolonaise_inverse&) = delete;
+  TPolonaise_inverse& operator=(const TPolonaise_inverse&) = delete;
 
   // Compiles Expression against VariableNames (both blank-separated); true on
   // success, otherwise the error record holds code 1 to 4.
-  bool Compile(const std::string &Expression, const std::string &VariableNames);
+  bool Compile(const std::string& Expression, const std::string& VariableNames);
 
   // Binds the blank-separated values and runs; ResultText gets the result text
   // ("0" after an error, whose record stays until the next Compile).
-  void Evaluate(const std::string &ValuesText, std::string &ResultText);
+  void Evaluate(const std::string& ValuesText, std::string& ResultText);
 
   // Runs the compiled program on the bound values; 0 when an error is recorded.
   long double Run();
@@ -61,11 +61,11 @@ public:
   int FRaiseLevel = 0;
 
   // Read access to the compiled program and the run state.
-  const std::vector<int> &Opcodes() const noexcept { return FOpcodes; }
-  const std::vector<int> &OperandRefs() const noexcept { return FOperandRefs; }
-  const T_Vecteur1_extended &Stack() const noexcept { return FStack; }
-  const T_Vecteur1_extended &Constants() const noexcept { return FConstants; }
-  const T_Vecteur1_extended &Values() const noexcept { return FValues; }
+  const std::vector<int>& Opcodes() const noexcept { return FOpcodes; }
+  const std::vector<int>& OperandRefs() const noexcept { return FOperandRefs; }
+  const T_Vecteur1_extended& Stack() const noexcept { return FStack; }
+  const T_Vecteur1_extended& Constants() const noexcept { return FConstants; }
+  const T_Vecteur1_extended& Values() const noexcept { return FValues; }
   // The variable values, one slot per name, for callers that bind them before Run.
   std::span<long double> BindValues() noexcept { return FValues; }
   int Top() const noexcept { return FTop; }
@@ -73,10 +73,10 @@ public:
   int OperandPos() const noexcept { return FOperandPos; }
   int ErrorCode() const noexcept { return FErrorCode; }
   int ErrorType() const noexcept { return FErrorType; }
-  const std::array<THandler, KeywordCount> &Handlers() const noexcept { return FHandlers; }
+  const std::array<THandler, KeywordCount>& Handlers() const noexcept { return FHandlers; }
 
   // The keyword table: 44 lines separated by CR; a keyword's index is its line.
-  static const char *KeywordText() noexcept;
+  static const char* KeywordText() noexcept;
   // Index of the keyword equal to Token ignoring case, or -1.
   static int KeywordIndex(std::string_view Token) noexcept;
 

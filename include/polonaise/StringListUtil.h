@@ -17,7 +17,7 @@ bool SameText(std::string_view a, std::string_view b) noexcept;
 class TStringList {
 public:
   int Count() const noexcept { return static_cast<int>(FItems.size()); }
-  const std::string &operator[](int i) const { return FItems[static_cast<std::size_t>(i)]; }
+  const std::string& operator[](int i) const { return FItems[static_cast<std::size_t>(i)]; }
   void Add(std::string s) { FItems.push_back(std::move(s)); }
   void Delete(int i) { FItems.erase(FItems.begin() + i); }
   void Clear() noexcept { FItems.clear(); }
@@ -40,7 +40,7 @@ public:
   explicit trimstringlist(std::string Separator) : FSeparator(std::move(Separator)) {}
 
   void SetSeparatedText(std::string_view Text);
-  const std::string &Separator() const noexcept { return FSeparator; }
+  const std::string& Separator() const noexcept { return FSeparator; }
 
 private:
   std::string FSeparator;
@@ -54,7 +54,7 @@ public:
   explicit TokenReader(std::string_view Text) noexcept : FText(Text) {}
 
   // The next token; false at the end of the text.
-  bool Next(std::string_view &Token) noexcept {
+  bool Next(std::string_view& Token) noexcept {
     const std::size_t n = FText.size();
     while (FPos < n && IsBreak(FText[FPos])) ++FPos;
     if (FPos >= n || FText[FPos] == '\0') return false;

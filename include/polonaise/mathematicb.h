@@ -20,6 +20,6 @@ long double RealFactorial(long double X);
 // the smaller term upwards; whole numbers give Denominator 1. False, with
 // the out-parameters untouched, when |X| is outside [1e-18, 1e18] or p
 // outside 1..62.
-bool RationalApprox(long double X, int p, std::int64_t &Numerator, std::int64_t &Denominator);
+bool RationalApprox(long double X, int p, std::int64_t& Numerator, std::int64_t& Denominator);
 
 } // namespace polonaise

@@ -13,66 +13,80 @@ namespace polonaise {
 
 class FoldedIndex {
 public:
-  explicit FoldedIndex(std::size_t expected) {
+  // Expected is a hint for the number of keys; the table grows as needed.
+  explicit FoldedIndex(std::size_t Expected = 0) {
     std::size_t size = 16;
-    while (size < expected * 2) size *= 2;
+    while (size < Expected * 2) size *= 2;
     FSlots.resize(size);
-    FMask = size - 1;
+    FKeys.reserve(Expected);
   }
 
   // The value of the first key equal to Key, or -1.
-  int Find(std::string_view Key) const noexcept {
-    for (std::size_t i = Hash(Key) & FMask;; i = (i + 1) & FMask) {
-      const Slot &s = FSlots[i];
-      if (s.value < 0) return -1;
-      if (SameText(s.key, Key)) return s.value;
-    }
-  }
+  int Find(std::string_view Key) const noexcept { return Lookup(Key, Hash(Key)).value; }
 
   // Inserts Key with Value unless an equal key is present; returns the value
   // already present, or -1 when Key was inserted (so the first one wins).
   int FindOrInsert(std::string_view Key, int Value) {
-    if (FCount * 2 >= FSlots.size()) Grow();
-    for (std::size_t i = Hash(Key) & FMask;; i = (i + 1) & FMask) {
-      Slot &s = FSlots[i];
-      if (s.value < 0) {
-        s.key = Key;
-        s.value = Value;
-        ++FCount;
-        return -1;
-      }
-      if (SameText(s.key, Key)) return s.value;
-    }
+    if ((FKeys.size() + 1) * 2 > FSlots.size()) Grow();
+    const std::uint32_t h = Hash(Key);
+    const Found found = Lookup(Key, h);
+    if (found.value >= 0) return found.value;
+    FSlots[found.slot] = Slot{h, static_cast<std::int32_t>(FKeys.size())};
+    FKeys.push_back(Entry{Key, Value});
+    return -1;
   }
 
 private:
+  // Slots hold a hash and the entry's ordinal (-1: free), so that probing
+  // touches 8 bytes a slot and compares texts only on a hash match.
   struct Slot {
+    std::uint32_t hash = 0;
+    std::int32_t entry = -1;
+  };
+  struct Entry {
     std::string_view key;
-    int value = -1;
+    int value;
+  };
+  struct Found {
+    std::size_t slot;
+    int value;
   };
 
-  static std::size_t Hash(std::string_view Key) noexcept {
+  static std::uint32_t Hash(std::string_view Key) noexcept {
     std::uint64_t h = 14695981039346656037ull; // FNV-1a over the folded bytes
     for (char c : Key) h = (h ^ FoldCase(static_cast<unsigned char>(c))) * 1099511628211ull;
     h ^= h >> 33; // spread the high bits into the low ones that index the table
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;
-    return static_cast<std::size_t>(h);
+    return static_cast<std::uint32_t>(h);
+  }
+
+  Found Lookup(std::string_view Key, std::uint32_t h) const noexcept {
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot& s = FSlots[i];
+      if (s.entry < 0) return {i, -1};
+      if (s.hash == h) {
+        const Entry& e = FKeys[static_cast<std::size_t>(s.entry)];
+        if (SameText(e.key, Key)) return {i, e.value};
+      }
+    }
   }
 
   void Grow() {
-    std::vector<Slot> old;
+    std::vector<Slot> old(FSlots.size() * 2);
     old.swap(FSlots);
-    FSlots.resize(old.size() * 2);
-    FMask = FSlots.size() - 1;
-    FCount = 0;
-    for (const Slot &s : old)
-      if (s.value >= 0) FindOrInsert(s.key, s.value);
+    const std::size_t mask = FSlots.size() - 1;
+    for (const Slot& s : old) {
+      if (s.entry < 0) continue;
+      std::size_t i = s.hash & mask;
+      while (FSlots[i].entry >= 0) i = (i + 1) & mask;
+      FSlots[i] = s;
+    }
   }
 
   std::vector<Slot> FSlots;
-  std::size_t FMask = 0;
-  std::size_t FCount = 0;
+  std::vector<Entry> FKeys;
 };
 
 } // namespace polonaise

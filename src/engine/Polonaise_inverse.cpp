@@ -70,7 +70,7 @@ constexpr std::array<E::THandler, E::KeywordCount> kHandlers = {
 
 constexpr int kCodeCount = 25;
 
-const char *const kErrorMessages[kCodeCount] = {
+const char* const kErrorMessages[kCodeCount] = {
     "",
     "Expression ni fonction, ni variable, ni constante !",
     "Fonction sur pile non initialis\xE9"
@@ -102,7 +102,7 @@ const char *const kErrorMessages[kCodeCount] = {
 constexpr int kTypeOfCode[kCodeCount] = {0, 6, 6, 6, 6, 5, 4, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
 
 constexpr int kTypeCount = 7;
-const char *const kErrorTypes[kTypeCount] = {"",
+const char* const kErrorTypes[kTypeCount] = {"",
                                              "Utilisateur",
                                              "Domaine",
                                              "Pr\xE9"
@@ -128,7 +128,7 @@ struct KeywordIndexTable {
   }
 };
 
-const KeywordIndexTable &Keywords() {
+const KeywordIndexTable& Keywords() {
   static const KeywordIndexTable table;
   return table;
 }
@@ -148,10 +148,10 @@ TPolonaise_inverse::TPolonaise_inverse() {
 
 TPolonaise_inverse::~TPolonaise_inverse() = default;
 
-const char *TPolonaise_inverse::KeywordText() noexcept { return kKeywordText; }
+const char* TPolonaise_inverse::KeywordText() noexcept { return kKeywordText; }
 
 int TPolonaise_inverse::KeywordIndex(std::string_view Token) noexcept {
-  const KeywordIndexTable &k = Keywords();
+  const KeywordIndexTable& k = Keywords();
   return Token.size() > k.longest ? -1 : k.index->Find(Token);
 }
 

@@ -20,7 +20,7 @@ void TPolonaise_inverse::ResetProgram() noexcept {
   FOperandRefs.clear();
 }
 
-bool TPolonaise_inverse::Compile(const std::string &Expression, const std::string &VariableNames) {
+bool TPolonaise_inverse::Compile(const std::string& Expression, const std::string& VariableNames) {
   fpu::ClearStale();
   SetError(0);
 
@@ -34,16 +34,18 @@ bool TPolonaise_inverse::Compile(const std::string &Expression, const std::strin
     std::string_view name;
     for (int i = 0; reader.Next(name); ++i) names.FindOrInsert(name, i);
   }
-  FoldedIndex constants(tokenCount);
+  FoldedIndex constants;
 
+  // The stack is not touched while compiling and the pool fills in order, so
+  // both grow to their final sizes only; the sizes that the step list and the
+  // references start with (one per token) are what a raised error leaves.
   FValues.resize(nameCount);
-  FStack.resize(tokenCount + 1);
   FOpcodes.resize(tokenCount);
-  FConstants.resize(tokenCount + 1);
   FOperandRefs.resize(tokenCount);
+  FConstants.assign(1, 0.0L); // index 0 of the pool is reserved
+  FConstants.reserve(tokenCount + 1);
   FPC = FTop = FOperandPos = 0;
   int greatestDepth = 0;
-  int constantCount = 1; // index 0 of the pool is reserved
 
   try {
     TokenReader reader(Expression);
@@ -69,24 +71,28 @@ bool TPolonaise_inverse::Compile(const std::string &Expression, const std::strin
         FOperandRefs[FOperandPos++] = v;
         continue;
       }
+      const int constantCount = static_cast<int>(FConstants.size());
       int j = constants.FindOrInsert(token, constantCount);
       if (j < 0) {
         j = constantCount;
         long double value;
         const bool ok = TextToExtended(token, value) == 0;
-        FConstants[j] = value;
+        FConstants.push_back(value);
         if (!ok) {
           SetError(1);
           break;
         }
-        ++constantCount;
       }
       FOperandRefs[FOperandPos++] = -j;
     }
-  } catch (const FloatingPointFault &) {
+  } catch (const FloatingPointFault&) {
     // A constant beyond the extended range: leave no half-built program that
     // a later Run could execute.
     ResetProgram();
+    throw;
+  } catch (const Erreur_Polonaise_inverse&) {
+    FStack.resize(tokenCount + 1);
+    FConstants.resize(tokenCount + 1);
     throw;
   }
 
@@ -99,7 +105,6 @@ bool TPolonaise_inverse::Compile(const std::string &Expression, const std::strin
   } else {
     FStack.resize(greatestDepth);
     FOpcodes.resize(FPC);
-    FConstants.resize(constantCount);
     FOperandRefs.resize(FOperandPos);
   }
   return !FError;

@@ -10,7 +10,7 @@
 
 namespace polonaise {
 
-void TPolonaise_inverse::Evaluate(const std::string &ValuesText, std::string &ResultText) {
+void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& ResultText) {
   fpu::ClearStale();
   if (CountTokens(ValuesText) != FValues.size()) {
     SetError(5);
@@ -38,8 +38,8 @@ long double TPolonaise_inverse::Run() {
   const int n = static_cast<int>(FOpcodes.size());
   FPC = FTop = FOperandPos = -1;
   struct RunningFlag {
-    bool &flag;
-    explicit RunningFlag(bool &f) : flag(f) { flag = true; }
+    bool& flag;
+    explicit RunningFlag(bool& f) : flag(f) { flag = true; }
     ~RunningFlag() { flag = false; }
   } running(FRunning);
   while (FPC < n - 1) {
@@ -72,7 +72,7 @@ void TPolonaise_inverse::RaiseFirstFault(int LastStep, int Pending) {
     bool interrupted = false;
     try {
       (this->*FHandlers[FOpcodes[FPC]])();
-    } catch (const StepInterrupted &) {
+    } catch (const StepInterrupted&) {
       interrupted = true;
     }
     found = fpu::Pending();
@@ -84,7 +84,7 @@ void TPolonaise_inverse::RaiseFirstFault(int LastStep, int Pending) {
   }
   FReplaying = false;
   fpu::Clear();
-  for (long double &v : FStack)
+  for (long double& v : FStack)
     if (!std::isfinite(v)) v = 0.0L;
   throw FloatingPointFault(fpu::FirstKind(found ? found : Pending));
 }

@@ -62,7 +62,7 @@ void trimstringlist::SetSeparatedText(std::string_view Text) {
   }
   // Drop the empty items (in one pass: deleting them one by one from the end
   // gives the same list but is quadratic on a text of many blanks).
-  std::erase_if(FItems, [](const std::string &item) { return item.empty(); });
+  std::erase_if(FItems, [](const std::string& item) { return item.empty(); });
   Sorted = wasSorted;
 }
 

@@ -4,7 +4,7 @@ namespace polonaise {
 
 FloatingPointFault::FloatingPointFault(Kind kind) : std::runtime_error(MessageOf(kind)), FKind(kind) {}
 
-const char *FloatingPointFault::MessageOf(Kind kind) noexcept {
+const char* FloatingPointFault::MessageOf(Kind kind) noexcept {
   switch (kind) {
   case Kind::Overflow:
     return "D\xE9"

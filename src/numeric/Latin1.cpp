@@ -16,7 +16,7 @@ std::string Latin1ToUtf8(std::string_view Latin1) {
   return out;
 }
 
-bool Utf8ToLatin1(std::string_view Utf8, std::string &Latin1) {
+bool Utf8ToLatin1(std::string_view Utf8, std::string& Latin1) {
   Latin1.clear();
   Latin1.reserve(Utf8.size());
   for (std::size_t i = 0; i < Utf8.size(); ++i) {

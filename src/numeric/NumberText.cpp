@@ -24,7 +24,7 @@ long double ReadValidated(std::string_view number) {
   // strtold_l wants a NUL-terminated text; short numbers stay on the stack.
   char small[128];
   std::string large;
-  const char *text;
+  const char* text;
   if (number.size() < sizeof small) {
     std::memcpy(small, number.data(), number.size());
     small[number.size()] = '\0';
@@ -46,7 +46,7 @@ long double ReadValidated(std::string_view number) {
 // end right after the sign), and an optional exponent: "E" or "e", an
 // optional sign, at least one digit. A mantissa without digits reads as zero
 // (negative zero after "-"); any other number is rounded correctly.
-int TextToExtended(std::string_view Text, long double &Value) {
+int TextToExtended(std::string_view Text, long double& Value) {
   Value = 0.0L;
   const std::size_t n = Text.size();
   std::size_t i = 0;
@@ -86,7 +86,7 @@ std::string ExtendedToText(long double Value) {
   char digits[18];
   digits[0] = buf[0];
   std::memcpy(digits + 1, buf + 2, 17);
-  const char *expText = buf + 20; // after "d." and 17 digits and 'e'
+  const char* expText = buf + 20; // after "d." and 17 digits and 'e'
   int exp10 = 0;
   std::from_chars(expText + (*expText == '+' ? 1 : 0), res.ptr, exp10);
   int E = exp10 + 1;

@@ -12,7 +12,7 @@ using namespace polonaise::test;
 namespace {
 
 struct ValueCase {
-  const char *name;
+  const char* name;
   std::string expression;
   long double value; // compared bit for bit, sign of zero included
 };
@@ -20,7 +20,7 @@ struct ValueCase {
 class Arithmetic : public testing::TestWithParam<ValueCase> {};
 
 TEST_P(Arithmetic, YieldsExactValue) {
-  const ValueCase &c = GetParam();
+  const ValueCase& c = GetParam();
   const long double v = RunValue(c.expression);
   EXPECT_TRUE(SameBits(v, c.value)) << ExtendedToText(v) << (std::signbit(v) ? " (negative)" : "");
 }
@@ -43,10 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"NeEqual", "3 3 <>", 0}, ValueCase{"NeAlias", "3 3 ><", 0}, ValueCase{"NeDiffers", "3 4 <>", 1},
         ValueCase{"SignedZerosEqual", "0 0 \xB1 =", 1}, ValueCase{"FalseIsPositiveZero", "0 \xB1 0 \xB1 <", 0.0L},
         ValueCase{"NoToleranceInComparison", "1 1.0000000000000000001 =", 0}),
-    [](const testing::TestParamInfo<ValueCase> &info) { return info.param.name; });
+    [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
 
 TEST(Division, ByZeroOfEitherSignIsADomainError) {
-  for (const char *expression : {"0 5 /", "0 \xB1 5 /", "0 0 /"}) {
+  for (const char* expression : {"0 5 /", "0 \xB1 5 /", "0 0 /"}) {
     const auto out = Calc(expression);
     EXPECT_EQ(out.code, 18) << expression;
     EXPECT_EQ(out.message, "/ : x = 0 !");
@@ -56,10 +56,10 @@ TEST(Division, ByZeroOfEitherSignIsADomainError) {
 
 // Each comparison and its complement add up to exactly one.
 TEST(Comparison, ComplementsAddUpToOne) {
-  const char *pairs[][2] = {{"<", ">="}, {">", "<="}, {"=", "<>"}};
-  const char *operands[] = {"1 2", "2 1", "3 3", "0 0 \xB1", "-1e4000 1e-4000"};
-  for (const char *ops : operands)
-    for (const auto &pair : pairs) {
+  const char* pairs[][2] = {{"<", ">="}, {">", "<="}, {"=", "<>"}};
+  const char* operands[] = {"1 2", "2 1", "3 3", "0 0 \xB1", "-1e4000 1e-4000"};
+  for (const char* ops : operands)
+    for (const auto& pair : pairs) {
       const long double sum = RunValue(std::string(ops) + " " + pair[0]) + RunValue(std::string(ops) + " " + pair[1]);
       EXPECT_EQ(sum, 1.0L) << ops << " " << pair[0];
     }
@@ -73,7 +73,7 @@ TEST(Arithmetic, OverflowOfAProductFaults) {
   try {
     engine.Evaluate("", text);
     FAIL() << "no fault";
-  } catch (const FloatingPointFault &f) {
+  } catch (const FloatingPointFault& f) {
     EXPECT_EQ(f.kind(), FloatingPointFault::Kind::Overflow);
     EXPECT_STREQ(f.what(), "D\xE9"
                            "bordement en virgule flottante");

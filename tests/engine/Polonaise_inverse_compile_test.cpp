@@ -31,7 +31,7 @@ TEST(Compile, InitialExpressionBuildsItsThreeArrays) {
 }
 
 struct FailCase {
-  const char *name;
+  const char* name;
   std::string expression;
   std::string names;
   int code;
@@ -40,7 +40,7 @@ struct FailCase {
 class CompileError : public testing::TestWithParam<FailCase> {};
 
 TEST_P(CompileError, RecordsItsCodeAndEmptiesTheProgram) {
-  const FailCase &c = GetParam();
+  const FailCase& c = GetParam();
   E engine;
   engine.FRaiseLevel = 0;
   EXPECT_FALSE(engine.Compile(c.expression, c.names));
@@ -68,10 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FailCase{"TrailingSign", "5-", "", 1}, FailCase{"StopIsNoKeyword", "stop0", "", 1},
                     FailCase{"OperandMarkerIsNoNumber", "p&5:%{", "", 1}, FailCase{"HexPrefix", "$10", "", 1},
                     FailCase{"Tab", "1\t2", "", 1}, FailCase{"FirstErrorWins", "1 x +", "", 1}),
-    [](const testing::TestParamInfo<FailCase> &info) { return info.param.name; });
+    [](const testing::TestParamInfo<FailCase>& info) { return info.param.name; });
 
 struct OkCase {
-  const char *name;
+  const char* name;
   std::string expression;
   std::string names;
   Ints opcodes;
@@ -83,7 +83,7 @@ struct OkCase {
 class CompileOk : public testing::TestWithParam<OkCase> {};
 
 TEST_P(CompileOk, BuildsTheProgram) {
-  const OkCase &c = GetParam();
+  const OkCase& c = GetParam();
   E engine;
   ASSERT_TRUE(engine.Compile(c.expression, c.names));
   EXPECT_EQ(engine.Opcodes(), c.opcodes);
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CompileOk,
                                          OkCase{"ExponentOnlyIsZero", "e5 -.e1 +", "", {0, 0, 38}, {-1, -2}, 3, 2},
                                          OkCase{"PlusMinusKeyword", "5 \xB1", "", {0, 4}, {-1}, 2, 1},
                                          OkCase{"LineBreaksSeparate", "1\r\n2\n+", "", {0, 0, 38}, {-1, -2}, 3, 2}),
-                         [](const testing::TestParamInfo<OkCase> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<OkCase>& info) { return info.param.name; });
 
 TEST(Compile, ValuesArrayFollowsTheNamesAndKeepsEarlierElements) {
   E engine;
@@ -151,13 +151,13 @@ TEST(Compile, StackBalanceErrorsRaiseFromTheEndCheck) {
   try {
     engine.Compile("1 2", "");
     FAIL() << "no exception";
-  } catch (const Erreur_Polonaise_inverse &e) {
+  } catch (const Erreur_Polonaise_inverse& e) {
     EXPECT_STREQ(e.what(), "Compilation : D\xE9pilage insuffisant !");
   }
 }
 
 struct OverflowCase {
-  const char *name;
+  const char* name;
   std::string expression;
 };
 
@@ -171,7 +171,7 @@ TEST_P(ConstantOutOfRange, OverflowsAndLeavesNothingToRun) {
   try {
     engine.Compile(GetParam().expression, "");
     FAIL() << "no exception";
-  } catch (const FloatingPointFault &f) {
+  } catch (const FloatingPointFault& f) {
     EXPECT_EQ(f.kind(), FloatingPointFault::Kind::Overflow);
   }
   EXPECT_FALSE(engine.FError);
@@ -182,7 +182,7 @@ TEST_P(ConstantOutOfRange, OverflowsAndLeavesNothingToRun) {
 INSTANTIATE_TEST_SUITE_P(Rows, ConstantOutOfRange,
                          testing::Values(OverflowCase{"JustAbove", "1.2e4932"}, OverflowCase{"Far", "1e99999"},
                                          OverflowCase{"Negative", "1 -1e5000 +"}),
-                         [](const testing::TestParamInfo<OverflowCase> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<OverflowCase>& info) { return info.param.name; });
 
 TEST(Compile, TinyConstantsBecomeSubnormalOrZero) {
   E engine;

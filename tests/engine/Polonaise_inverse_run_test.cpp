@@ -17,7 +17,7 @@ using Kind = FloatingPointFault::Kind;
 namespace {
 
 struct EvalCase {
-  const char *name;
+  const char* name;
   std::string expression;
   std::string names;
   std::string values;
@@ -28,7 +28,7 @@ struct EvalCase {
 class Evaluate : public testing::TestWithParam<EvalCase> {};
 
 TEST_P(Evaluate, ShowsResultOrError) {
-  const EvalCase &c = GetParam();
+  const EvalCase& c = GetParam();
   const auto out = Calc(c.expression, c.names, c.values);
   EXPECT_EQ(out.text, c.text);
   EXPECT_EQ(out.code, c.code);
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Evaluate,
                                          EvalCase{"UnusedVariableStillBound", "y", "x y", "oops 3", "", 5},
                                          EvalCase{"ExponentValue", "x 2 *", "x", "1.5e3", "3000", 0},
                                          EvalCase{"CompileErrorWins", "1 +", "x", "1", "", 3}),
-                         [](const testing::TestParamInfo<EvalCase> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<EvalCase>& info) { return info.param.name; });
 
 TEST(Evaluate, BindsAnewOnEachCall) {
   E engine;
@@ -135,7 +135,7 @@ TEST(Run, CallerMayBindValuesDirectly) {
 // first one winning, with the error record untouched and no infinity or NaN
 // left in the stack.
 struct FaultCase {
-  const char *name;
+  const char* name;
   std::string expression;
   std::string values;
   Kind kind;
@@ -144,7 +144,7 @@ struct FaultCase {
 class Fault : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(Fault, EndsTheRunWithTheFirstFault) {
-  const FaultCase &c = GetParam();
+  const FaultCase& c = GetParam();
   for (int level : {0, 2}) {
     SCOPED_TRACE(level);
     E engine;
@@ -154,7 +154,7 @@ TEST_P(Fault, EndsTheRunWithTheFirstFault) {
     try {
       engine.Evaluate(c.values, text);
       FAIL() << "no fault; result " << text;
-    } catch (const FloatingPointFault &f) {
+    } catch (const FloatingPointFault& f) {
       EXPECT_EQ(f.kind(), c.kind);
     }
     EXPECT_EQ(text, "before");
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"OverflowBeforeLaterError", "0 1e4000 x * /", "1e4000", Kind::Overflow},
                     FaultCase{"OverflowBeforeComparison", "1 1e4000 x * <", "1e4000", Kind::Overflow},
                     FaultCase{"ValueBeyondRange", "x", "1e5000", Kind::Overflow}),
-    [](const testing::TestParamInfo<FaultCase> &info) { return info.param.name; });
+    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 TEST(Fault, StopsAtTheFaultingStep) {
   E engine;

@@ -33,7 +33,7 @@ TEST(KeywordTable, HasFortyFourLinesInIndexOrder) {
   TStringList lines;
   lines.SetText(E::KeywordText());
   ASSERT_EQ(lines.Count(), E::KeywordCount);
-  const char *expected[E::KeywordCount] = {"p&5:%{", "stop0  ", "nul",   "non",   "\xB1", "exp", "ln",   "hsin", "hcos",
+  const char* expected[E::KeywordCount] = {"p&5:%{", "stop0  ", "nul",   "non",   "\xB1", "exp", "ln",   "hsin", "hcos",
                                            "htan",   "ahsin",   "ahcos", "ahtan", "sin",  "cos", "tan",  "asin", "acos",
                                            "atan",   "!",       "abs",   "et",    "ou",   "exo", "sans", "net",  "nou",
                                            "nexo",   "nsans",   "<",     "=",     ">",    ">=",  "=>",   "<=",   "=<",
@@ -45,7 +45,7 @@ TEST(KeywordTable, HasFortyFourLinesInIndexOrder) {
 }
 
 struct LookupCase {
-  const char *name;
+  const char* name;
   std::string token;
   int index;
 };
@@ -61,11 +61,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, KeywordLookup,
                                          LookupCase{"AliasGe", "=>", 33}, LookupCase{"OperandMarker", "p&5:%{", 0},
                                          LookupCase{"StopWithoutBlanks", "stop0", -1}, LookupCase{"Prefix", "ex", -1},
                                          LookupCase{"Longer", "exponent", -1}, LookupCase{"Empty", "", -1}),
-                         [](const testing::TestParamInfo<LookupCase> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<LookupCase>& info) { return info.param.name; });
 
 TEST(HandlerTable, BindsEachRowAndSharesTheAliases) {
   E engine;
-  const auto &h = engine.Handlers();
+  const auto& h = engine.Handlers();
   EXPECT_EQ(h[0], &E::Op_push);
   EXPECT_EQ(h[1], &E::Op_stop);
   EXPECT_EQ(h[4], &E::Op_plusminus);
@@ -85,7 +85,7 @@ TEST(HandlerTable, BindsEachRowAndSharesTheAliases) {
 // Every code has its message and type; every type has its text.
 TEST(ErrorTable, EveryCodeHasAMessageAndAType) {
   const int typeOf[25] = {0, 6, 6, 6, 6, 5, 4, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
-  const char *typeText[7] = {"",
+  const char* typeText[7] = {"",
                              "Utilisateur",
                              "Domaine",
                              "Pr\xE9"
@@ -133,7 +133,7 @@ TEST(ErrorTable, MessagesAreTheCalculatorsOwnLatin1Texts) {
   };
   E engine;
   engine.FRaiseLevel = 0;
-  for (const MessageCase &row : rows) {
+  for (const MessageCase& row : rows) {
     engine.SetError(row.code);
     EXPECT_EQ(engine.ErrorMessageText(), row.message) << row.code;
   }
@@ -165,7 +165,7 @@ TEST(SetError, CodeOutsideTheTableKeepsTheTypeAndHasNoMessage) {
 }
 
 struct RaiseCase {
-  const char *name;
+  const char* name;
   int level;
   int code;
   bool raises;
@@ -174,7 +174,7 @@ struct RaiseCase {
 class RaiseThreshold : public testing::TestWithParam<RaiseCase> {};
 
 TEST_P(RaiseThreshold, RaisesWhenTheTypeReachesIt) {
-  const RaiseCase &c = GetParam();
+  const RaiseCase& c = GetParam();
   E engine;
   engine.FRaiseLevel = c.level;
   if (c.raises) {
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RaiseCase{"ZeroNeverRaises", 0, 1, false}, RaiseCase{"NegativeNeverRaises", -3, 1, false},
                     RaiseCase{"AboveSixNeverRaises", 7, 1, false}, RaiseCase{"MaxIntNeverRaises", E::MaxInt, 1, false},
                     RaiseCase{"CodeZeroNeverRaises", 1, 0, false}),
-    [](const testing::TestParamInfo<RaiseCase> &info) { return info.param.name; });
+    [](const testing::TestParamInfo<RaiseCase>& info) { return info.param.name; });
 
 TEST(SetError, RaisedTextIsTypeColonMessage) {
   E engine;
@@ -204,14 +204,14 @@ TEST(SetError, RaisedTextIsTypeColonMessage) {
   try {
     engine.SetError(18);
     FAIL() << "no exception";
-  } catch (const Erreur_Polonaise_inverse &e) {
+  } catch (const Erreur_Polonaise_inverse& e) {
     EXPECT_STREQ(e.what(), "Domaine : / : x = 0 !");
   }
   engine.FRaiseLevel = 1;
   try {
     engine.SetError(24);
     FAIL() << "no exception";
-  } catch (const Erreur_Polonaise_inverse &e) {
+  } catch (const Erreur_Polonaise_inverse& e) {
     EXPECT_STREQ(e.what(), "Utilisateur : Utilisateur !");
   }
 }

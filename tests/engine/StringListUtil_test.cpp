@@ -9,13 +9,13 @@ using namespace polonaise;
 
 namespace {
 
-std::vector<std::string> Items(const TStringList &list) {
+std::vector<std::string> Items(const TStringList& list) {
   std::vector<std::string> out;
   for (int i = 0; i < list.Count(); ++i) out.push_back(list[i]);
   return out;
 }
 
-std::vector<std::string> Split(const std::string &separator, const std::string &text) {
+std::vector<std::string> Split(const std::string& separator, const std::string& text) {
   trimstringlist list(separator);
   list.SetSeparatedText(text);
   return Items(list);
@@ -24,7 +24,7 @@ std::vector<std::string> Split(const std::string &separator, const std::string &
 using V = std::vector<std::string>;
 
 struct SplitCase {
-  const char *name;
+  const char* name;
   std::string separator;
   std::string text;
   V tokens;
@@ -33,7 +33,7 @@ struct SplitCase {
 class SeparatedText : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SeparatedText, YieldsTokens) {
-  const SplitCase &c = GetParam();
+  const SplitCase& c = GetParam();
   EXPECT_EQ(Split(c.separator, c.text), c.tokens);
   if (c.separator == " ") {
     // The engine's reader makes the same tokens without copying.
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SeparatedText,
                                          SplitCase{"SeparatorsDoNotOverlap", "aa", "xaaay", {"x", "ay"}},
                                          SplitCase{"EmptySeparatorSplitsLinesOnly", "", "6 y\r\nz", {"6 y", "z"}},
                                          SplitCase{"Latin1Bytes", " ", "\xB1 \xE9t\xE9", {"\xB1", "\xE9t\xE9"}}),
-                         [](const testing::TestParamInfo<SplitCase> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
 TEST(StringList, LoadsLinesWithTheirBreakRules) {
   TStringList list;

@@ -18,7 +18,7 @@ TEST(Latin1, EveryByteRoundTripsThroughUtf8) {
 }
 
 struct RefuseCase {
-  const char *name;
+  const char* name;
   std::string utf8;
 };
 
@@ -34,6 +34,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RefuseCase{"EuroSign", "1 \xE2\x82\xAC"}, RefuseCase{"Emoji", "\xF0\x9F\x98\x80"},
                     RefuseCase{"TruncatedSequence", "\xC3"}, RefuseCase{"BareContinuation", "\xA9"},
                     RefuseCase{"OverlongAscii", "\xC1\xBF"}, RefuseCase{"BadContinuation", "\xC3\x41"}),
-    [](const testing::TestParamInfo<RefuseCase> &info) { return info.param.name; });
+    [](const testing::TestParamInfo<RefuseCase>& info) { return info.param.name; });
 
 } // namespace

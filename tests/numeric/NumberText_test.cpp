@@ -15,7 +15,7 @@ using namespace polonaise;
 namespace {
 
 struct ReadCase {
-  const char *name;
+  const char* name;
   std::string text;
   long double value; // compared bit for bit
 };
@@ -23,7 +23,7 @@ struct ReadCase {
 class ReadAccepted : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadAccepted, ReadsTheCorrectlyRoundedValue) {
-  const ReadCase &c = GetParam();
+  const ReadCase& c = GetParam();
   long double v = 42;
   ASSERT_EQ(TextToExtended(c.text, v), 0);
   EXPECT_EQ(v, c.value);
@@ -45,10 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"BelowSubnormals", "1e-5000", 0}, ReadCase{"LongExponent", "1e-99999999999999999999", 0},
         ReadCase{"ManyDigits", "00000000000000000000000000000000000000001.5", 1.5L},
         ReadCase{"SixtyFourBitInteger", "18446744073709551615", 18446744073709551615.0L}),
-    [](const testing::TestParamInfo<ReadCase> &info) { return info.param.name; });
+    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 struct RejectCase {
-  const char *name;
+  const char* name;
   std::string text;
   int position; // 1-based, of the first rejected character
 };
@@ -56,7 +56,7 @@ struct RejectCase {
 class ReadRejected : public testing::TestWithParam<RejectCase> {};
 
 TEST_P(ReadRejected, ReportsThePositionOfTheFirstRejectedCharacter) {
-  const RejectCase &c = GetParam();
+  const RejectCase& c = GetParam();
   long double v = 42;
   EXPECT_EQ(TextToExtended(c.text, v), c.position);
   EXPECT_EQ(v, 0.0L);
@@ -77,15 +77,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReadRejected,
                                                                 "2",
                                                                 3),
                                                     2}),
-                         [](const testing::TestParamInfo<RejectCase> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<RejectCase>& info) { return info.param.name; });
 
 TEST(ReadOverflow, RaisesTheOverflowFault) {
-  for (const char *text : {"1.2e4932", "-1e5000", "1e99999999999999999999"}) {
+  for (const char* text : {"1.2e4932", "-1e5000", "1e99999999999999999999"}) {
     long double v;
     try {
       TextToExtended(text, v);
       ADD_FAILURE() << text;
-    } catch (const FloatingPointFault &f) {
+    } catch (const FloatingPointFault& f) {
       EXPECT_EQ(f.kind(), FloatingPointFault::Kind::Overflow) << text;
     }
   }
@@ -102,7 +102,7 @@ TEST(Read, DoesNotReadPastTheView) {
 }
 
 struct WriteCase {
-  const char *name;
+  const char* name;
   long double value;
   std::string text;
 };
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"Infinity", std::numeric_limits<long double>::infinity(), "INF"},
                     WriteCase{"NegativeInfinity", -std::numeric_limits<long double>::infinity(), "-INF"},
                     WriteCase{"NotANumber", -std::numeric_limits<long double>::quiet_NaN(), "NAN"}),
-    [](const testing::TestParamInfo<WriteCase> &info) { return info.param.name; });
+    [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 // A written result reads back as the number it shows.
 TEST(RoundTrip, WrittenTextReadsBackWithinFifteenDigits) {

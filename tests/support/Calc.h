@@ -19,7 +19,7 @@ struct Outcome {
 };
 
 // Compile, then Evaluate when compiling succeeded; the window's cycle.
-inline Outcome Calc(const std::string &expression, const std::string &names = "", const std::string &values = "") {
+inline Outcome Calc(const std::string& expression, const std::string& names = "", const std::string& values = "") {
   TPolonaise_inverse engine;
   engine.FRaiseLevel = 0;
   Outcome out;
@@ -35,8 +35,8 @@ inline Outcome Calc(const std::string &expression, const std::string &names = ""
 
 // The value that Run returns, all 80 bits, for an expression of constants
 // (or of variables bound from a values text).
-inline long double RunValue(const std::string &expression, const std::string &names = "",
-                            const std::string &values = "") {
+inline long double RunValue(const std::string& expression, const std::string& names = "",
+                            const std::string& values = "") {
   TPolonaise_inverse engine;
   engine.FRaiseLevel = 0;
   if (!engine.Compile(expression, names)) return std::nanl("");

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   if (std::getenv("POLONAISE_EXPECT_COMMA_LOCALE") != nullptr &&
       std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
