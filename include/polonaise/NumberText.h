@@ -17,5 +17,7 @@ int TextToExtended(std::string_view Text, long double& Value);
 // fixed notation for exponents -3..15, otherwise "E" notation; "0" for zeros
 // and subnormals, "INF", "-INF" and "NAN" for the non-finite.
 std::string ExtendedToText(long double Value);
+// The same, written into Out (reusing its storage).
+void ExtendedToText(long double Value, std::string& Out);
 
 } // namespace polonaise

@@ -56,6 +56,15 @@ public:
   std::string ErrorMessageText() const; // message of the recorded code
   std::string ErrorTypeText() const;    // text of the recorded type
 
+  // What the recorded error belongs to: a token of the expression (compile
+  // errors and operator errors), the end of the expression (no token to
+  // blame), one value of the values text, or the number of values.
+  enum class TErrorPlace { None, Token, ExpressionEnd, Value, ValueCount };
+  TErrorPlace ErrorPlace() const noexcept { return FErrorPlace; }
+  // The 0-based index of that token or value; for ValueCount, the number of
+  // values given; -1 otherwise.
+  int ErrorIndex() const noexcept { return FErrorIndex; }
+
   // The error record and raise threshold, used directly by callers.
   bool FError = false;
   int FRaiseLevel = 0;
@@ -131,6 +140,7 @@ private:
   struct StepInterrupted {}; // ends a replayed step at its SetError
 
   [[noreturn]] void RaiseFirstFault(int LastStep, int Pending);
+  void SetErrorAt(int Code, TErrorPlace Place, int Index);
   void ResetProgram() noexcept;
 
   std::vector<int> FOpcodes;
@@ -146,6 +156,10 @@ private:
   int FErrorType = 0;
   bool FRunning = false;   // inside Run: faults are checked before SetError acts
   bool FReplaying = false; // replaying a faulted run step by step
+  TErrorPlace FErrorPlace = TErrorPlace::None;
+  int FErrorIndex = -1;
+  TErrorPlace FNextPlace = TErrorPlace::None; // given by SetErrorAt to SetError
+  int FNextIndex = -1;
 };
 
 } // namespace polonaise

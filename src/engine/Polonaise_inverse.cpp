@@ -162,6 +162,18 @@ void TPolonaise_inverse::SetError(int Code) {
     if (FReplaying) throw StepInterrupted{};
     if (const int pending = fpu::Pending()) RaiseFirstFault(FPC, pending);
   }
+  if (Code == 0) {
+    FErrorPlace = TErrorPlace::None;
+    FErrorIndex = -1;
+  } else if (FRunning) { // an operator: its step is its token
+    FErrorPlace = TErrorPlace::Token;
+    FErrorIndex = FPC;
+  } else {
+    FErrorPlace = FNextPlace;
+    FErrorIndex = FNextIndex;
+  }
+  FNextPlace = TErrorPlace::None;
+  FNextIndex = -1;
   FErrorCode = Code;
   FError = Code > 0;
   FPC = MaxInt;
@@ -169,6 +181,12 @@ void TPolonaise_inverse::SetError(int Code) {
   if (Code >= 0 && Code < kCodeCount) FErrorType = kTypeOfCode[Code];
   if (FRaiseLevel > 0 && FRaiseLevel <= FErrorType)
     throw Erreur_Polonaise_inverse(ErrorTypeText() + " : " + ErrorMessageText());
+}
+
+void TPolonaise_inverse::SetErrorAt(int Code, TErrorPlace Place, int Index) {
+  FNextPlace = Place;
+  FNextIndex = Index;
+  SetError(Code);
 }
 
 std::string TPolonaise_inverse::ErrorMessageText() const {

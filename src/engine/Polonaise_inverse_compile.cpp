@@ -54,12 +54,12 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
       const int k = KeywordIndex(token);
       if (k >= 1) {
         if (FOperandPos == 0) {
-          SetError(2);
+          SetErrorAt(2, TErrorPlace::Token, FPC);
           break;
         }
         if (k > kLastOneOperandKeyword) --FTop;
         if (FTop == 0) {
-          SetError(3);
+          SetErrorAt(3, TErrorPlace::Token, FPC);
           break;
         }
         FOpcodes[FPC++] = k;
@@ -79,7 +79,7 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
         const bool ok = TextToExtended(token, value) == 0;
         FConstants.push_back(value);
         if (!ok) {
-          SetError(1);
+          SetErrorAt(1, TErrorPlace::Token, FPC - 1);
           break;
         }
       }
@@ -97,8 +97,8 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
   }
 
   if (!FError) {
-    if (FTop < 1) SetError(3);
-    if (FTop > 1) SetError(4);
+    if (FTop < 1) SetErrorAt(3, TErrorPlace::ExpressionEnd, FPC);
+    if (FTop > 1) SetErrorAt(4, TErrorPlace::ExpressionEnd, FPC);
   }
   if (FError) {
     ResetProgram();

@@ -12,8 +12,8 @@ namespace polonaise {
 
 void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& ResultText) {
   fpu::ClearStale();
-  if (CountTokens(ValuesText) != FValues.size()) {
-    SetError(5);
+  if (const std::size_t count = CountTokens(ValuesText); count != FValues.size()) {
+    SetErrorAt(5, TErrorPlace::ValueCount, static_cast<int>(count));
     ResultText.assign(1, '0'); // (assigning the literal trips a GCC 12 false -Wrestrict)
     return;
   }
@@ -24,12 +24,12 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
     const bool ok = TextToExtended(token, value) == 0;
     FValues[i] = value;
     if (!ok) {
-      SetError(5);
+      SetErrorAt(5, TErrorPlace::Value, static_cast<int>(i));
       ResultText.assign(1, '0'); // (assigning the literal trips a GCC 12 false -Wrestrict)
       return;
     }
   }
-  ResultText = ExtendedToText(Run());
+  ExtendedToText(Run(), ResultText);
 }
 
 long double TPolonaise_inverse::Run() {

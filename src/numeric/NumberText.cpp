@@ -1,5 +1,6 @@
 #include <polonaise/NumberText.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -74,10 +75,10 @@ int TextToExtended(std::string_view Text, long double& Value) {
   return 0;
 }
 
-std::string ExtendedToText(long double Value) {
-  if (Value == 0.0L || std::fpclassify(Value) == FP_SUBNORMAL) return "0";
-  if (std::isnan(Value)) return "NAN";
-  if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
+void ExtendedToText(long double Value, std::string& Out) {
+  if (Value == 0.0L || std::fpclassify(Value) == FP_SUBNORMAL) return Out.assign(1, '0'), void();
+  if (std::isnan(Value)) return Out.assign("NAN"), void();
+  if (std::isinf(Value)) return Out.assign(Value < 0 ? "-INF" : "INF"), void();
 
   // The 18 leading digits, correctly rounded (ties to even) from the exact
   // binary value: d.ddddddddddddddddde+X, so 10^X <= |v| < 10^(X+1).
@@ -86,7 +87,7 @@ std::string ExtendedToText(long double Value) {
   char digits[18];
   digits[0] = buf[0];
   std::memcpy(digits + 1, buf + 2, 17);
-  const char* expText = buf + 20; // after "d." and 17 digits and 'e'
+  const char* expText = buf + 20; // after "d.", 17 digits and 'e'
   int exp10 = 0;
   std::from_chars(expText + (*expText == '+' ? 1 : 0), res.ptr, exp10);
   int E = exp10 + 1;
@@ -106,33 +107,39 @@ std::string ExtendedToText(long double Value) {
   }
   while (m > 1 && digits[m - 1] == '0') --m;
 
-  std::string out;
-  out.reserve(24);
-  if (std::signbit(Value)) out += '-';
+  // At most: sign, "0.", three zeros and 15 digits; or 15 digits, "E-" and 4.
+  char text[32];
+  char* p = text;
+  if (std::signbit(Value)) *p++ = '-';
   if (E >= -3 && E <= 15) {
     if (E <= 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-E), '0');
-      out.append(digits, static_cast<std::size_t>(m));
+      *p++ = '0';
+      *p++ = '.';
+      for (int z = 0; z < -E; ++z) *p++ = '0';
+      p = std::copy(digits, digits + m, p);
     } else if (m <= E) {
-      out.append(digits, static_cast<std::size_t>(m));
-      out.append(static_cast<std::size_t>(E - m), '0');
+      p = std::copy(digits, digits + m, p);
+      for (int z = m; z < E; ++z) *p++ = '0';
     } else {
-      out.append(digits, static_cast<std::size_t>(E));
-      out += '.';
-      out.append(digits + E, static_cast<std::size_t>(m - E));
+      p = std::copy(digits, digits + E, p);
+      *p++ = '.';
+      p = std::copy(digits + E, digits + m, p);
     }
   } else {
-    out += digits[0];
+    *p++ = digits[0];
     if (m > 1) {
-      out += '.';
-      out.append(digits + 1, static_cast<std::size_t>(m - 1));
+      *p++ = '.';
+      p = std::copy(digits + 1, digits + m, p);
     }
-    out += 'E';
-    char e[8];
-    const auto er = std::to_chars(e, e + sizeof e, E - 1);
-    out.append(e, er.ptr);
+    *p++ = 'E';
+    p = std::to_chars(p, text + sizeof text, E - 1).ptr;
   }
+  Out.assign(text, static_cast<std::size_t>(p - text));
+}
+
+std::string ExtendedToText(long double Value) {
+  std::string out;
+  ExtendedToText(Value, out);
   return out;
 }
 
