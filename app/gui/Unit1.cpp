@@ -1,0 +1,139 @@
+#include "Unit1.h"
+
+#include <QFont>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPalette>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <string>
+
+#include <polonaise/Polonaise_inverse.h>
+
+namespace {
+
+// The layout as designed at 96 pixels per inch: fields 28 high, 4 apart, 8 from
+// the left and top; the client area is the outer 612 x 237 less a 4-pixel frame
+// and a 26-pixel caption, which leaves 15 pixels right of the 581-wide fields.
+constexpr int FieldHeight = 28;
+constexpr int FieldSpacing = 4;
+constexpr QMargins ClientMargins(8, 8, 15, 7);
+constexpr QPoint WindowPosition(256, 185);
+constexpr QSize ClientSize(604, 203);
+
+// Stand-ins for characters that Latin-1 cannot hold (QString::toLatin1 would
+// make them "?", which may be a variable's name). Neither is a blank, a digit
+// or part of a keyword, so a token holding one is no keyword and no number,
+// and a value holding one is unreadable; the names use the other one, so such
+// an expression token never matches a name either: the engine reports it as
+// unknown.
+constexpr char ExpressionStandIn = '\x7F';
+constexpr char NameStandIn = '\x80';
+
+QFont SansSerifBold(int pixelSize) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelSize);
+  font.setBold(true);
+  return font;
+}
+
+std::string ToEngineText(const QString& text, char standIn) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (const char32_t c : text.toUcs4()) bytes += c <= 0xFF ? static_cast<char>(c) : standIn;
+  return bytes;
+}
+
+QString FromEngineText(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Polonaise"));
+  setBackgroundRole(QPalette::Button);
+  setFont(SansSerifBold(11));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(ClientMargins);
+  layout->setSpacing(FieldSpacing);
+
+  Edit1 = AddField("Edit1", QStringLiteral("Expression polonaise inverse"), QStringLiteral("6 y 2 + 312 / - 12 +"));
+  Edit2 = AddField("Edit2", QStringLiteral("Listes des variables"), QStringLiteral("x y"));
+  Edit3 = AddField("Edit3", QStringLiteral("Valeurs des variables"), QStringLiteral("2 24"));
+  Edit4 = AddField("Edit4", QStringLiteral("Résultat"), QString());
+  Edit5 = AddField("Edit5", QStringLiteral("Erreur spécifique"), QString());
+  Edit6 = AddField("Edit6", QStringLiteral("Erreur type"), QString());
+  layout->addStretch();
+
+  setTabOrder(Edit1, Edit2);
+  setTabOrder(Edit2, Edit3);
+  setTabOrder(Edit3, Edit4);
+  setTabOrder(Edit4, Edit5);
+  setTabOrder(Edit5, Edit6);
+
+  move(WindowPosition);
+  resize(ClientSize);
+
+  // Connected only now: loading the initial texts recalculates nothing.
+  for (QLineEdit* input : {Edit1, Edit2, Edit3}) connect(input, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+
+  FormCreate();
+}
+
+QLineEdit* TForm1::AddField(const char* name, const QString& hint, const QString& text) {
+  auto* field = new QLineEdit(text, this);
+  field->setObjectName(QLatin1StringView(name));
+  field->setToolTip(hint);
+  field->setAccessibleName(hint);
+  field->setFont(SansSerifBold(16));
+  field->setFixedHeight(FieldHeight);
+  layout()->addWidget(field);
+  return field;
+}
+
+void TForm1::FormCreate() { Edit1Change(); }
+
+// Shared by the three inputs. Nothing may escape into Qt's event dispatch: a
+// fault ends the recalculation where it happened and is shown in a box.
+void TForm1::Edit1Change() {
+  try {
+    Recalculate();
+  } catch (const std::exception& e) {
+    ShowException(QString::fromLatin1(e.what()));
+  } catch (...) {
+    ShowException(QStringLiteral("Exception inconnue"));
+  }
+}
+
+// The outputs are written in this order and only from here, so that a fault
+// thrown by Compile or Evaluate leaves the texts not yet written as they were.
+void TForm1::Recalculate() {
+  polonaise::TPolonaise_inverse engine;
+  engine.FRaiseLevel = 0;
+  const std::string names = ToEngineText(Edit2->text(), NameStandIn);
+  const std::string expression = ToEngineText(Edit1->text(), ExpressionStandIn);
+  if (engine.Compile(expression, names)) {
+    std::string result;
+    engine.Evaluate(ToEngineText(Edit3->text(), ExpressionStandIn), result);
+    Edit4->setText(FromEngineText(result));
+  }
+  if (engine.FError) {
+    Edit4->setText(QString());
+    Edit5->setText(FromEngineText(engine.ErrorMessageText()));
+    Edit6->setText(FromEngineText(engine.ErrorTypeText()));
+  } else {
+    Edit5->setText(QString());
+    Edit6->setText(QString());
+  }
+}
+
+void TForm1::ShowException(const QString& message) {
+  const QString text = message.endsWith(u'.') ? message : message + u'.';
+  QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
+  box.exec();
+}
