@@ -11,7 +11,6 @@
 namespace polonaise {
 
 void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& ResultText) {
-  fpu::ClearStale();
   if (const std::size_t count = CountTokens(ValuesText); count != FValues.size()) {
     SetErrorAt(5, TErrorPlace::ValueCount, static_cast<int>(count));
     ResultText.assign(1, '0'); // (assigning the literal trips a GCC 12 false -Wrestrict)

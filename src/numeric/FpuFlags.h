@@ -15,8 +15,21 @@ namespace polonaise::fpu {
 
 inline constexpr int FaultFlags = FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO;
 
-// The fault flags raised since they were last cleared (0 when none).
-inline int Pending() noexcept { return std::fetestexcept(FaultFlags); }
+// The fault flags raised since they were last cleared (0 when none). On x86
+// both status registers are read inline (fetestexcept does the same behind a
+// call); the memory clobber keeps every store to the engine's arrays, and so
+// the arithmetic that produced it, before the read.
+inline int Pending() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned short x87;
+  unsigned int sse;
+  __asm__ volatile("fnstsw %0" : "=am"(x87) : : "memory");
+  __asm__ volatile("stmxcsr %0" : "=m"(sse) : : "memory");
+  return (x87 | sse) & FaultFlags;
+#else
+  return std::fetestexcept(FaultFlags);
+#endif
+}
 
 inline void Clear() noexcept { std::feclearexcept(FaultFlags); }
 

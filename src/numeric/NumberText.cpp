@@ -10,6 +10,8 @@
 
 #include <polonaise/FloatingPointFault.h>
 
+#include "numeric/NumberText_digits.h"
+
 namespace polonaise {
 namespace {
 
@@ -39,7 +41,107 @@ long double ReadValidated(std::string_view number) {
   return value;
 }
 
+// The decimal significand of a number as it is scanned: its first 19
+// significant digits as an integer, whether more followed, and the power of
+// ten that scales them.
+struct Significand {
+  std::uint64_t digits = 0;
+  int count = 0;          // significant digits kept (leading zeros skipped)
+  bool truncated = false; // more than 19 significant digits
+  long scale = 0;         // the value is digits x 10^scale (before the exponent)
+
+  void Add(char c, bool afterPoint) noexcept {
+    if (count == 0 && c == '0') {
+      if (afterPoint) --scale;
+      return;
+    }
+    if (count < 19) {
+      digits = digits * 10 + static_cast<unsigned>(c - '0');
+      ++count;
+      if (afterPoint) --scale;
+    } else {
+      truncated = true;
+      if (!afterPoint) ++scale;
+    }
+  }
+};
+
+// Exact powers of ten: 10^27 = 2^27 x 5^27 and 5^27 < 2^64.
+constexpr int kExactPowers = 27;
+constexpr long double kPowersOfTen[kExactPowers + 1] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+    1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
 } // namespace
+
+namespace detail {
+// The 18 leading digits by the C++ library's exact conversion (slow: it
+// expands the binary value in full).
+void LeadingDigitsExact(long double v, char (&digits)[18], int& E) {
+  char buf[48]; // d.ddddddddddddddddde+X, so 10^X <= v < 10^(X+1)
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 17);
+  digits[0] = buf[0];
+  std::memcpy(digits + 1, buf + 2, 17);
+  const char* expText = buf + 20; // after "d.", 17 digits and 'e'
+  int exp10 = 0;
+  std::from_chars(expText + (*expText == '+' ? 1 : 0), res.ptr, exp10);
+  E = exp10 + 1;
+}
+
+namespace {
+// Powers of ten that binary128 holds exactly: 10^48 = 2^48 x 5^48 and
+// 5^48 < 2^113.
+constexpr int kExactQuadPowers = 48;
+struct QuadPowers {
+  __float128 p[kExactQuadPowers + 1];
+  constexpr QuadPowers() : p() {
+    p[0] = 1;
+    for (int k = 1; k <= kExactQuadPowers; ++k) p[k] = p[k - 1] * 10;
+  }
+};
+constexpr QuadPowers kQuadPowers;
+} // namespace
+
+// The 18 leading digits from |v| scaled by an exact power of ten in
+// binary128: the one rounding of the scaling errs by less than 2^-112
+// relatively, about 2e-16 on a scaled value below 10^18, so the integer
+// nearest to it is the right one unless the fraction is within 2^-40 of a
+// half; such near-ties, and exponents beyond the exact powers, are left to
+// the exact conversion (false).
+bool LeadingDigitsFast(long double v, char (&digits)[18], int& E) {
+  int binaryExponent;
+  std::frexp(v, &binaryExponent);
+  E = static_cast<int>(std::floor((binaryExponent - 1) * 0.30102999566398120)) + 1; // within one
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int k = 18 - E;
+    if (k > kExactQuadPowers || k < -kExactQuadPowers) return false;
+    const __float128 x =
+        k >= 0 ? static_cast<__float128>(v) * kQuadPowers.p[k] : static_cast<__float128>(v) / kQuadPowers.p[-k];
+    if (x < kQuadPowers.p[17]) {
+      --E;
+      continue;
+    }
+    if (x >= kQuadPowers.p[18]) {
+      ++E;
+      continue;
+    }
+    std::uint64_t n = static_cast<std::uint64_t>(x);
+    const __float128 fraction = x - static_cast<__float128>(n);
+    const __float128 half = 0.5;
+    const __float128 margin = 0x1p-40;
+    if (fraction > half - margin && fraction < half + margin) return false;
+    if (fraction > half) ++n;
+    if (n == 1000000000000000000ull) { // rounded up to 10^18
+      n /= 10;
+      ++E;
+    }
+    for (int d = 17; d >= 0; --d, n /= 10) digits[d] = static_cast<char>('0' + n % 10);
+    return true;
+  }
+  return false;
+}
+
+} // namespace detail
 
 // Accepted form, which must cover the whole text: blanks (code 32 only), an
 // optional sign, a mantissa of digits with an optional "." and more digits
@@ -58,20 +160,38 @@ int TextToExtended(std::string_view Text, long double& Value) {
   if (Text[i] == '+' || Text[i] == '-') {
     if (++i == n) return static_cast<int>(n) + 1;
   }
+  Significand sig;
   std::size_t digits = 0;
-  while (i < n && IsDigit(Text[i])) ++i, ++digits;
+  for (; i < n && IsDigit(Text[i]); ++i, ++digits) sig.Add(Text[i], false);
   if (i < n && Text[i] == '.') {
-    ++i;
-    while (i < n && IsDigit(Text[i])) ++i, ++digits;
+    for (++i; i < n && IsDigit(Text[i]); ++i, ++digits) sig.Add(Text[i], true);
   }
+  long exponent = 0;
   if (i < n && (Text[i] == 'E' || Text[i] == 'e')) {
     ++i;
+    const bool negativeExponent = i < n && Text[i] == '-';
     if (i < n && (Text[i] == '+' || Text[i] == '-')) ++i;
     if (i == n || !IsDigit(Text[i])) return static_cast<int>(i) + 1;
-    while (i < n && IsDigit(Text[i])) ++i;
+    for (; i < n && IsDigit(Text[i]); ++i)
+      if (exponent < 100000) exponent = exponent * 10 + (Text[i] - '0'); // beyond any range already
+    if (negativeExponent) exponent = -exponent;
   }
   if (i != n) return static_cast<int>(i) + 1;
-  Value = digits == 0 ? (negative ? -0.0L : 0.0L) : ReadValidated(Text.substr(numberStart));
+  if (digits == 0 || sig.count == 0) {
+    Value = negative ? -0.0L : 0.0L;
+    return 0;
+  }
+  // Clinger's fast path: an integer below 2^64 and a power of ten up to 10^27
+  // are both exact, so one multiplication or division rounds the exact value
+  // once, correctly. Everything else goes to the C library's reader.
+  const long scale = sig.scale + exponent;
+  if (!sig.truncated && scale >= -kExactPowers && scale <= kExactPowers) {
+    const long double m = static_cast<long double>(sig.digits);
+    const long double v = scale >= 0 ? m * kPowersOfTen[scale] : m / kPowersOfTen[-scale];
+    Value = negative ? -v : v;
+    return 0;
+  }
+  Value = ReadValidated(Text.substr(numberStart));
   return 0;
 }
 
@@ -80,17 +200,11 @@ void ExtendedToText(long double Value, std::string& Out) {
   if (std::isnan(Value)) return Out.assign("NAN"), void();
   if (std::isinf(Value)) return Out.assign(Value < 0 ? "-INF" : "INF"), void();
 
-  // The 18 leading digits, correctly rounded (ties to even) from the exact
-  // binary value: d.ddddddddddddddddde+X, so 10^X <= |v| < 10^(X+1).
-  char buf[48];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 17);
+  // The 18 leading digits of |v|, correctly rounded, and its decimal exponent
+  // E: 10^(E-1) <= |v| < 10^E.
   char digits[18];
-  digits[0] = buf[0];
-  std::memcpy(digits + 1, buf + 2, 17);
-  const char* expText = buf + 20; // after "d.", 17 digits and 'e'
-  int exp10 = 0;
-  std::from_chars(expText + (*expText == '+' ? 1 : 0), res.ptr, exp10);
-  int E = exp10 + 1;
+  int E;
+  if (!detail::LeadingDigitsFast(std::fabs(Value), digits, E)) detail::LeadingDigitsExact(std::fabs(Value), digits, E);
 
   // Reduce to 15 digits, rounding half up on the 16th, then drop trailing zeros.
   int m = 15;

@@ -5,10 +5,15 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <locale.h>
+#include <random>
 #include <string>
 
 #include <polonaise/FloatingPointFault.h>
+
+#include "numeric/NumberText_digits.h"
 
 using namespace polonaise;
 
@@ -101,6 +106,26 @@ TEST(Read, DoesNotReadPastTheView) {
   EXPECT_NEAR(static_cast<double>(v / 1e199L), 1.1111111111111111, 1e-15);
 }
 
+// Whatever path a number takes inside, it reads exactly as the C library's
+// correctly rounded reader does in the C locale.
+TEST(Read, AgreesWithTheCLibraryBitForBit) {
+  const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  std::mt19937_64 random(20261215);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = random() % 4 == 0 ? "-" : "";
+    const int intDigits = static_cast<int>(random() % 22), fracDigits = static_cast<int>(random() % 22);
+    for (int d = 0; d < intDigits; ++d) text += static_cast<char>('0' + random() % 10);
+    if (fracDigits > 0 || intDigits == 0) text += '.';
+    for (int d = 0; d < fracDigits || (intDigits == 0 && d == 0); ++d) text += static_cast<char>('0' + random() % 10);
+    if (random() % 2) text.append("e").append(std::to_string(static_cast<int>(random() % 80) - 40));
+    long double ours;
+    ASSERT_EQ(TextToExtended(text, ours), 0) << text;
+    const long double theirs = strtold_l(text.c_str(), nullptr, c);
+    ASSERT_EQ(std::memcmp(&ours, &theirs, 10), 0) << text;
+  }
+  freelocale(c);
+}
+
 struct WriteCase {
   const char* name;
   long double value;
@@ -135,6 +160,36 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"NegativeInfinity", -std::numeric_limits<long double>::infinity(), "-INF"},
                     WriteCase{"NotANumber", -std::numeric_limits<long double>::quiet_NaN(), "NAN"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+// The fast way to the 18 leading digits agrees with the exact expansion
+// wherever it answers, over the whole range and at powers of ten.
+TEST(LeadingDigits, FastPathAgreesWithExactExpansion) {
+  std::mt19937_64 random(7);
+  int answered = 0;
+  auto check = [&](long double v) {
+    char fast[18], exact[18];
+    int fastE = 0, exactE = 0;
+    detail::LeadingDigitsExact(v, exact, exactE);
+    if (!detail::LeadingDigitsFast(v, fast, fastE)) return;
+    ++answered;
+    ASSERT_EQ(std::string(fast, 18), std::string(exact, 18)) << ExtendedToText(v);
+    ASSERT_EQ(fastE, exactE) << ExtendedToText(v);
+  };
+  for (int i = 0; i < 300000; ++i) {
+    // Random significand, exponent spread over the range the fast path covers and beyond.
+    const std::uint64_t m = random() | (1ull << 63);
+    const int e = static_cast<int>(random() % 440) - 220;
+    check(std::ldexp(static_cast<long double>(m), e - 63));
+  }
+  for (int k = -40; k <= 70; ++k) {
+    const long double p = std::pow(10.0L, k);
+    check(p);
+    check(std::nextafter(p, 0.0L));
+    check(std::nextafter(p, 2 * p));
+  }
+  for (long double h = 0.5L; h < 1e18L; h = h * 10 + 5) check(h); // decimal halves
+  EXPECT_GT(answered, 200000);
+}
 
 // A written result reads back as the number it shows.
 TEST(RoundTrip, WrittenTextReadsBackWithinFifteenDigits) {
