@@ -48,6 +48,9 @@ public:
 
   // Runs the compiled program on the bound values; 0 when an error is recorded.
   long double Run();
+  // The same, one handler call per step, without the fused form that Run uses
+  // for programs of arithmetic, comparisons and fuzzy logic; same results.
+  long double RunSteps();
 
   // Records error Code (0 clears), stops a run, and raises
   // Erreur_Polonaise_inverse when 0 < FRaiseLevel <= the error's type.
@@ -139,6 +142,17 @@ public:
 private:
   struct StepInterrupted {}; // ends a replayed step at its SetError
 
+  // One instruction of the fused form: an operator, possibly fused with the
+  // one or two pushes before it (operands: the pushed values' slots, in the
+  // order pushed).
+  struct TFusedStep {
+    unsigned char op;
+    const long double* operand;
+    const long double* operand2;
+  };
+  void BuildFusedProgram();
+  bool RunFused(long double& Result);
+
   [[noreturn]] void RaiseFirstFault(int LastStep, int Pending);
   void SetErrorAt(int Code, TErrorPlace Place, int Index);
   void ResetProgram() noexcept;
@@ -160,6 +174,8 @@ private:
   int FErrorIndex = -1;
   TErrorPlace FNextPlace = TErrorPlace::None; // given by SetErrorAt to SetError
   int FNextIndex = -1;
+  std::vector<TFusedStep> FFused; // empty: run step by step
+  T_Vecteur1_extended FScratch;   // the fused form's stack below its top
 };
 
 } // namespace polonaise

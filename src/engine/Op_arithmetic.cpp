@@ -3,35 +3,31 @@
 // above it was pushed last, and "x a op" computes a op x.
 #include <polonaise/Polonaise_inverse.h>
 
-#include <cmath>
+#include "engine/Operators.h"
 
 namespace polonaise {
-
-namespace {
-constexpr long double Truth(bool b) noexcept { return b ? 1.0L : 0.0L; }
-} // namespace
 
 #define X FStack[FTop]
 #define A FStack[FTop + 1]
 
-void TPolonaise_inverse::Op_plusminus() { X = -X; }
-void TPolonaise_inverse::Op_abs() { X = std::fabs(X); }
+void TPolonaise_inverse::Op_plusminus() { X = op::PlusMinus(X); }
+void TPolonaise_inverse::Op_abs() { X = op::Abs(X); }
 
-void TPolonaise_inverse::Op_add() { --FTop, X = A + X; }
-void TPolonaise_inverse::Op_sub() { --FTop, X = A - X; }
-void TPolonaise_inverse::Op_mul() { --FTop, X = A * X; }
+void TPolonaise_inverse::Op_add() { --FTop, X = op::Add(A, X); }
+void TPolonaise_inverse::Op_sub() { --FTop, X = op::Sub(A, X); }
+void TPolonaise_inverse::Op_mul() { --FTop, X = op::Mul(A, X); }
 void TPolonaise_inverse::Op_div() {
   --FTop;
   if (X == 0.0L) return SetError(18);
-  X = A / X;
+  X = op::Div(A, X);
 }
 
-void TPolonaise_inverse::Op_lt() { --FTop, X = Truth(A < X); }
-void TPolonaise_inverse::Op_eq() { --FTop, X = Truth(!(A < X || A > X)); }
-void TPolonaise_inverse::Op_gt() { --FTop, X = Truth(!(A <= X)); }
-void TPolonaise_inverse::Op_ge() { --FTop, X = Truth(!(A < X)); }
-void TPolonaise_inverse::Op_le() { --FTop, X = Truth(A <= X); }
-void TPolonaise_inverse::Op_ne() { --FTop, X = Truth(A < X || A > X); }
+void TPolonaise_inverse::Op_lt() { --FTop, X = op::Lt(A, X); }
+void TPolonaise_inverse::Op_eq() { --FTop, X = op::Eq(A, X); }
+void TPolonaise_inverse::Op_gt() { --FTop, X = op::Gt(A, X); }
+void TPolonaise_inverse::Op_ge() { --FTop, X = op::Ge(A, X); }
+void TPolonaise_inverse::Op_le() { --FTop, X = op::Le(A, X); }
+void TPolonaise_inverse::Op_ne() { --FTop, X = op::Ne(A, X); }
 
 #undef X
 #undef A

@@ -15,6 +15,7 @@ constexpr int kLastOneOperandKeyword = 20;
 
 void TPolonaise_inverse::ResetProgram() noexcept {
   FStack.resize(1);
+  FFused.clear();
   FOpcodes.clear();
   FConstants.clear();
   FOperandRefs.clear();
@@ -23,6 +24,7 @@ void TPolonaise_inverse::ResetProgram() noexcept {
 bool TPolonaise_inverse::Compile(const std::string& Expression, const std::string& VariableNames) {
   fpu::ClearStale();
   SetError(0);
+  FFused.clear();
 
   const std::size_t tokenCount = CountTokens(Expression);
   const std::size_t nameCount = CountTokens(VariableNames);
@@ -85,6 +87,12 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
       }
       FOperandRefs[FOperandPos++] = -j;
     }
+    // The balance at the end raises, like any error above, with the working
+    // sizes (never with those of an earlier program).
+    if (!FError) {
+      if (FTop < 1) SetErrorAt(3, TErrorPlace::ExpressionEnd, FPC);
+      if (FTop > 1) SetErrorAt(4, TErrorPlace::ExpressionEnd, FPC);
+    }
   } catch (const FloatingPointFault&) {
     // A constant beyond the extended range: leave no half-built program that
     // a later Run could execute.
@@ -96,16 +104,13 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
     throw;
   }
 
-  if (!FError) {
-    if (FTop < 1) SetErrorAt(3, TErrorPlace::ExpressionEnd, FPC);
-    if (FTop > 1) SetErrorAt(4, TErrorPlace::ExpressionEnd, FPC);
-  }
   if (FError) {
     ResetProgram();
   } else {
     FStack.resize(greatestDepth);
     FOpcodes.resize(FPC);
     FOperandRefs.resize(FOperandPos);
+    BuildFusedProgram();
   }
   return !FError;
 }

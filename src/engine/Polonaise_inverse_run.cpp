@@ -33,6 +33,12 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
 
 long double TPolonaise_inverse::Run() {
   if (FError) return 0.0L;
+  if (long double result; !FFused.empty() && RunFused(result)) return result;
+  return RunSteps();
+}
+
+long double TPolonaise_inverse::RunSteps() {
+  if (FError) return 0.0L;
   fpu::ClearStale();
   const int n = static_cast<int>(FOpcodes.size());
   FPC = FTop = FOperandPos = -1;

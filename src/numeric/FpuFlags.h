@@ -31,6 +31,18 @@ inline int Pending() noexcept {
 #endif
 }
 
+// The fault flags of the x87 unit alone: enough after code that computes only
+// in long double, and much cheaper than reading the SSE status too.
+inline int PendingX87() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned short x87;
+  __asm__ volatile("fnstsw %0" : "=am"(x87) : : "memory");
+  return x87 & FaultFlags;
+#else
+  return Pending();
+#endif
+}
+
 inline void Clear() noexcept { std::feclearexcept(FaultFlags); }
 
 // Clears flags left by the caller's own arithmetic, paying only when set.

@@ -1,0 +1,134 @@
+// Three workloads compiled and run by the engine, next to muparser (double,
+// when the package is there) and a hand-written long double function (the
+// floor). The engine's results are checked against the step-by-step run.
+//   W1  the window's initial expression
+//   W2  ((x*x + y*y)/(x + 1)) - sin(x)*exp(-y/10) + ln(y + 3)
+//   W3  the sum of (x + k)*(y - k) for k = 1 .. 200
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <polonaise/Polonaise_inverse.h>
+
+#ifdef POLONAISE_HAVE_MUPARSER
+#include <muParser.h>
+#endif
+
+using polonaise::TPolonaise_inverse;
+
+namespace {
+
+constexpr long double kX = 2, kY = 24;
+
+struct Workload {
+  std::string postfix; // the engine's language: "x a /" is a / x
+  std::string infix;   // muparser's
+  long double (*floor)(long double x, long double y);
+};
+
+std::string W3Postfix() {
+  std::string e;
+  for (int k = 1; k <= 200; ++k) {
+    const std::string n = std::to_string(k);
+    e += n + " y - " + n + " x + *" + (k > 1 ? " + " : " ");
+  }
+  return e;
+}
+
+std::string W3Infix() {
+  std::string e;
+  for (int k = 200; k >= 1; --k) {
+    const std::string n = std::to_string(k);
+    e += "(x+" + n + ")*(y-" + n + ")" + (k > 1 ? "+" : "");
+  }
+  return e;
+}
+
+const Workload kWorkloads[] = {
+    {"6 y 2 + 312 / - 12 +", "312/(y+2)-6+12", [](long double, long double y) { return (312 / (y + 2) - 6) + 12; }},
+    {"3 y + ln 10 y \xB1 / exp x sin * x 1 + y y * x x * + / - +", "((x*x+y*y)/(x+1))-sin(x)*exp(-y/10)+ln(y+3)",
+     [](long double x, long double y) {
+       return (((x * x + y * y) / (x + 1)) - std::sin(x) * std::exp(-y / 10)) + std::log(y + 3);
+     }},
+    {W3Postfix(), W3Infix(),
+     [](long double x, long double y) {
+       long double s = (x + 1) * (y - 1);
+       for (int k = 2; k <= 200; ++k) s = (x + k) * (y - k) + s;
+       return s;
+     }},
+};
+
+void BM_EngineRun(benchmark::State& state) {
+  const Workload& w = kWorkloads[state.range(0)];
+  TPolonaise_inverse engine;
+  engine.FRaiseLevel = 0;
+  if (!engine.Compile(w.postfix, "x y")) state.SkipWithError("does not compile");
+  engine.BindValues()[0] = kX;
+  engine.BindValues()[1] = kY;
+  const long double stepwise = engine.RunSteps();
+  const long double fused = engine.Run();
+  if (std::memcmp(&stepwise, &fused, 10) != 0) state.SkipWithError("fused result differs");
+  if (fused != w.floor(kX, kY)) std::fprintf(stderr, "note: W%d differs from the floor\n", int(state.range(0)) + 1);
+  for (auto _ : state) benchmark::DoNotOptimize(engine.Run());
+}
+BENCHMARK(BM_EngineRun)->DenseRange(0, 2)->ArgName("W");
+
+void BM_EngineRunSteps(benchmark::State& state) {
+  TPolonaise_inverse engine;
+  engine.Compile(kWorkloads[state.range(0)].postfix, "x y");
+  engine.BindValues()[0] = kX;
+  engine.BindValues()[1] = kY;
+  for (auto _ : state) benchmark::DoNotOptimize(engine.RunSteps());
+}
+BENCHMARK(BM_EngineRunSteps)->DenseRange(0, 2)->ArgName("W");
+
+void BM_EngineCompile(benchmark::State& state) {
+  const std::string& text = kWorkloads[state.range(0)].postfix;
+  for (auto _ : state) {
+    TPolonaise_inverse engine;
+    benchmark::DoNotOptimize(engine.Compile(text, "x y"));
+  }
+}
+BENCHMARK(BM_EngineCompile)->DenseRange(0, 2)->ArgName("W");
+
+void BM_Floor(benchmark::State& state) {
+  const Workload& w = kWorkloads[state.range(0)];
+  long double x = kX, y = kY;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(x);
+    benchmark::DoNotOptimize(y);
+    benchmark::DoNotOptimize(w.floor(x, y));
+  }
+}
+BENCHMARK(BM_Floor)->DenseRange(0, 2)->ArgName("W");
+
+#ifdef POLONAISE_HAVE_MUPARSER
+void BM_MuparserEval(benchmark::State& state) {
+  double x = kX, y = kY;
+  mu::Parser parser;
+  parser.DefineVar("x", &x);
+  parser.DefineVar("y", &y);
+  parser.SetExpr(kWorkloads[state.range(0)].infix);
+  parser.Eval();
+  for (auto _ : state) benchmark::DoNotOptimize(parser.Eval());
+}
+BENCHMARK(BM_MuparserEval)->DenseRange(0, 2)->ArgName("W");
+
+void BM_MuparserCompile(benchmark::State& state) {
+  double x = kX, y = kY;
+  for (auto _ : state) {
+    mu::Parser parser;
+    parser.DefineVar("x", &x);
+    parser.DefineVar("y", &y);
+    parser.SetExpr(kWorkloads[state.range(0)].infix);
+    benchmark::DoNotOptimize(parser.Eval()); // muparser compiles on the first evaluation
+  }
+}
+BENCHMARK(BM_MuparserCompile)->DenseRange(0, 2)->ArgName("W");
+#endif
+
+} // namespace

@@ -1,0 +1,54 @@
+// The pure operators: the value each one computes, shared by the operator
+// handlers and the fused form of a compiled program. For two operands, x is
+// the value pushed first and a the value pushed last ("x a /" is a / x); every
+// step of a formula is one extended-precision operation rounded once.
+#pragma once
+
+#include <cmath>
+
+namespace polonaise::op {
+
+constexpr long double Truth(bool b) noexcept { return b ? 1.0L : 0.0L; }
+
+// Fuzzy results are clamped to [0, 1] by strict tests (0, 1 and a negative
+// zero stay as computed): two-operand connectives test the upper bound first.
+constexpr long double ClampHighLow(long double v) noexcept {
+  if (v > 1.0L) v = 1.0L;
+  if (!(v >= 0.0L)) v = 0.0L;
+  return v;
+}
+// "non" tests the lower bound first.
+constexpr long double ClampLowHigh(long double v) noexcept {
+  if (!(v >= 0.0L)) v = 0.0L;
+  if (v > 1.0L) v = 1.0L;
+  return v;
+}
+
+inline long double PlusMinus(long double x) noexcept { return -x; }
+inline long double Abs(long double x) noexcept { return std::fabs(x); }
+inline long double Non(long double x) noexcept { return ClampLowHigh(1.0L - x); }
+
+inline long double Add(long double a, long double x) noexcept { return a + x; }
+inline long double Sub(long double a, long double x) noexcept { return a - x; }
+inline long double Mul(long double a, long double x) noexcept { return a * x; }
+inline long double Div(long double a, long double x) noexcept { return a / x; } // x tested for zero first
+
+inline long double Lt(long double a, long double x) noexcept { return Truth(a < x); }
+inline long double Eq(long double a, long double x) noexcept { return Truth(!(a < x || a > x)); }
+inline long double Gt(long double a, long double x) noexcept { return Truth(!(a <= x)); }
+inline long double Ge(long double a, long double x) noexcept { return Truth(!(a < x)); }
+inline long double Le(long double a, long double x) noexcept { return Truth(a <= x); }
+inline long double Ne(long double a, long double x) noexcept { return Truth(a < x || a > x); }
+
+inline long double Et(long double a, long double x) noexcept { return ClampHighLow(x * a); }
+inline long double Ou(long double a, long double x) noexcept { return ClampHighLow((x + a) - (x * a)); }
+inline long double Exo(long double a, long double x) noexcept { return ClampHighLow((x + a) - ((2.0L * x) * a)); }
+inline long double Sans(long double a, long double x) noexcept { return ClampHighLow(a - (x * a)); }
+inline long double Net(long double a, long double x) noexcept { return ClampHighLow(1.0L - (a * x)); }
+inline long double Nou(long double a, long double x) noexcept { return ClampHighLow(((1.0L - x) - a) + (x * a)); }
+inline long double Nexo(long double a, long double x) noexcept {
+  return ClampHighLow(((1.0L - a) - x) + ((2.0L * a) * x));
+}
+inline long double Nsans(long double a, long double x) noexcept { return ClampHighLow((1.0L - a) + (a * x)); }
+
+} // namespace polonaise::op
