@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -31,7 +32,7 @@ std::string Quote(const std::string& arg) {
 // Runs the command line with the given arguments and standard input.
 Result RunCli(const std::vector<std::string>& args, const std::string& input) {
   std::string inputPath = testing::TempDir();
-  inputPath.append("polonaise_cli_input.txt");
+  inputPath.append("polonaise_cli_input.").append(std::to_string(getpid())); // tests may run in parallel
   std::ofstream(inputPath, std::ios::binary) << input;
   std::string command = Quote(POLONAISE_CLI_PATH);
   for (const std::string& a : args) command.append(" ").append(Quote(a));
