@@ -10,7 +10,11 @@ namespace polonaise {
 
 // Case-insensitive equality used by every lookup: ASCII and Latin-1 letters
 // fold their case, every other byte compares exactly.
-unsigned char FoldCase(unsigned char c) noexcept;
+constexpr unsigned char FoldCase(unsigned char c) noexcept {
+  // A-Z and the Latin-1 capitals 0xC0..0xDE (except 0xD7, the multiplication
+  // sign) have their small letter 0x20 above.
+  return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? static_cast<unsigned char>(c + 0x20) : c;
+}
 bool SameText(std::string_view a, std::string_view b) noexcept;
 
 // An ordered list of strings; duplicates stay.

@@ -21,14 +21,27 @@ public:
     FKeys.reserve(Expected);
   }
 
+  // The hash of a key, for callers that look one key up in several indexes.
+  static std::uint32_t Hash(std::string_view Key) noexcept {
+    std::uint64_t h = 14695981039346656037ull; // FNV-1a over the folded bytes
+    for (char c : Key) h = (h ^ FoldCase(static_cast<unsigned char>(c))) * 1099511628211ull;
+    h ^= h >> 33; // spread the high bits into the low ones that index the table
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return static_cast<std::uint32_t>(h);
+  }
+
   // The value of the first key equal to Key, or -1.
-  int Find(std::string_view Key) const noexcept { return Lookup(Key, Hash(Key)).value; }
+  int Find(std::string_view Key) const noexcept { return Find(Key, Hash(Key)); }
+  int Find(std::string_view Key, std::uint32_t KeyHash) const noexcept {
+    return FKeys.empty() ? -1 : Lookup(Key, KeyHash).value;
+  }
 
   // Inserts Key with Value unless an equal key is present; returns the value
   // already present, or -1 when Key was inserted (so the first one wins).
-  int FindOrInsert(std::string_view Key, int Value) {
+  int FindOrInsert(std::string_view Key, int Value) { return FindOrInsert(Key, Hash(Key), Value); }
+  int FindOrInsert(std::string_view Key, std::uint32_t h, int Value) {
     if ((FKeys.size() + 1) * 2 > FSlots.size()) Grow();
-    const std::uint32_t h = Hash(Key);
     const Found found = Lookup(Key, h);
     if (found.value >= 0) return found.value;
     FSlots[found.slot] = Slot{h, static_cast<std::int32_t>(FKeys.size())};
@@ -51,15 +64,6 @@ private:
     std::size_t slot;
     int value;
   };
-
-  static std::uint32_t Hash(std::string_view Key) noexcept {
-    std::uint64_t h = 14695981039346656037ull; // FNV-1a over the folded bytes
-    for (char c : Key) h = (h ^ FoldCase(static_cast<unsigned char>(c))) * 1099511628211ull;
-    h ^= h >> 33; // spread the high bits into the low ones that index the table
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return static_cast<std::uint32_t>(h);
-  }
 
   Found Lookup(std::string_view Key, std::uint32_t h) const noexcept {
     const std::size_t mask = FSlots.size() - 1;

@@ -151,6 +151,8 @@ TPolonaise_inverse::~TPolonaise_inverse() = default;
 const char* TPolonaise_inverse::KeywordText() noexcept { return kKeywordText; }
 
 int TPolonaise_inverse::KeywordIndex(std::string_view Token) noexcept {
+  // No keyword starts with a digit or a point: numbers skip the lookup.
+  if (Token.empty() || (Token[0] >= '0' && Token[0] <= '9') || Token[0] == '.') return -1;
   const KeywordIndexTable& k = Keywords();
   return Token.size() > k.longest ? -1 : k.index->Find(Token);
 }

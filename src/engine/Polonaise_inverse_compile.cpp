@@ -69,12 +69,13 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
       }
       if (++FTop > greatestDepth) greatestDepth = FTop;
       FOpcodes[FPC++] = 0;
-      if (const int v = names.Find(token); v >= 0) {
+      const std::uint32_t hash = FoldedIndex::Hash(token);
+      if (const int v = names.Find(token, hash); v >= 0) {
         FOperandRefs[FOperandPos++] = v;
         continue;
       }
       const int constantCount = static_cast<int>(FConstants.size());
-      int j = constants.FindOrInsert(token, constantCount);
+      int j = constants.FindOrInsert(token, hash, constantCount);
       if (j < 0) {
         j = constantCount;
         long double value;

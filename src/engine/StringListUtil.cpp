@@ -4,13 +4,6 @@
 
 namespace polonaise {
 
-unsigned char FoldCase(unsigned char c) noexcept {
-  // A-Z and the Latin-1 capitals 0xC0..0xDE (except 0xD7, the multiplication
-  // sign) have their small letter 0x20 above.
-  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<unsigned char>(c + 0x20);
-  return c;
-}
-
 bool SameText(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
