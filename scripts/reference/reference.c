@@ -1,0 +1,283 @@
+/* Writes the reference values that the accuracy tests compare against.
+ *
+ * Every value is computed by MPFR with a 256-bit significand from the exact
+ * extended-real argument, then written as one line:
+ *
+ *   <name> <x> <y> <r>
+ *
+ * x is the argument and y the reference rounded to the nearest extended real,
+ * both as C hexadecimal floats without the "0x" prefix (exact, and readable
+ * with std::from_chars in hex mode whatever the locale); r is what rounding
+ * left out, (exact - y) in units of the last place of y, so that a test can
+ * measure its error to a fraction of an ulp: error = (computed - y) / ulp - r.
+ * Lines starting with '#' are comments.
+ *
+ * Usage: reference <output directory>   (see make_reference.sh)
+ */
+#include <float.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <mpfr.h>
+
+enum { kPrecision = 256 };
+
+typedef void (*RefFunction)(mpfr_t y, long double x);
+
+static FILE* out;
+
+/* "%La" without its "0x" prefix: "-c.8p+0" for -12.5. */
+static void PutHex(long double v) {
+  char buf[64];
+  snprintf(buf, sizeof buf, "%La", v);
+  char* p = strstr(buf, "0x");
+  if (p) memmove(p, p + 2, strlen(p + 2) + 1);
+  fputs(buf, out);
+}
+
+static void Emit(const char* name, long double x, RefFunction f) {
+  mpfr_t y, diff;
+  mpfr_inits2(kPrecision, y, diff, (mpfr_ptr)0);
+  f(y, x);
+  const long double hi = mpfr_get_ld(y, MPFR_RNDN);
+  if (!isfinite(hi) || hi == 0.0L || fabsl(hi) < LDBL_MIN) {
+    fprintf(stderr, "%s(%La): the reference %La is not a normal extended real\n", name, x, hi);
+    exit(1);
+  }
+  int e;
+  frexpl(hi, &e); /* hi = m 2^e, 1/2 <= |m| < 1: one ulp is 2^(e - 64) */
+  mpfr_t h;
+  mpfr_init2(h, kPrecision);
+  mpfr_set_ld(h, hi, MPFR_RNDN);
+  mpfr_sub(diff, y, h, MPFR_RNDN);
+  mpfr_mul_2si(diff, diff, 64 - e, MPFR_RNDN);
+  fprintf(out, "%s ", name);
+  PutHex(x);
+  fputc(' ', out);
+  PutHex(hi);
+  fprintf(out, " %.4f\n", mpfr_get_d(diff, MPFR_RNDN));
+  mpfr_clears(y, diff, h, (mpfr_ptr)0);
+}
+
+static void SetArg(mpfr_t t, long double x) {
+  mpfr_init2(t, kPrecision);
+  mpfr_set_ld(t, x, MPFR_RNDN);
+}
+
+#define UNARY(NAME, MPFR_FN)                                                                                           \
+  static void NAME(mpfr_t y, long double x) {                                                                          \
+    mpfr_t t;                                                                                                          \
+    SetArg(t, x);                                                                                                      \
+    MPFR_FN(y, t, MPFR_RNDN);                                                                                          \
+    mpfr_clear(t);                                                                                                     \
+  }
+UNARY(RefExp, mpfr_exp)
+UNARY(RefLn, mpfr_log)
+UNARY(RefSinh, mpfr_sinh)
+UNARY(RefCosh, mpfr_cosh)
+UNARY(RefTanh, mpfr_tanh)
+UNARY(RefAsinh, mpfr_asinh)
+UNARY(RefAtanh, mpfr_atanh)
+UNARY(RefSin, mpfr_sin)
+UNARY(RefCos, mpfr_cos)
+UNARY(RefTan, mpfr_tan)
+UNARY(RefAsin, mpfr_asin)
+UNARY(RefAcos, mpfr_acos)
+UNARY(RefAtan, mpfr_atan)
+UNARY(RefGamma, mpfr_gamma)
+
+/* The odd extension of arcosh: -arcosh(-x) for x <= -1. */
+static void RefAhcos(mpfr_t y, long double x) {
+  mpfr_t t;
+  SetArg(t, fabsl(x));
+  mpfr_acosh(y, t, MPFR_RNDN);
+  if (x < 0) mpfr_neg(y, y, MPFR_RNDN);
+  mpfr_clear(t);
+}
+
+/* The calculator's factorial: sign(x) Gamma(|x| + 1). */
+static void RefFactorial(mpfr_t y, long double x) {
+  mpfr_t t;
+  SetArg(t, fabsl(x));
+  mpfr_add_ui(t, t, 1, MPFR_RNDN); /* exact at this precision */
+  mpfr_gamma(y, t, MPFR_RNDN);
+  if (x < 0) mpfr_neg(y, y, MPFR_RNDN);
+  mpfr_clear(t);
+}
+
+/* n points evenly spaced over [lo, hi], shifted by an irrational fraction of
+ * the step so that they avoid whole numbers and other special values. */
+static void Grid(const char* name, RefFunction f, long double lo, long double hi, int n) {
+  const long double step = (hi - lo) / n;
+  for (int i = 0; i < n; ++i) Emit(name, lo + (i + 0.381966011250105151795L) * step, f);
+}
+
+/* n points spaced evenly in log scale over [lo, hi] (0 < lo < hi), with the
+ * sign given. */
+static void LogGrid(const char* name, RefFunction f, long double lo, long double hi, int n, int sign) {
+  const long double a = logl(lo), b = logl(hi), step = (b - a) / n;
+  for (int i = 0; i < n; ++i) Emit(name, sign * expl(a + (i + 0.381966011250105151795L) * step), f);
+}
+
+static void Open(const char* dir, const char* file, const char* what) {
+  char path[4096];
+  snprintf(path, sizeof path, "%s/%s", dir, file);
+  out = fopen(path, "w");
+  if (!out) {
+    perror(path);
+    exit(1);
+  }
+  fprintf(out, "# %s\n# Written by scripts/reference/make_reference.sh: <name> <x> <y> <r>, see reference.c.\n", what);
+}
+
+static void Close(void) {
+  if (fclose(out) != 0) {
+    perror("fclose");
+    exit(1);
+  }
+}
+
+static void WriteFactorial(const char* dir) {
+  Open(dir, "factorial.txt", "The factorial sign(x) Gamma(|x| + 1) on [-1545, 1545].");
+  /* Non-whole: an even sweep over the whole range, and a denser one below 100. */
+  Grid("fact", RefFactorial, -1545.0L, 1545.0L, 900);
+  Grid("fact", RefFactorial, 0.0L, 100.0L, 300);
+  Grid("fact", RefFactorial, -100.0L, 0.0L, 60);
+  /* Across 100: the nearest neighbours, then small steps. */
+  for (int k = 1; k <= 4; ++k) {
+    Emit("fact", 100.0L - k * 0x1p-57L, RefFactorial);
+    Emit("fact", 100.0L + k * 0x1p-57L, RefFactorial);
+    Emit("fact", -100.0L - k * 0x1p-57L, RefFactorial);
+  }
+  for (int k = 1; k <= 40; ++k) {
+    Emit("fact", 100.0L - k / 1024.0L, RefFactorial);
+    Emit("fact", 100.0L + k / 1024.0L, RefFactorial);
+  }
+  static const long double special[] = {0.5L,    1.5L,    0.03125L, 1e-10L,  1e-300L, 99.5L,   99.999L,  100.5L,
+                                        100.49L, 100.51L, 101.5L,   1023.5L, 1024.5L, 1544.5L, 1544.75L, 1544.99L};
+  for (size_t i = 0; i < sizeof special / sizeof special[0]; ++i) {
+    Emit("fact", special[i], RefFactorial);
+    Emit("fact", -special[i], RefFactorial);
+  }
+  /* Whole numbers: all of 1..120, then every seventh, and the limit. */
+  for (int n = 1; n <= 120; ++n) Emit("fact", n, RefFactorial);
+  for (int n = 121; n < 1545; n += 7) Emit("fact", n, RefFactorial);
+  Emit("fact", 1545.0L, RefFactorial);
+  for (int n = 1; n < 1545; n += 37) Emit("fact", -n, RefFactorial);
+  Emit("fact", -1545.0L, RefFactorial);
+  Close();
+}
+
+static void WriteGamma(const char* dir) {
+  Open(dir, "gamma.txt",
+       "The gamma function over each branch of its computation (gamma), and Stirling's formula (stirling).");
+  Grid("gamma", RefGamma, 0.0L, 3.0L, 60);          /* reduction and the rational function */
+  Grid("gamma", RefGamma, 3.0L, 13.0L, 60);         /* reduction by the recurrence */
+  Grid("gamma", RefGamma, 13.0L, 171.62L, 120);     /* Stirling, fitted table */
+  Grid("gamma", RefGamma, -13.0L, 0.0L, 80);        /* negative, reduction */
+  Grid("gamma", RefGamma, -0.03125L, 0.03125L, 20); /* near the pole at 0 */
+  Grid("gamma", RefGamma, -171.0L, -13.0L, 80);     /* reflection */
+  Grid("gamma", RefGamma, -1700.0L, -1025.0L, 20);  /* reflection, series for large arguments */
+  Grid("gamma", RefGamma, -1740.0L, -1700.0L, 10);  /* reflection, Gamma(|x|) beyond the range */
+  static const long double special[] = {0.5L, 1.5L, 2.5L, 13.5L, -0.5L, -13.5L, 171.624376956302L};
+  for (size_t i = 0; i < sizeof special / sizeof special[0]; ++i) Emit("gamma", special[i], RefGamma);
+  /* Stirling's formula by itself, past the double range: the fitted table up
+   * to 1024, the series beyond. */
+  Grid("stirling", RefGamma, 171.0L, 1024.0L, 30);
+  Grid("stirling", RefGamma, 1024.0L, 1700.0L, 30);
+  Close();
+}
+
+static void WriteTranscendental(const char* dir) {
+  Open(dir, "transcendental.txt", "The transcendental operators over their domains.");
+  Grid("exp", RefExp, -11355.0L, 11356.0L, 100);
+  Grid("exp", RefExp, -3.0L, 3.0L, 40);
+  Emit("exp", 11356.0L, RefExp);
+
+  LogGrid("ln", RefLn, 1e-4930L, 1e4930L, 100, 1);
+  Grid("ln", RefLn, 0.5L, 2.0L, 40);
+  Emit("ln", LDBL_MAX, RefLn);
+  Emit("ln", 1.0L + LDBL_EPSILON, RefLn);
+
+  Grid("hsin", RefSinh, -11356.0L, 11356.0L, 100);
+  Grid("hsin", RefSinh, -3.0L, 3.0L, 40);
+  LogGrid("hsin", RefSinh, 1e-20L, 1.0L, 10, 1);
+  LogGrid("hsin", RefSinh, 1e-20L, 1.0L, 10, -1);
+  Emit("hsin", 11356.0L, RefSinh);
+  Emit("hsin", -11356.0L, RefSinh);
+
+  Grid("hcos", RefCosh, -11356.0L, 11356.0L, 100);
+  Grid("hcos", RefCosh, -3.0L, 3.0L, 40);
+  Emit("hcos", 11356.0L, RefCosh);
+  Emit("hcos", -11356.0L, RefCosh);
+
+  Grid("htan", RefTanh, -30.0L, 30.0L, 100);
+  Grid("htan", RefTanh, -1.0L, 1.0L, 40);
+  LogGrid("htan", RefTanh, 1e-20L, 1.0L, 10, -1);
+
+  LogGrid("ahsin", RefAsinh, 1e-20L, 1e4900L, 60, 1);
+  LogGrid("ahsin", RefAsinh, 1e-20L, 1e4900L, 60, -1);
+  Grid("ahsin", RefAsinh, -3.0L, 3.0L, 40);
+  Emit("ahsin", LDBL_MAX, RefAsinh);
+  Emit("ahsin", -LDBL_MAX, RefAsinh);
+
+  LogGrid("ahcos", RefAhcos, 1.0L, 1e4900L, 60, 1);
+  LogGrid("ahcos", RefAhcos, 1.0L, 1e4900L, 60, -1);
+  Grid("ahcos", RefAhcos, 1.0L, 3.0L, 20);
+  Grid("ahcos", RefAhcos, -3.0L, -1.0L, 20);
+  Emit("ahcos", 1.0L + LDBL_EPSILON, RefAhcos);
+  Emit("ahcos", LDBL_MAX, RefAhcos);
+  Emit("ahcos", -LDBL_MAX, RefAhcos);
+
+  Grid("ahtan", RefAtanh, -1.0L, 1.0L, 100);
+  for (int k = 1; k <= 64; k += 3) {
+    Emit("ahtan", 1.0L - ldexpl(1.0L, -k), RefAtanh);
+    Emit("ahtan", -1.0L + ldexpl(1.0L, -k), RefAtanh);
+  }
+
+  Grid("sin", RefSin, -10.0L, 10.0L, 80);
+  LogGrid("sin", RefSin, 10.0L, 1e18L, 40, 1);
+  LogGrid("sin", RefSin, 10.0L, 1e18L, 20, -1);
+  Emit("sin", 1e18L, RefSin);
+  Emit("sin", -1e18L, RefSin);
+
+  Grid("cos", RefCos, -10.0L, 10.0L, 80);
+  LogGrid("cos", RefCos, 10.0L, 1e18L, 40, 1);
+  LogGrid("cos", RefCos, 10.0L, 1e18L, 20, -1);
+  Emit("cos", 1e18L, RefCos);
+  Emit("cos", -1e18L, RefCos);
+
+  Grid("tan", RefTan, -10.0L, 10.0L, 80);
+  LogGrid("tan", RefTan, 10.0L, 1e18L, 40, 1);
+  LogGrid("tan", RefTan, 10.0L, 1e18L, 20, -1);
+  Emit("tan", 1e18L, RefTan);
+  Emit("tan", -1e18L, RefTan);
+
+  Grid("asin", RefAsin, -1.0L, 1.0L, 100);
+  Emit("asin", 1.0L, RefAsin);
+  Emit("asin", -1.0L, RefAsin);
+  for (int k = 1; k <= 64; k += 3) Emit("asin", 1.0L - ldexpl(1.0L, -k), RefAsin);
+
+  Grid("acos", RefAcos, -1.0L, 1.0L, 100);
+  Emit("acos", -1.0L, RefAcos);
+  for (int k = 1; k <= 64; k += 3) Emit("acos", -1.0L + ldexpl(1.0L, -k), RefAcos);
+  for (int k = 1; k <= 64; k += 3) Emit("acos", 1.0L - ldexpl(1.0L, -k), RefAcos);
+
+  Grid("atan", RefAtan, -5.0L, 5.0L, 60);
+  LogGrid("atan", RefAtan, 1e-20L, 1e4900L, 50, 1);
+  LogGrid("atan", RefAtan, 1e-20L, 1e4900L, 50, -1);
+  Close();
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s <output directory>\n", argv[0]);
+    return 2;
+  }
+  WriteFactorial(argv[1]);
+  WriteGamma(argv[1]);
+  WriteTranscendental(argv[1]);
+  return 0;
+}
