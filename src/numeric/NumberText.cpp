@@ -72,6 +72,9 @@ constexpr long double kPowersOfTen[kExactPowers + 1] = {
     1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
     1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
+// The saturation of a written exponent.
+constexpr long kExponentCap = 100'000'000'000'000'000; // 10^17
+
 } // namespace
 
 namespace detail {
@@ -172,8 +175,10 @@ int TextToExtended(std::string_view Text, long double& Value) {
     const bool negativeExponent = i < n && Text[i] == '-';
     if (i < n && (Text[i] == '+' || Text[i] == '-')) ++i;
     if (i == n || !IsDigit(Text[i])) return static_cast<int>(i) + 1;
+    // Saturates far beyond any range, yet far above the number of digits a
+    // text can hold, which may scale the exponent back (0.000...1e100009).
     for (; i < n && IsDigit(Text[i]); ++i)
-      if (exponent < 100000) exponent = exponent * 10 + (Text[i] - '0'); // beyond any range already
+      if (exponent < kExponentCap) exponent = exponent * 10 + (Text[i] - '0');
     if (negativeExponent) exponent = -exponent;
   }
   if (i != n) return static_cast<int>(i) + 1;
