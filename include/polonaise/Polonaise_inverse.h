@@ -144,11 +144,19 @@ private:
 
   // One instruction of the fused form: an operator, possibly fused with the
   // one or two pushes before it (operands: the pushed values' slots, in the
-  // order pushed).
+  // order pushed), or a call of the handler of a keyword at a given step.
   struct TFusedStep {
+    struct TPlace {
+      int step; // FPC
+      int pos;  // FOperandPos
+    };
     unsigned char op;
+    unsigned char keyword;
     const long double* operand;
-    const long double* operand2;
+    union {
+      const long double* operand2;
+      TPlace at;
+    };
   };
   void BuildFusedProgram();
   bool RunFused(long double& Result);
@@ -174,8 +182,8 @@ private:
   int FErrorIndex = -1;
   TErrorPlace FNextPlace = TErrorPlace::None; // given by SetErrorAt to SetError
   int FNextIndex = -1;
-  std::vector<TFusedStep> FFused; // empty: run step by step
-  T_Vecteur1_extended FScratch;   // the fused form's stack below its top
+  std::vector<TFusedStep> FFused; // empty: no program
+  bool FFusedCalls = false;       // some operator calls its handler
 };
 
 } // namespace polonaise

@@ -1,16 +1,17 @@
-// The fused form of a compiled program: a faster way to run programs made of
-// pushes and pure operators (arithmetic, comparisons, fuzzy logic), derived
-// from the step list at Compile.
+// The fused form of a compiled program, derived from the step list at Compile:
+// what Run executes.
 //
-// The top of the stack stays in a register and each push that an operator
-// consumes at once is fused into it ("x 2 +" is one instruction). Every
-// operator computes the same rounded operations in the same order as its
-// handler, so results are bit for bit those of the step list. Whatever the
-// fused form cannot finish exactly as the handlers would (a division by zero,
-// which records an error, or a floating-point fault) makes Run start again
-// step by step, which records the error or finds the fault with its state.
-// After a fused run the stack holds the result in element 0; its other
-// elements are not written.
+// The top of the stack stays in a register, the values under it in FStack
+// where the step list keeps them, and the pushes that an operator consumes at
+// once are fused into it ("x 2 +" and "x y +" are one instruction each). The
+// pure operators (arithmetic, comparisons, fuzzy logic) are computed inline
+// with the same rounded operations, in the same order, as their handlers; any
+// other operator calls its handler with FStack, FTop, FPC and FOperandPos as
+// the step list would have them. So results and error records are bit for bit
+// those of the step list. A division by zero or a floating-point fault makes
+// Run start again step by step, which records the error, or finds the fault
+// and its state. The stack elements above the top, which the step list leaves
+// holding consumed operands, are not kept in step.
 #include <polonaise/Polonaise_inverse.h>
 
 #include "engine/Operators.h"
@@ -27,7 +28,9 @@ namespace {
 
 enum Fused : unsigned char {
   End,
+  Load, // the program's first push: nothing under it yet
   Push,
+  Call, // an operator with its own handler
   PlusMinus,
   Abs,
   Non,
@@ -37,8 +40,8 @@ enum Fused : unsigned char {
 #define POLONAISE_ENUM(Name) Name, Name##Pushed, Name##Pair,
   POLONAISE_BINARY_OPS(POLONAISE_ENUM)
 #undef POLONAISE_ENUM
-      Skip = 0xFE,    // "nul": no instruction at all
-  Unsupported = 0xFF, // an operator with its own handler only
+      Skip = 0xFE, // "nul": no instruction at all
+  Unfused = 0xFF,  // no fused form: a call of the handler
 };
 
 // The fused instruction of each keyword index: alone (after a value on the
@@ -51,14 +54,14 @@ struct FusedTable {
   constexpr void Bind(int k, Fused a, Fused p) {
     alone[k] = a;
     pushed[k] = p;
-    pair[k] = p == Unsupported ? static_cast<unsigned char>(Unsupported) : static_cast<unsigned char>(p + 1);
+    pair[k] = p == Unfused ? static_cast<unsigned char>(Unfused) : static_cast<unsigned char>(p + 1);
   }
   constexpr FusedTable() : alone(), pushed(), pair() {
-    for (int k = 0; k < TPolonaise_inverse::KeywordCount; ++k) Bind(k, Unsupported, Unsupported);
-    Bind(2, Skip, Unsupported);
-    Bind(3, Non, Unsupported);
-    Bind(4, PlusMinus, Unsupported);
-    Bind(20, Abs, Unsupported);
+    for (int k = 0; k < TPolonaise_inverse::KeywordCount; ++k) Bind(k, Unfused, Unfused);
+    Bind(2, Skip, Unfused);
+    Bind(3, Non, Unfused);
+    Bind(4, PlusMinus, Unfused);
+    Bind(20, Abs, Unfused);
     Bind(21, Et, EtPushed);
     Bind(22, Ou, OuPushed);
     Bind(23, Exo, ExoPushed);
@@ -89,6 +92,7 @@ static_assert(kFused.pair[38] == AddPair && kFused.pair[41] == DivPair);
 
 void TPolonaise_inverse::BuildFusedProgram() {
   FFused.clear();
+  FFusedCalls = false;
   const std::size_t n = FOpcodes.size();
   FFused.reserve(n + 1);
   std::size_t ref = 0;
@@ -97,51 +101,80 @@ void TPolonaise_inverse::BuildFusedProgram() {
     return r >= 0 ? &FValues[static_cast<std::size_t>(r)] : &FConstants[static_cast<std::size_t>(-r)];
   };
   auto opcode = [&](std::size_t s) { return s < n ? FOpcodes[s] : 1; }; // 1: never fused
-  for (std::size_t s = 0; s < n; ++s) {
+  FFused.push_back({Load, 0, next(), {}});                              // a program starts with a push
+  for (std::size_t s = 1; s < n; ++s) {
     const int k = FOpcodes[s];
     if (k == 0) {
       // Two pushes and an operator, a push and an operator, or a lone push.
-      if (opcode(s + 1) == 0 && kFused.pair[opcode(s + 2)] != Unsupported) {
+      if (opcode(s + 1) == 0 && kFused.pair[opcode(s + 2)] != Unfused) {
         const long double* x = next();
-        FFused.push_back({kFused.pair[opcode(s + 2)], x, next()});
+        TFusedStep step{kFused.pair[opcode(s + 2)], 0, x, {}};
+        step.operand2 = next();
+        FFused.push_back(step);
         s += 2;
-      } else if (kFused.pushed[opcode(s + 1)] != Unsupported) {
-        FFused.push_back({kFused.pushed[opcode(s + 1)], next(), nullptr});
+      } else if (kFused.pushed[opcode(s + 1)] != Unfused) {
+        FFused.push_back({kFused.pushed[opcode(s + 1)], 0, next(), {}});
         s += 1;
       } else {
-        FFused.push_back({Push, next(), nullptr});
+        FFused.push_back({Push, 0, next(), {}});
       }
       continue;
     }
     const unsigned char f = kFused.alone[k];
-    if (f == Unsupported) {
-      FFused.clear();
-      return;
+    if (f == Skip) continue;
+    if (f != Unfused) {
+      FFused.push_back({f, 0, nullptr, {}});
+      continue;
     }
-    if (f != Skip) FFused.push_back({f, nullptr, nullptr});
+    TFusedStep call{Call, static_cast<unsigned char>(k), nullptr, {}};
+    call.at = {static_cast<int>(s), static_cast<int>(ref) - 1};
+    FFused.push_back(call);
+    FFusedCalls = true;
   }
-  FFused.push_back({End, nullptr, nullptr});
-  FScratch.assign(FStack.size() + 1, 0.0L);
+  FFused.push_back({End, 0, nullptr, {}});
 }
 
 bool TPolonaise_inverse::RunFused(long double& Result) {
-  // Only x87 arithmetic runs here, so its status word alone tells a fault.
-  if (fpu::PendingX87()) fpu::Clear();
-  long double* below = FScratch.data(); // the values under the top; [0] takes the first spill
-  long double t = 0.0L;                 // the top of the stack, kept in a register
+  // Flags left by the caller: inline operators compute only with the x87
+  // unit, handlers may use SSE too.
+  if (FFusedCalls ? fpu::Pending() : fpu::PendingX87()) fpu::Clear();
+  struct RunningFlag {
+    bool& flag;
+    explicit RunningFlag(bool& f) : flag(f) { flag = true; }
+    ~RunningFlag() { flag = false; }
+  } running(FRunning); // a handler's SetError looks for earlier faults
+  long double* const bottom = FStack.data();
+  long double* below = bottom; // the slot of the top: the values under it end just before
+  long double t = 0.0L;        // the top of the stack, kept in a register
   for (const TFusedStep* ip = FFused.data();; ++ip) {
     switch (ip->op) {
     case End:
-      FStack[0] = t; // stored before the flags are read
-      if (fpu::PendingX87()) return false;
+      *bottom = t; // stored before the flags are read
+      if (FFusedCalls ? fpu::Pending() : fpu::PendingX87()) return false;
       FTop = 0;
       FPC = static_cast<int>(FOpcodes.size()) - 1;
       FOperandPos = static_cast<int>(FOperandRefs.size()) - 1;
-      Result = FStack[0];
+      Result = *bottom;
       return true;
-    case Push:
-      *++below = t;
+    case Load:
       t = *ip->operand;
+      break;
+    case Push:
+      *below++ = t;
+      t = *ip->operand;
+      break;
+    case Call:
+      *below = t;
+      FTop = static_cast<int>(below - bottom);
+      FPC = ip->at.step;
+      FOperandPos = ip->at.pos;
+      (this->*FHandlers[ip->keyword])();
+      if (FPC != ip->at.step) { // the handler recorded an error and stopped the run
+        Result = *bottom;
+        return true;
+      }
+      below = bottom + FTop;
+      t = *below;
       break;
     case PlusMinus:
       t = op::PlusMinus(t);
@@ -153,8 +186,8 @@ bool TPolonaise_inverse::RunFused(long double& Result) {
       t = op::Non(t);
       break;
     case Div:
-      if (*below == 0.0L) return false; // error 18: recorded by the step run
-      t = op::Div(t, *below--);
+      if (below[-1] == 0.0L) return false; // error 18: recorded by the step run
+      t = op::Div(t, *--below);
       break;
     case DivPushed:
       if (t == 0.0L) return false;
@@ -162,18 +195,18 @@ bool TPolonaise_inverse::RunFused(long double& Result) {
       break;
     case DivPair:
       if (*ip->operand == 0.0L) return false;
-      *++below = t;
+      *below++ = t;
       t = op::Div(*ip->operand2, *ip->operand);
       break;
 #define POLONAISE_CASES(Name)                                                                                          \
   case Name:                                                                                                           \
-    t = op::Name(t, *below--);                                                                                         \
+    t = op::Name(t, *--below);                                                                                         \
     break;                                                                                                             \
   case Name##Pushed:                                                                                                   \
     t = op::Name(*ip->operand, t);                                                                                     \
     break;                                                                                                             \
   case Name##Pair:                                                                                                     \
-    *++below = t;                                                                                                      \
+    *below++ = t;                                                                                                      \
     t = op::Name(*ip->operand2, *ip->operand);                                                                         \
     break;
       POLONAISE_BINARY_OPS(POLONAISE_CASES)

@@ -21,10 +21,12 @@ struct Outcome {
   E::TErrorPlace place = E::TErrorPlace::None;
   int index = -1;
   std::optional<FloatingPointFault::Kind> fault;
+  std::string raised; // the message of Erreur_Polonaise_inverse
+  int top = 0, pc = 0, operandPos = 0;
 };
 
 template <class RunFn>
-Outcome Observe(const std::string& expression, const std::string& values, RunFn run) {
+Outcome Observe(const std::string& expression, const std::string& values, int raiseLevel, RunFn run) {
   E engine;
   engine.FRaiseLevel = 0;
   Outcome o;
@@ -35,10 +37,18 @@ Outcome Observe(const std::string& expression, const std::string& values, RunFn 
   } catch (const FloatingPointFault&) {
   }
   engine.FError = false; // run again from a clean record
+  engine.FRaiseLevel = raiseLevel;
   try {
     o.value = run(engine);
   } catch (const FloatingPointFault& f) {
     o.fault = f.kind();
+  } catch (const Erreur_Polonaise_inverse& e) {
+    o.raised = e.what();
+  }
+  if (!o.fault) { // the state where a run stopped (a fault's is the step run's anyway)
+    o.top = engine.Top();
+    o.pc = engine.PC();
+    o.operandPos = engine.OperandPos();
   }
   o.error = engine.FError;
   o.code = engine.ErrorCode();
@@ -47,10 +57,10 @@ Outcome Observe(const std::string& expression, const std::string& values, RunFn 
   return o;
 }
 
-void ExpectSame(const std::string& expression, const std::string& values) {
-  SCOPED_TRACE(expression + "  with  " + values);
-  const Outcome fused = Observe(expression, values, [](E& e) { return e.Run(); });
-  const Outcome steps = Observe(expression, values, [](E& e) { return e.RunSteps(); });
+void ExpectSame(const std::string& expression, const std::string& values, int raiseLevel = 0) {
+  SCOPED_TRACE(expression + "  with  " + values + "  raising at " + std::to_string(raiseLevel));
+  const Outcome fused = Observe(expression, values, raiseLevel, [](E& e) { return e.Run(); });
+  const Outcome steps = Observe(expression, values, raiseLevel, [](E& e) { return e.RunSteps(); });
   EXPECT_EQ(std::memcmp(&fused.value, &steps.value, 10), 0)
       << static_cast<double>(fused.value) << " vs " << static_cast<double>(steps.value);
   EXPECT_EQ(fused.error, steps.error);
@@ -58,6 +68,10 @@ void ExpectSame(const std::string& expression, const std::string& values) {
   EXPECT_EQ(fused.place, steps.place);
   EXPECT_EQ(fused.index, steps.index);
   EXPECT_EQ(fused.fault, steps.fault);
+  EXPECT_EQ(fused.raised, steps.raised);
+  EXPECT_EQ(fused.top, steps.top);
+  EXPECT_EQ(fused.pc, steps.pc);
+  EXPECT_EQ(fused.operandPos, steps.operandPos);
 }
 
 TEST(Fused, HandPickedProgramsMatchTheStepRun) {
@@ -86,7 +100,8 @@ TEST(Fused, RandomProgramsMatchTheStepRun) {
   const char* operands[] = {"x", "y", "z", "0", "2", "0.5", "-3", "1e4000", "1e-4000"};
   const char* binary[] = {"+",  "-",  "*",  "/",   "<",    "=",   ">",   ">=",   "=<",
                           "<>", "et", "ou", "exo", "sans", "net", "nou", "nexo", "nsans"};
-  const char* unary[] = {"\xB1", "abs", "non", "nul"};
+  const char* unary[] = {"\xB1", "abs",  "non",   "nul",   "exp",   "ln",   "sin",  "cos", "tan",
+                         "hsin", "htan", "ahsin", "ahcos", "ahtan", "asin", "atan", "!"};
   const char* values[] = {"0", "-0", "1", "2.5", "-7", "1e3000", "-1e-3000", "0.25"};
   std::mt19937 random(99);
   for (int i = 0; i < 3000; ++i) {
@@ -108,7 +123,7 @@ TEST(Fused, RandomProgramsMatchTheStepRun) {
     }
     std::string valuesText;
     for (int v = 0; v < 3; ++v) valuesText += std::string(values[random() % std::size(values)]) + " ";
-    ExpectSame(expression, valuesText);
+    ExpectSame(expression, valuesText, static_cast<int>(random() % 3)); // raising at 1 or 2, or never
     if (HasFailure()) return;
   }
 }
