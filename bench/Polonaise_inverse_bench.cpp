@@ -48,7 +48,7 @@ BENCHMARK(BM_Recalculation);
 // n distinct constants summed: "1 2 + 3 + ... n +", 2n - 1 tokens.
 std::string DistinctConstantSum(int n) {
   std::string text = "1";
-  for (int i = 2; i <= n; ++i) text += " " + std::to_string(i) + " +";
+  for (int i = 2; i <= n; ++i) text.append(" ").append(std::to_string(i)).append(" +");
   return text;
 }
 
