@@ -23,6 +23,7 @@ const QString TooManyPops = QStringLiteral("Dépilage excessif !");
 const QString BadValue = QStringLiteral("Représentation ASCII corrompue pour une variable !");
 const QString UnknownToken = QStringLiteral("Expression ni fonction, ni variable, ni constante !");
 const QString Overflow = QStringLiteral("Débordement en virgule flottante.");
+const QString InvalidOperation = QStringLiteral("Opération en virgule flottante incorrecte.");
 
 // Types Keys into Edit one key at a time; "\b" is Backspace. Beyond ASCII, a
 // Latin-1 character comes with its key code (Qt's codes for Latin-1 keys are
@@ -336,6 +337,7 @@ void Unit1Test::faultBox_data() {
   row("overflow in a product, after a result", InitialExpression, "1e4000 1e4000 *", Overflow);
   row("overflow in a product, after an error", "", "1e4000 1e4000 *", Overflow);
   row("constant beyond the range", InitialExpression, "1e5000", Overflow);
+  row("invalid operation in a power", InitialExpression, "1e19 -2 ^", InvalidOperation);
 }
 
 // A fault leaves the outputs as they were, is shown in an error box titled
