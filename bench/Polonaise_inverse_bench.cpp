@@ -60,6 +60,6 @@ void BM_CompileDistinctConstants(benchmark::State& state) {
   }
   state.counters["tokens"] = static_cast<double>(2 * state.range(0) - 1);
 }
-BENCHMARK(BM_CompileDistinctConstants)->Arg(20000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileDistinctConstants)->Arg(20000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
