@@ -73,8 +73,8 @@ constexpr int kCodeCount = 25;
 const char* const kErrorMessages[kCodeCount] = {
     "",
     "Expression ni fonction, ni variable, ni constante !",
-    "Fonction sur pile non initialis\xE9"
-    "e !",
+    ("Fonction sur pile non initialis\xE9"
+     "e !"), // (two literals: "\xE9e" would be one escape)
     "D\xE9pilage excessif !",
     "D\xE9pilage insuffisant !",
     "Repr\xE9sentation ASCII corrompue pour une variable !",

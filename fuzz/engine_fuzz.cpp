@@ -1,0 +1,327 @@
+// The engine on any texts: Compile and Evaluate end with a result text or a
+// recorded error, or leave with Erreur_Polonaise_inverse (as the raise
+// threshold asks) or FloatingPointFault, never anything else; a result text
+// reads back as a number; an engine that has compiled and run before
+// behaves exactly like a fresh one; and Run, with its faster path, cannot be
+// told apart from RunSteps.
+//
+// Input: one control byte, then expression|names|values (cut at the first two
+// '|'). Control bits 0-2 choose the raise threshold; bit 4 chooses what the
+// reused engine ran first: the same three texts, or the texts in another role
+// (values as expression, expression as names, names as values).
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <polonaise/FloatingPointFault.h>
+#include <polonaise/NumberText.h>
+#include <polonaise/Polonaise_inverse.h>
+#include <polonaise/StringListUtil.h>
+
+#include "FuzzCheck.h"
+
+using namespace polonaise;
+using namespace polonaise::fuzz;
+
+namespace {
+
+using E = TPolonaise_inverse;
+
+constexpr int kRaiseLevels[8] = {0, 1, 2, 3, 4, 5, 6, E::MaxInt};
+const std::string kUnwritten = "<unwritten>";
+
+enum class Ending { Normally, Raised, Fault };
+
+// Everything a caller can observe after Compile and Evaluate.
+struct Outcome {
+  Ending ending = Ending::Normally;
+  bool compiled = false;
+  bool evaluated = false; // Evaluate was entered
+  bool compileRaised = false;
+  std::string result = kUnwritten;
+  std::string what;
+  bool error = false;
+  int code = 0;
+  int type = 0;
+  E::TErrorPlace place = E::TErrorPlace::None;
+  int index = -1;
+  std::vector<int> opcodes, refs;
+  T_Vecteur1_extended constants, values;
+  std::size_t stackSize = 0;
+  long double bottom = 0;
+};
+
+bool IsFiniteArray(const T_Vecteur1_extended& a) {
+  for (long double v : a)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// The state right after Compile returned.
+void CheckCompiled(const E& engine, bool compiled, const std::string& expression, const std::string& names) {
+  const std::size_t tokens = CountTokens(expression);
+  Require(compiled == !engine.FError, "Compile returns true exactly when no error is recorded");
+  Require(engine.Values().size() == CountTokens(names), "one value slot per name");
+  if (!compiled) {
+    Require(engine.ErrorCode() >= 1 && engine.ErrorCode() <= 4 && engine.ErrorType() == 6,
+            "a failed Compile records a compile error (codes 1 to 4, type 6)");
+    Require(engine.Stack().size() == 1 && engine.Opcodes().empty() && engine.OperandRefs().empty() &&
+                engine.Constants().empty(),
+            "a failed Compile leaves the failure sizes");
+    return;
+  }
+  Require(engine.Opcodes().size() == tokens, "one step per token");
+  Require(engine.Top() == 1, "a compiled program leaves one value");
+  Require(!engine.Stack().empty() && engine.Stack().size() <= tokens, "the stack is sized to the greatest depth");
+  Require(!engine.Constants().empty() && IsFiniteArray(engine.Constants()), "the constant pool holds finite values");
+  std::size_t pushes = 0;
+  for (int k : engine.Opcodes()) {
+    Require(k >= 0 && k < E::KeywordCount && k != 1, "every step is a push or a keyword that a token can name");
+    pushes += k == 0;
+  }
+  Require(pushes == engine.OperandRefs().size(), "one operand reference per push");
+  for (int r : engine.OperandRefs())
+    Require(r >= 0 ? static_cast<std::size_t>(r) < engine.Values().size()
+                   : static_cast<std::size_t>(-static_cast<long>(r)) < engine.Constants().size(),
+            "every operand reference names a variable or a pooled constant");
+}
+
+void CheckRaised(const E& engine, const Erreur_Polonaise_inverse& e, int level) {
+  Require(engine.FError && level > 0 && level <= engine.ErrorType(),
+          "Erreur_Polonaise_inverse only for a recorded error whose type reaches the threshold");
+  Require(e.what() == engine.ErrorTypeText() + " : " + engine.ErrorMessageText(),
+          "the exception's text is the type text, \" : \", then the message");
+}
+
+// What an error belongs to lies within the texts it was found in.
+void CheckPlace(const E& engine, const std::string& expression, const std::string& values) {
+  const auto tokens = static_cast<int>(CountTokens(expression));
+  const auto given = static_cast<int>(CountTokens(values));
+  const int i = engine.ErrorIndex();
+  switch (engine.ErrorPlace()) {
+  case E::TErrorPlace::None:
+    Require(i == -1 && (!engine.FError || engine.ErrorCode() == 0), "an error has a place, no error has none");
+    break;
+  case E::TErrorPlace::Token:
+    Require(i >= 0 && i < tokens, "an error's token is one of the expression");
+    break;
+  case E::TErrorPlace::ExpressionEnd:
+    Require(i == tokens && (engine.ErrorCode() == 3 || engine.ErrorCode() == 4),
+            "only the balance is blamed on the end of the expression");
+    break;
+  case E::TErrorPlace::Value:
+    Require(i >= 0 && i < given && engine.ErrorCode() == 5, "an error's value is one of the values text");
+    break;
+  case E::TErrorPlace::ValueCount:
+    Require(i == given && engine.ErrorCode() == 5, "a wrong count of values reports the count given");
+    break;
+  }
+}
+
+Outcome RunOnce(E& engine, const std::string& expression, const std::string& names, const std::string& values,
+                int level) {
+  Outcome out;
+  engine.FRaiseLevel = level;
+  try {
+    try {
+      out.compiled = engine.Compile(expression, names);
+    } catch (...) {
+      out.compileRaised = true;
+      throw;
+    }
+    CheckCompiled(engine, out.compiled, expression, names);
+    // The window evaluates only a compiled expression; Evaluate after a
+    // failed Compile must still be harmless.
+    out.evaluated = true;
+    const bool errorBefore = engine.FError;
+    engine.Evaluate(values, out.result);
+    if (engine.FError) {
+      Require(out.result == "0", "after a recorded error the result text is 0");
+      Require(!(level > 0 && level <= engine.ErrorType()), "an error whose type reaches the threshold raises");
+      if (!errorBefore)
+        Require(engine.ErrorCode() >= 5 && engine.ErrorCode() <= 23, "Evaluate records a value or operator error");
+      Require(!engine.ErrorMessageText().empty() && !engine.ErrorTypeText().empty(),
+              "a recorded error has a message and a type text");
+    } else {
+      long double back;
+      int position = -1;
+      try {
+        position = TextToExtended(out.result, back);
+      } catch (const FloatingPointFault&) {
+        Fail("a result text reads back without overflow", Shown(out.result));
+      }
+      Require(position == 0, "a result text reads back as a number", Shown(out.result));
+      Require(out.result == ExtendedToText(engine.Stack()[0]), "the result text is the text of the value of Run");
+    }
+  } catch (const Erreur_Polonaise_inverse& e) {
+    out.ending = Ending::Raised;
+    out.what = e.what();
+    CheckRaised(engine, e, level);
+    Require(out.result == kUnwritten, "a raised error leaves the result text unwritten");
+  } catch (const FloatingPointFault& f) {
+    out.ending = Ending::Fault;
+    out.what = f.what();
+    Require(out.result == kUnwritten, "a floating-point fault leaves the result text unwritten");
+    Require(IsFiniteArray(engine.Stack()), "a fault leaves no infinity or NaN on the stack");
+  }
+  CheckPlace(engine, expression, values);
+  out.error = engine.FError;
+  out.code = engine.ErrorCode();
+  out.type = engine.ErrorType();
+  out.place = engine.ErrorPlace();
+  out.index = engine.ErrorIndex();
+  out.opcodes = engine.Opcodes();
+  out.refs = engine.OperandRefs();
+  out.constants = engine.Constants();
+  out.values = engine.Values();
+  out.stackSize = engine.Stack().size();
+  out.bottom = engine.Stack()[0];
+  return out;
+}
+
+bool SameArray(const T_Vecteur1_extended& a, const T_Vecteur1_extended& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!SameBits(a[i], b[i])) return false;
+  return true;
+}
+
+void CheckSame(const Outcome& fresh, const Outcome& reused) {
+  Require(fresh.ending == reused.ending && fresh.what == reused.what, "a reused engine ends as a fresh one",
+          fresh.what + " / " + reused.what);
+  Require(fresh.compiled == reused.compiled, "a reused engine compiles as a fresh one");
+  Require(fresh.result == reused.result, "a reused engine gives the result text of a fresh one",
+          fresh.result + " / " + reused.result);
+  Require(fresh.error == reused.error && fresh.code == reused.code && fresh.type == reused.type &&
+              fresh.place == reused.place && fresh.index == reused.index,
+          "a reused engine records the error of a fresh one");
+  Require(fresh.stackSize == reused.stackSize && fresh.opcodes.size() == reused.opcodes.size() &&
+              fresh.refs.size() == reused.refs.size() && fresh.constants.size() == reused.constants.size() &&
+              fresh.values.size() == reused.values.size(),
+          "a reused engine sizes its arrays as a fresh one");
+  Require(SameBits(fresh.bottom, reused.bottom), "a reused engine leaves the bottom of the stack of a fresh one");
+  // A raised Compile stops with the working sizes: the slots it had not
+  // reached keep what an earlier program left there, as resizing keeps
+  // elements. Otherwise every array matches.
+  if (!fresh.compileRaised) {
+    Require(fresh.opcodes == reused.opcodes && fresh.refs == reused.refs &&
+                SameArray(fresh.constants, reused.constants),
+            "a reused engine compiles the program of a fresh one");
+  }
+  // Values are all bound unless binding stopped at a bad value (code 5) or
+  // at one beyond the range (a fault), which leaves the later slots as they
+  // were.
+  if (fresh.evaluated && fresh.code != 5 && fresh.ending != Ending::Fault)
+    Require(SameArray(fresh.values, reused.values), "a reused engine binds the values of a fresh one");
+}
+
+// The values text read as Evaluate reads it; false when Evaluate would not
+// get as far as running (a wrong count, an unreadable value, an overflow).
+bool ReadValues(const std::string& text, std::size_t count, std::vector<long double>& values) {
+  TokenReader reader(text);
+  std::string_view token;
+  while (reader.Next(token)) {
+    long double v;
+    try {
+      if (TextToExtended(token, v) != 0) return false;
+    } catch (const FloatingPointFault&) {
+      return false;
+    }
+    values.push_back(v);
+  }
+  return values.size() == count;
+}
+
+struct RunEnd {
+  Ending ending = Ending::Normally;
+  long double value = 0;
+  std::string what;
+  int code = 0;
+  E::TErrorPlace place = E::TErrorPlace::None;
+  int index = -1;
+  long double bottom = 0;
+};
+
+// Run, or RunSteps, on a freshly compiled program with the values bound.
+RunEnd RunBound(const std::string& expression, const std::string& names, const std::vector<long double>& values,
+                int level, bool steps) {
+  E engine;
+  engine.FRaiseLevel = 0;
+  engine.Compile(expression, names);
+  std::copy(values.begin(), values.end(), engine.BindValues().begin());
+  engine.FRaiseLevel = level;
+  RunEnd end;
+  try {
+    end.value = steps ? engine.RunSteps() : engine.Run();
+  } catch (const Erreur_Polonaise_inverse& e) {
+    end.ending = Ending::Raised;
+    end.what = e.what();
+  } catch (const FloatingPointFault& f) {
+    end.ending = Ending::Fault;
+    end.what = f.what();
+  }
+  end.code = engine.ErrorCode();
+  end.place = engine.ErrorPlace();
+  end.index = engine.ErrorIndex();
+  end.bottom = engine.Stack()[0];
+  return end;
+}
+
+// Run takes a faster path than one handler call per step; nothing it leaves
+// may tell it apart from RunSteps.
+void CheckRunMatchesSteps(const std::string& expression, const std::string& names, const std::string& valuesText,
+                          int level) {
+  {
+    E probe;
+    probe.FRaiseLevel = 0;
+    try {
+      if (!probe.Compile(expression, names)) return;
+    } catch (const FloatingPointFault&) {
+      return;
+    }
+  }
+  std::vector<long double> values;
+  if (!ReadValues(valuesText, CountTokens(names), values)) return;
+  const RunEnd steps = RunBound(expression, names, values, level, true);
+  const RunEnd run = RunBound(expression, names, values, level, false);
+  Require(run.ending == steps.ending && run.what == steps.what, "Run ends as RunSteps", run.what + " / " + steps.what);
+  Require(SameBits(run.value, steps.value) && SameBits(run.bottom, steps.bottom), "Run computes what RunSteps does",
+          Hex(run.value) + " / " + Hex(steps.value));
+  Require(run.code == steps.code && run.place == steps.place && run.index == steps.index,
+          "Run records the error that RunSteps does");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::setlocale(LC_ALL, ""); // the fuzzer runs in whatever locale it is given
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t control = data[0];
+  const int level = kRaiseLevels[control & 7];
+  std::string texts[3];
+  Split(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), '|', texts);
+  const std::string& expression = texts[0];
+  const std::string& names = texts[1];
+  const std::string& values = texts[2];
+
+  E fresh;
+  const Outcome first = RunOnce(fresh, expression, names, values, level);
+
+  E reused;
+  if (control & 0x10)
+    RunOnce(reused, expression, names, values, level);
+  else
+    RunOnce(reused, values, expression, names, level);
+  const Outcome second = RunOnce(reused, expression, names, values, level);
+  CheckSame(first, second);
+
+  CheckRunMatchesSteps(expression, names, values, level);
+  return 0;
+}
