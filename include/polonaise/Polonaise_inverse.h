@@ -142,6 +142,18 @@ public:
 private:
   struct StepInterrupted {}; // ends a replayed step at its SetError
 
+  // Marks a run in progress (FRunning) for as long as it lasts.
+  class TRunning {
+  public:
+    explicit TRunning(TPolonaise_inverse& engine) : FEngine(engine) { FEngine.FRunning = true; }
+    ~TRunning() { FEngine.FRunning = false; }
+    TRunning(const TRunning&) = delete;
+    TRunning& operator=(const TRunning&) = delete;
+
+  private:
+    TPolonaise_inverse& FEngine;
+  };
+
   // One instruction of the fused form: an operator, possibly fused with the
   // one or two pushes before it (operands: the pushed values' slots, in the
   // order pushed), or a call of the handler of a keyword at a given step.

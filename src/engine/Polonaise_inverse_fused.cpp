@@ -138,11 +138,7 @@ bool TPolonaise_inverse::RunFused(long double& Result) {
   // Flags left by the caller: inline operators compute only with the x87
   // unit, handlers may use SSE too.
   if (FFusedCalls ? fpu::Pending() : fpu::PendingX87()) fpu::Clear();
-  struct RunningFlag {
-    bool& flag;
-    explicit RunningFlag(bool& f) : flag(f) { flag = true; }
-    ~RunningFlag() { flag = false; }
-  } running(FRunning); // a handler's SetError looks for earlier faults
+  const TRunning running(*this); // a handler's SetError looks for earlier faults
   long double* const bottom = FStack.data();
   long double* below = bottom; // the slot of the top: the values under it end just before
   long double t = 0.0L;        // the top of the stack, kept in a register

@@ -42,11 +42,7 @@ long double TPolonaise_inverse::RunSteps() {
   fpu::ClearStale();
   const int n = static_cast<int>(FOpcodes.size());
   FPC = FTop = FOperandPos = -1;
-  struct RunningFlag {
-    bool& flag;
-    explicit RunningFlag(bool& f) : flag(f) { flag = true; }
-    ~RunningFlag() { flag = false; }
-  } running(FRunning);
+  const TRunning running(*this);
   while (FPC < n - 1) {
     ++FPC;
     (this->*FHandlers[FOpcodes[FPC]])();
