@@ -1,15 +1,15 @@
 // Replays inputs through a fuzz target without libFuzzer: each argument is a
 // file or a directory of files (read in name order). A broken property aborts.
 #include <algorithm>
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "support/EnvironmentLocale.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -32,12 +32,7 @@ void Replay(const std::filesystem::path& file) {
 } // namespace
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
-  if (std::getenv("POLONAISE_EXPECT_COMMA_LOCALE") != nullptr &&
-      std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
-    std::fprintf(stderr, "the locale %s is not installed or has no decimal comma\n", std::getenv("LC_ALL"));
-    return 1;
-  }
+  if (!polonaise::test::ApplyEnvironmentLocale()) return 1;
   std::size_t count = 0;
   for (int a = 1; a < argc; ++a) {
     const std::filesystem::path path(argv[a]);
