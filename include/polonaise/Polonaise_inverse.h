@@ -156,17 +156,23 @@ private:
 
   // One instruction of the fused form: an operator, possibly fused with the
   // one or two pushes before it (operands: the pushed values' slots, in the
-  // order pushed), or a call of the handler of a keyword at a given step.
+  // order pushed, extended or double), or a call of the handler of a keyword
+  // at a given step.
   struct TFusedStep {
     struct TPlace {
       int step; // FPC
       int pos;  // FOperandPos
     };
+    union TOperand {
+      const long double* wide;
+      const double* narrow;
+    };
     unsigned char op;
     unsigned char keyword;
-    const long double* operand;
+    bool deep; // a call with two values or more on the stack
+    TOperand operand;
     union {
-      const long double* operand2;
+      TOperand operand2;
       TPlace at;
     };
   };
@@ -194,8 +200,10 @@ private:
   int FErrorIndex = -1;
   TErrorPlace FNextPlace = TErrorPlace::None; // given by SetErrorAt to SetError
   int FNextIndex = -1;
-  std::vector<TFusedStep> FFused; // empty: no program
-  bool FFusedCalls = false;       // some operator calls its handler
+  std::vector<TFusedStep> FFused;       // empty: no program
+  bool FFusedCalls = false;             // some operator calls its handler
+  T_Vecteur1_extended FScratch;         // the values under the top when no handler is called
+  std::vector<double> FNarrowConstants; // the constants that a double holds exactly
 };
 
 } // namespace polonaise

@@ -1,0 +1,83 @@
+// The instructions of the fused form of a compiled program (see
+// Polonaise_inverse_fused.cpp) and the fused instruction of each keyword.
+#pragma once
+
+#include <polonaise/Polonaise_inverse.h>
+
+namespace polonaise::fused {
+
+// The pure two-operand operators. For "x a /" (a / x) the operand pushed last,
+// a, is called L here and the one pushed first, x, is F; Div divides L by F.
+#define POLONAISE_BINARY_OPS(F)                                                                                        \
+  F(Add)                                                                                                               \
+  F(Sub) F(Mul) F(Div) F(Lt) F(Eq) F(Gt) F(Ge) F(Le) F(Ne) F(Et) F(Ou) F(Exo) F(Sans) F(Net) F(Nou) F(Nexo) F(Nsans)
+
+// The top of the stack, t, and often the value under it, u, are kept in
+// registers; the values under them are in memory, the last one at below[-1]. The operands
+// pushed by an instruction are read from p and p2 (p2 pushed last), as an
+// extended or, when it holds one exactly, a double. The forms of a
+// two-operand operator:
+//   Name                       L = t,   F = u; u is then unused
+//   NameMemory                 L = t,   F = the last value in memory, taken out
+//   NameSwapped(Memory)        L and F the other way round
+//   NamePushed(Narrow)         L = *p,  F = t
+//   NamePushedSwapped(Narrow)  L = t,   F = *p
+//   NamePair(Narrow)           u = t, then L = *p2, F = *p
+//   NamePairSpill(Narrow)      u goes to memory first
+#define POLONAISE_FORMS(Name)                                                                                          \
+  Name, Name##Memory, Name##Swapped, Name##SwappedMemory, Name##Pushed, Name##PushedNarrow, Name##PushedSwapped,       \
+      Name##PushedSwappedNarrow, Name##Pair, Name##PairNarrow, Name##PairSpill, Name##PairSpillNarrow,
+
+enum Op : unsigned char {
+  End,
+  Push, // u = t, t = *p
+  PushNarrow,
+  PushSpill, // u goes to memory first
+  PushSpillNarrow,
+  Call, // an operator with its own handler
+  PlusMinus,
+  Abs,
+  Non,
+  POLONAISE_BINARY_OPS(POLONAISE_FORMS)
+  // ops above, keyword markers below
+  Skip = 0xFE,    // "nul": no instruction at all
+  Unfused = 0xFF, // no fused form: a call of the handler
+};
+static_assert(Nsans + 12 <= Skip);
+
+// The forms of a two-operand instruction, as offsets from its first one.
+namespace form {
+constexpr int Alone = 0, Memory = 1, Swapped = 2, Pushed = 4, PushedSwapped = 6, Pair = 8;
+constexpr int Spill = 2;  // added to Pair (and to Push)
+constexpr int Narrow = 1; // added to Pushed, PushedSwapped and Pair (and to Push)
+} // namespace form
+static_assert(AddSwappedMemory == Add + form::Swapped + form::Memory);
+static_assert(AddPushedSwappedNarrow == Add + form::PushedSwapped + form::Narrow);
+static_assert(AddPairSpillNarrow == Add + form::Pair + form::Spill + form::Narrow);
+static_assert(PushSpillNarrow == Push + form::Spill + form::Narrow);
+
+// The fused instruction of each keyword: a one-operand instruction, the first
+// form of a two-operand one, Skip or Unfused.
+struct Table {
+  unsigned char op[TPolonaise_inverse::KeywordCount];
+  bool binary[TPolonaise_inverse::KeywordCount];
+
+  constexpr Table() : op(), binary() {
+    for (int k = 0; k < TPolonaise_inverse::KeywordCount; ++k) op[k] = Unfused;
+    op[2] = Skip;
+    op[3] = Non;
+    op[4] = PlusMinus;
+    op[20] = Abs;
+    // The two-operand keywords from "et" to "/", in table order.
+    const Op twoOperands[] = {Et, Ou, Exo, Sans, Net, Nou, Nexo, Nsans, Lt,  Eq, Gt,
+                              Ge, Ge, Le,  Le,   Ne,  Ne,  Add,  Sub,   Mul, Div};
+    for (int i = 0; i < 21; ++i) {
+      op[21 + i] = twoOperands[i];
+      binary[21 + i] = true;
+    }
+  }
+};
+inline constexpr Table kTable;
+static_assert(kTable.op[21] == Et && kTable.op[33] == Ge && kTable.op[37] == Ne && kTable.op[41] == Div);
+
+} // namespace polonaise::fused
