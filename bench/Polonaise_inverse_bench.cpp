@@ -62,4 +62,13 @@ void BM_CompileDistinctConstants(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileDistinctConstants)->Arg(20000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The same on one engine compiled again and again, as the window does.
+void BM_RecompileDistinctConstants(benchmark::State& state) {
+  const std::string expression = DistinctConstantSum(static_cast<int>(state.range(0)));
+  TPolonaise_inverse engine;
+  for (auto _ : state) benchmark::DoNotOptimize(engine.Compile(expression, ""));
+  state.counters["tokens"] = static_cast<double>(2 * state.range(0) - 1);
+}
+BENCHMARK(BM_RecompileDistinctConstants)->Arg(20000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 } // namespace

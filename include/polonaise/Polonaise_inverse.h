@@ -10,6 +10,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -167,7 +168,7 @@ private:
       const long double* wide;
       const double* narrow;
     };
-    unsigned char op;
+    std::uint16_t op;
     unsigned char keyword;
     bool deep; // a call with two values or more on the stack
     TOperand operand;

@@ -4,6 +4,8 @@
 
 #include <polonaise/Polonaise_inverse.h>
 
+#include <cstdint>
+
 namespace polonaise::fused {
 
 // The pure two-operand operators. For "x a /" (a / x) the operand pushed last,
@@ -22,13 +24,14 @@ namespace polonaise::fused {
 //   NameSwapped(Memory)        L and F the other way round
 //   NamePushed(Narrow)         L = *p,  F = t
 //   NamePushedSwapped(Narrow)  L = t,   F = *p
-//   NamePair(Narrow)           u = t, then L = *p2, F = *p
-//   NamePairSpill(Narrow)      u goes to memory first
+//   NamePair(Narrow[FL])       u = t, then L = *p2, F = *p (F, L or both doubles)
+//   NamePairSpill(Narrow[FL])  u goes to memory first
 #define POLONAISE_FORMS(Name)                                                                                          \
   Name, Name##Memory, Name##Swapped, Name##SwappedMemory, Name##Pushed, Name##PushedNarrow, Name##PushedSwapped,       \
-      Name##PushedSwappedNarrow, Name##Pair, Name##PairNarrow, Name##PairSpill, Name##PairSpillNarrow,
+      Name##PushedSwappedNarrow, Name##Pair, Name##PairNarrowF, Name##PairNarrowL, Name##PairNarrow, Name##PairSpill,  \
+      Name##PairSpillNarrowF, Name##PairSpillNarrowL, Name##PairSpillNarrow,
 
-enum Op : unsigned char {
+enum Op : std::uint16_t {
   End,
   Push, // u = t, t = *p
   PushNarrow,
@@ -40,26 +43,26 @@ enum Op : unsigned char {
   Non,
   POLONAISE_BINARY_OPS(POLONAISE_FORMS)
   // ops above, keyword markers below
-  Skip = 0xFE,    // "nul": no instruction at all
-  Unfused = 0xFF, // no fused form: a call of the handler
+  Skip = 0xFFFE,    // "nul": no instruction at all
+  Unfused = 0xFFFF, // no fused form: a call of the handler
 };
-static_assert(Nsans + 12 <= Skip);
 
 // The forms of a two-operand instruction, as offsets from its first one.
 namespace form {
 constexpr int Alone = 0, Memory = 1, Swapped = 2, Pushed = 4, PushedSwapped = 6, Pair = 8;
-constexpr int Spill = 2;  // added to Pair (and to Push)
-constexpr int Narrow = 1; // added to Pushed, PushedSwapped and Pair (and to Push)
+constexpr int Narrow = 1;               // added to Pushed and PushedSwapped (and to Push)
+constexpr int NarrowF = 1, NarrowL = 2; // added to Pair
+constexpr int Spill = 4;                // added to Pair
 } // namespace form
 static_assert(AddSwappedMemory == Add + form::Swapped + form::Memory);
 static_assert(AddPushedSwappedNarrow == Add + form::PushedSwapped + form::Narrow);
-static_assert(AddPairSpillNarrow == Add + form::Pair + form::Spill + form::Narrow);
-static_assert(PushSpillNarrow == Push + form::Spill + form::Narrow);
+static_assert(AddPairSpillNarrowL == Add + form::Pair + form::Spill + form::NarrowL);
+static_assert(AddPairSpillNarrow + 1 == Sub && PushSpillNarrow == PushSpill + form::Narrow);
 
 // The fused instruction of each keyword: a one-operand instruction, the first
 // form of a two-operand one, Skip or Unfused.
 struct Table {
-  unsigned char op[TPolonaise_inverse::KeywordCount];
+  std::uint16_t op[TPolonaise_inverse::KeywordCount];
   bool binary[TPolonaise_inverse::KeywordCount];
 
   constexpr Table() : op(), binary() {

@@ -97,12 +97,16 @@ bool TPolonaise_inverse::RunFused(long double& Result) {
   POLONAISE_FORM(Name, Name##PushedNarrow, , *ip->operand.narrow, t)                                                   \
   POLONAISE_FORM(Name, Name##PushedSwapped, , t, *ip->operand.wide)                                                    \
   POLONAISE_FORM(Name, Name##PushedSwappedNarrow, , t, *ip->operand.narrow)                                            \
-  POLONAISE_FORM(Name, Name##Pair, u = t, *ip->operand2.wide, *ip->operand.wide)                                       \
-  POLONAISE_FORM(Name, Name##PairNarrow, u = t, *ip->operand2.narrow, *ip->operand.narrow)                             \
-  POLONAISE_FORM(Name, Name##PairSpill, *below++ = u; u = t, *ip->operand2.wide, *ip->operand.wide)                    \
-  POLONAISE_FORM(Name, Name##PairSpillNarrow, *below++ = u; u = t, *ip->operand2.narrow, *ip->operand.narrow)
+  POLONAISE_PAIRS(Name, Pair, u = t)                                                                                   \
+  POLONAISE_PAIRS(Name, PairSpill, *below++ = u; u = t)
+#define POLONAISE_PAIRS(Name, Pair, Before)                                                                            \
+  POLONAISE_FORM(Name, Name##Pair, Before, *ip->operand2.wide, *ip->operand.wide)                                      \
+  POLONAISE_FORM(Name, Name##Pair##NarrowF, Before, *ip->operand2.wide, *ip->operand.narrow)                           \
+  POLONAISE_FORM(Name, Name##Pair##NarrowL, Before, *ip->operand2.narrow, *ip->operand.wide)                           \
+  POLONAISE_FORM(Name, Name##Pair##Narrow, Before, *ip->operand2.narrow, *ip->operand.narrow)
       POLONAISE_BINARY_OPS(POLONAISE_CASES)
 #undef POLONAISE_CASES
+#undef POLONAISE_PAIRS
 #undef POLONAISE_FORM
     default:
       __builtin_unreachable(); // every instruction is one of the above

@@ -28,84 +28,90 @@ using namespace fused::form;
 
 constexpr int kLastOneOperandKeyword = 20;
 
-// The slot of a pushed value, and its double when that holds it exactly.
-struct Slot {
-  const long double* wide;
-  const double* narrow;
-};
-
 // One step of a program in the order it will run.
 struct Item {
-  int keyword;   // 0: a push
-  bool swapped;  // a two-operand operator whose operands come in the other order
-  Slot operand;  // a push's slot
-  int step, pos; // FPC and FOperandPos at the step, for a handler call
+  int keyword;  // 0: a push
+  int pos;      // the operand of a push; FOperandPos at a handler call
+  int step;     // FPC at a handler call
+  bool swapped; // a two-operand operator whose operands come in the other order
 };
 
-// A node of the tree of a pure program: a pushed slot, or an operator and
-// the nodes of its operands.
-struct Node {
-  int keyword;
-  int first = -1, last = -1; // operands, pushed first and last (a one-operand operator: first)
-  Slot slot{};
-  int height = 0; // the longest chain of operations down to a slot
-};
-
-// The steps of a pure program in the order described above.
-std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<Slot>& pushed) {
-  std::vector<Node> nodes;
-  nodes.reserve(opcodes.size());
-  std::vector<int> stack; // node indices, as the step list would stack their values
-  std::size_t nextPush = 0;
-  for (const int k : opcodes) {
-    Node node{k};
-    if (k == 0) {
-      node.slot = pushed[nextPush++];
-    } else if (kTable.op[k] == Skip) {
-      continue;
-    } else if (kTable.binary[k]) {
-      node.last = stack.back();
-      stack.pop_back();
-      node.first = stack.back();
-      stack.pop_back();
-      node.height = std::max(nodes[node.first].height, nodes[node.last].height) + 1;
-    } else {
-      node.first = stack.back();
-      stack.pop_back();
-      node.height = nodes[node.first].height + 1;
-    }
-    stack.push_back(static_cast<int>(nodes.size()));
-    nodes.push_back(node);
-  }
-
-  // Depth-first from the root, without recursion (trees can be a million deep).
-  struct Visit {
-    int node;
-    enum { Operands, Operator, OperatorSwapped } what;
-  };
+// The steps of a program in the order written.
+std::vector<Item> InWrittenOrder(const std::vector<int>& opcodes) {
   std::vector<Item> items;
   items.reserve(opcodes.size());
-  std::vector<Visit> visits{{stack.back(), Visit::Operands}};
-  while (!visits.empty()) {
-    const Visit v = visits.back();
-    visits.pop_back();
-    const Node& node = nodes[static_cast<std::size_t>(v.node)];
-    if (v.what != Visit::Operands) {
-      items.push_back({node.keyword, v.what == Visit::OperatorSwapped, {}, 0, 0});
-    } else if (node.keyword == 0) {
-      items.push_back({0, false, node.slot, 0, 0});
-    } else if (node.last < 0) {
-      visits.push_back({v.node, Visit::Operator});
-      visits.push_back({node.first, Visit::Operands});
+  int pos = -1;
+  for (std::size_t s = 0; s < opcodes.size(); ++s) {
+    if (opcodes[s] == 0) ++pos;
+    items.push_back({opcodes[s], pos, static_cast<int>(s), false});
+  }
+  return items;
+}
+
+// Whether an operator takes its operands in the other order: when the first
+// is a slot (fetched by the operator) or has the longer chain, unless the
+// last one is a slot already.
+constexpr bool Swaps(bool firstIsSlot, int firstHeight, bool lastIsSlot, int lastHeight) {
+  return !lastIsSlot && (firstIsSlot || firstHeight > lastHeight);
+}
+
+// The steps of a pure program in the order described above.
+//
+// Every step is the root of the subtree that computes the value it leaves on
+// top, so the last operand of an operator at step s is rooted at s - 1; only
+// the root of its first operand is recorded.
+std::vector<Item> Reordered(const std::vector<int>& opcodes) {
+  const int n = static_cast<int>(opcodes.size());
+  // A push's operand; a two-operand operator's first operand root, as ~root
+  // when the operator swaps.
+  std::vector<int> link(opcodes.size());
+  struct Value {
+    int root;
+    int height; // the longest chain of operations down to a slot; -1: a slot
+  };
+  std::vector<Value> stack;
+  bool swaps = false;
+  for (int s = 0, pos = 0; s < n; ++s) {
+    const int k = opcodes[static_cast<std::size_t>(s)];
+    if (k == 0) {
+      link[static_cast<std::size_t>(s)] = pos++;
+      stack.push_back({s, -1});
+    } else if (kTable.binary[k]) {
+      const Value last = stack.back();
+      stack.pop_back();
+      const Value first = stack.back();
+      const bool swap = Swaps(first.height < 0, first.height, last.height < 0, last.height);
+      swaps = swaps || swap;
+      link[static_cast<std::size_t>(s)] = swap ? ~first.root : first.root;
+      stack.back() = {s, std::max({first.height, last.height, 0}) + 1};
     } else {
-      const Node& first = nodes[static_cast<std::size_t>(node.first)];
-      const Node& last = nodes[static_cast<std::size_t>(node.last)];
-      // Swap when the first operand is a slot (fetched by the operator) or
-      // has the longer chain, unless the last one is a slot already.
-      const bool swap = last.keyword != 0 && (first.keyword == 0 || first.height > last.height);
-      visits.push_back({v.node, swap ? Visit::OperatorSwapped : Visit::Operator});
-      visits.push_back({swap ? node.first : node.last, Visit::Operands});
-      visits.push_back({swap ? node.last : node.first, Visit::Operands});
+      stack.back() = {s, kTable.op[k] == Skip ? stack.back().height : std::max(stack.back().height, 0) + 1};
+    }
+  }
+  // Most programs (a chain of operators each taking a slot, say) keep their order.
+  if (!swaps) return InWrittenOrder(opcodes);
+
+  // Depth-first from the root, without recursion (trees can be a million
+  // deep): s evaluates the subtree rooted at step s, ~s applies its operator.
+  std::vector<Item> items;
+  items.reserve(opcodes.size());
+  std::vector<int> visits{n - 1};
+  while (!visits.empty()) {
+    const int v = visits.back();
+    visits.pop_back();
+    const int s = v < 0 ? ~v : v;
+    const int k = opcodes[static_cast<std::size_t>(s)];
+    const int l = link[static_cast<std::size_t>(s)];
+    if (v < 0) {
+      items.push_back({k, 0, 0, kTable.binary[k] && l < 0});
+    } else if (k == 0) {
+      items.push_back({0, l, 0, false});
+    } else if (kTable.binary[k]) {
+      const int first = l < 0 ? ~l : l, last = s - 1;
+      visits.insert(visits.end(), {~s, l < 0 ? first : last, l < 0 ? last : first});
+    } else {
+      if (kTable.op[k] != Skip) visits.push_back(~s);
+      visits.push_back(s - 1);
     }
   }
   return items;
@@ -130,35 +136,24 @@ bool HeldByDouble(long double v) {
 
 void TPolonaise_inverse::BuildFusedProgram() {
   FFused.clear();
-  const std::size_t n = FOpcodes.size();
   FNarrowConstants.assign(FConstants.size(), 0.0);
   for (std::size_t j = 0; j < FConstants.size(); ++j)
     if (HeldByDouble(FConstants[j])) FNarrowConstants[j] = static_cast<double>(FConstants[j]);
-  std::vector<Slot> pushed;
-  pushed.reserve(FOperandRefs.size());
-  for (const int r : FOperandRefs) {
-    if (r >= 0) {
-      pushed.push_back({&FValues[static_cast<std::size_t>(r)], nullptr});
-    } else {
-      const auto j = static_cast<std::size_t>(-r);
-      pushed.push_back({&FConstants[j], HeldByDouble(FConstants[j]) ? &FNarrowConstants[j] : nullptr});
-    }
-  }
+  // The slot of operand pos, and its double when that holds it exactly.
+  struct Slot {
+    const long double* wide;
+    const double* narrow;
+  };
+  auto slot = [&](int pos) -> Slot {
+    const int r = FOperandRefs[static_cast<std::size_t>(pos)];
+    if (r >= 0) return {&FValues[static_cast<std::size_t>(r)], nullptr};
+    const auto j = static_cast<std::size_t>(-r);
+    return {&FConstants[j], HeldByDouble(FConstants[j]) ? &FNarrowConstants[j] : nullptr};
+  };
 
   FFusedCalls = std::any_of(FOpcodes.begin(), FOpcodes.end(), [](int k) { return k != 0 && kTable.op[k] == Unfused; });
-  std::vector<Item> items;
-  if (FFusedCalls) {
-    // Handlers work on FStack as the step list leaves it: keep the written order.
-    items.reserve(n);
-    int pos = -1;
-    for (std::size_t s = 0; s < n; ++s) {
-      const int k = FOpcodes[s];
-      if (k == 0) ++pos;
-      items.push_back({k, false, k == 0 ? pushed[static_cast<std::size_t>(pos)] : Slot{}, static_cast<int>(s), pos});
-    }
-  } else {
-    items = Reordered(FOpcodes, pushed);
-  }
+  // Handlers work on FStack as the step list leaves it: keep the written order.
+  const std::vector<Item> items = FFusedCalls ? InWrittenOrder(FOpcodes) : Reordered(FOpcodes);
 
   // Fuse pushes into the operators after them. Whether u holds a value at
   // each instruction is known here: a push moves t into u (and u, if it holds
@@ -175,48 +170,46 @@ void TPolonaise_inverse::BuildFusedProgram() {
   };
   auto keyword = [&](std::size_t j) { return j < items.size() ? items[j].keyword : 1; }; // 1: never fused
   auto twoOperands = [&](std::size_t j) { return kTable.binary[keyword(j)]; };
-  auto withOperand = [](unsigned char op, Slot s) {
-    TFusedStep step{op, 0, false, {}, {}};
-    if (s.narrow) {
-      step.op = static_cast<unsigned char>(op + Narrow);
+  auto instruction = [](int op) { return TFusedStep{static_cast<std::uint16_t>(op), 0, false, {}, {}}; };
+  auto withOperand = [&](int op, Slot s) {
+    TFusedStep step = instruction(s.narrow ? op + Narrow : op);
+    if (s.narrow)
       step.operand.narrow = s.narrow;
-    } else {
+    else
       step.operand.wide = s.wide;
-    }
     return step;
   };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
     if (item.keyword == 0) {
-      const unsigned char spill = full ? Spill : 0;
       if (keyword(i + 1) == 0 && twoOperands(i + 2)) {
         // Two pushes and an operator; when swapped, the operands come in the other order.
-        const unsigned char base = static_cast<unsigned char>(kTable.op[items[i + 2].keyword] + Pair + spill);
         const bool swap = items[i + 2].swapped;
-        const Slot f = items[i + (swap ? 1 : 0)].operand, l = items[i + (swap ? 0 : 1)].operand;
-        TFusedStep step{base, 0, false, {}, {}};
-        if (f.narrow && l.narrow) {
-          step.op = static_cast<unsigned char>(base + Narrow);
+        const Slot f = slot(items[i + (swap ? 1 : 0)].pos), l = slot(items[i + (swap ? 0 : 1)].pos);
+        TFusedStep step = instruction(kTable.op[items[i + 2].keyword] + Pair + (full ? Spill : 0) +
+                                      (f.narrow ? NarrowF : 0) + (l.narrow ? NarrowL : 0));
+        if (f.narrow)
           step.operand.narrow = f.narrow;
-          step.operand2.narrow = l.narrow;
-        } else {
+        else
           step.operand.wide = f.wide;
+        if (l.narrow)
+          step.operand2.narrow = l.narrow;
+        else
           step.operand2.wide = l.wide;
-        }
         FFused.push_back(step);
         i += 2;
       } else if (twoOperands(i + 1)) {
-        const unsigned char form = items[i + 1].swapped ? PushedSwapped : Pushed;
-        FFused.push_back(withOperand(static_cast<unsigned char>(kTable.op[items[i + 1].keyword] + form), item.operand));
+        FFused.push_back(withOperand(kTable.op[items[i + 1].keyword] + (items[i + 1].swapped ? PushedSwapped : Pushed),
+                                     slot(item.pos)));
         i += 1;
         continue;
       } else {
-        FFused.push_back(withOperand(static_cast<unsigned char>(Push + spill), item.operand));
+        FFused.push_back(withOperand(full ? PushSpill : Push, slot(item.pos)));
       }
       onPush();
       continue;
     }
-    const unsigned char f = kTable.op[item.keyword];
+    const int f = kTable.op[item.keyword];
     if (f == Skip) continue;
     if (f == Unfused) {
       TFusedStep call{Call, static_cast<unsigned char>(item.keyword), full, {}, {}};
@@ -228,11 +221,10 @@ void TPolonaise_inverse::BuildFusedProgram() {
       continue;
     }
     if (!kTable.binary[item.keyword]) {
-      FFused.push_back({f, 0, false, {}, {}});
+      FFused.push_back(instruction(f));
       continue;
     }
-    const int form = (item.swapped ? Swapped : Alone) + (full ? 0 : Memory);
-    FFused.push_back({static_cast<unsigned char>(f + form), 0, false, {}, {}});
+    FFused.push_back(instruction(f + (item.swapped ? Swapped : Alone) + (full ? 0 : Memory)));
     if (!full) --inMemory;
     full = false;
     --depth;
