@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace polonaise;
 using E = TPolonaise_inverse;
@@ -94,37 +95,113 @@ TEST(Fused, HandPickedProgramsMatchTheStepRun) {
   for (const auto& row : rows) ExpectSame(row[0], row[1]);
 }
 
-// Random programs over the fused operators, with values that include zeros
-// (errors), huge magnitudes (overflow) and signed zeros.
-TEST(Fused, RandomProgramsMatchTheStepRun) {
-  const char* operands[] = {"x", "y", "z", "0", "2", "0.5", "-3", "1e4000", "1e-4000"};
-  const char* binary[] = {"+",  "-",  "*",  "/",   "<",    "=",   ">",   ">=",   "=<",
-                          "<>", "et", "ou", "exo", "sans", "net", "nou", "nexo", "nsans"};
-  const char* unary[] = {"\xB1", "abs",  "non",   "nul",   "exp",   "ln",   "sin",  "cos", "tan",
-                         "hsin", "htan", "ahsin", "ahcos", "ahtan", "asin", "atan", "!"};
-  const char* values[] = {"0", "-0", "1", "2.5", "-7", "1e3000", "-1e-3000", "0.25"};
-  std::mt19937 random(99);
-  for (int i = 0; i < 3000; ++i) {
+struct Vocabulary {
+  std::vector<const char*> operands, unary, binary, values;
+};
+
+const Vocabulary kEveryOperator{
+    {"x", "y", "z", "0", "2", "0.5", "-3", "1e4000", "1e-4000"},
+    {"\xB1", "abs", "non", "nul", "exp", "ln", "sin", "cos", "tan", "hsin", "htan", "ahsin", "ahcos", "ahtan", "asin",
+     "atan", "!"},
+    {"+", "-", "*", "/", "<", "=", ">", ">=", "=<", "<>", "et", "ou", "exo", "sans", "net", "nou", "nexo", "nsans"},
+    {"0", "-0", "1", "2.5", "-7", "1e3000", "-1e-3000", "0.25"},
+};
+
+// Only operators computed inline, so that programs are put in another order;
+// constants that a double holds exactly and ones it does not.
+const Vocabulary kInlineOperators{
+    {"x", "y", "z", "0", "-0", "2", "0.5", "0.1", "-3", "1e300", "1e-310", "1e4000", "1e-4000", "4503599627370497"},
+    {"\xB1", "abs", "non", "nul"},
+    {"+", "-", "*", "/", "<", "=", ">", ">=", "=<", "<>", "et", "ou", "exo", "sans", "net", "nou", "nexo", "nsans"},
+    {"0", "-0", "1", "2.5", "-7", "1e3000", "-1e-3000", "0.25", "0.1", "3"},
+};
+
+// Random programs with values that include zeros (errors), huge magnitudes
+// (overflow) and signed zeros; deep ones keep several values under the top.
+void ExpectRandomProgramsMatch(const Vocabulary& v, int maxLength, int count, unsigned seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](const std::vector<const char*>& from) { return std::string(from[random() % from.size()]); };
+  for (int i = 0; i < count; ++i) {
     std::string expression;
     int depth = 0;
-    const int length = 1 + static_cast<int>(random() % 24);
+    const int length = 1 + static_cast<int>(random() % static_cast<unsigned>(maxLength));
     for (int t = 0; t < length || depth != 1; ++t) {
-      const unsigned pick = random() % 10;
-      if (depth < 2 || (pick < 4 && t < length)) {
-        expression += operands[random() % std::size(operands)];
+      const unsigned p = random() % 10;
+      if (depth < 2 || (p < 4 && t < length)) {
+        expression += pick(v.operands);
         ++depth;
-      } else if (pick < 6) {
-        expression += unary[random() % std::size(unary)];
+      } else if (p < 6) {
+        expression += pick(v.unary);
       } else {
-        expression += binary[random() % std::size(binary)];
+        expression += pick(v.binary);
         --depth;
       }
       expression += ' ';
     }
     std::string valuesText;
-    for (int v = 0; v < 3; ++v) valuesText += std::string(values[random() % std::size(values)]) + " ";
+    for (int k = 0; k < 3; ++k) valuesText += pick(v.values) + " ";
     ExpectSame(expression, valuesText, static_cast<int>(random() % 3)); // raising at 1 or 2, or never
-    if (HasFailure()) return;
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(Fused, RandomProgramsMatchTheStepRun) { ExpectRandomProgramsMatch(kEveryOperator, 24, 3000, 99); }
+
+TEST(Fused, RandomDeepProgramsWithHandlersMatchTheStepRun) { ExpectRandomProgramsMatch(kEveryOperator, 80, 1000, 7); }
+
+TEST(Fused, RandomReorderedProgramsMatchTheStepRun) { ExpectRandomProgramsMatch(kInlineOperators, 80, 3000, 2024); }
+
+// Shapes that the reordering and the registers treat differently.
+TEST(Fused, ReorderedShapesMatchTheStepRun) {
+  std::string chain, nested, sumOfProducts;
+  for (int k = 1; k <= 300; ++k) {
+    chain += "x ";                              // a right-leaning chain: x x x ... + + +
+    nested += "y " + std::to_string(k) + " - "; // terms computed first, summed last
+    sumOfProducts += std::to_string(k) + " y - " + std::to_string(k) + " x + *" + (k > 1 ? " + " : " ");
+  }
+  chain += std::string(299 * 2, ' ');
+  for (int k = 1; k < 300; ++k) chain.replace(chain.size() - 2 * k, 1, k % 3 ? "+" : "*");
+  for (int k = 1; k < 300; ++k) nested += "* ";
+  const char* rows[][2] = {
+      {"x y + z x + * y z - x y * / -", "2 3 5"},
+      {"x y z + * x y z - * - x y * z / +", "0.1 3 7"},
+      {"1 2 3 4 5 6 7 8 + + + + + + +", "0 0 0"},
+      {"0.1 x + 0.1 y + * 1e300 z * /", "1 2 1e-300"},
+      {"x y - x y - /", "2 2 0"}, // division by zero after the reordering
+      {"x 1e4000 * y 1e4000 * -", "1e4000 -1e4000 0"},
+  };
+  for (const auto& row : rows) ExpectSame(row[0], row[1]);
+  ExpectSame(chain, "1.0000001 0 0");
+  ExpectSame(nested, "1 1.5 0");
+  ExpectSame(sumOfProducts, "2 24 0");
+  ExpectSame(sumOfProducts, "0.1 1e4000 0");
+}
+
+// A constant is read as a double only when that holds it exactly.
+TEST(Fused, ConstantsKeepEveryBit) {
+  const char* constants[] = {
+      "1",
+      "-0",
+      "0.5",
+      "4503599627370496",
+      "4503599627370497", // 2^52 + 1 fits, 2^53 + 1 does not
+      "9007199254740993",
+      "2.2250738585072014e-308", // 2^-1022, the smallest normal double
+      "1.1125369292536007e-308",
+      "1.7976931348623157e308",
+      "1e308", // a subnormal double; the largest double
+      "1.8e308",
+      "0.1",
+      "1e-4000",
+      "1e4000",
+  };
+  for (const char* c : constants) {
+    E engine;
+    ASSERT_TRUE(engine.Compile(std::string("x ") + c + " *", "x")) << c;
+    engine.BindValues()[0] = 1;
+    const long double steps = engine.RunSteps(), fused = engine.Run();
+    EXPECT_EQ(std::memcmp(&steps, &fused, 10), 0) << c;
+    EXPECT_EQ(std::memcmp(&fused, &engine.Constants()[1], 10), 0) << c;
   }
 }
 
