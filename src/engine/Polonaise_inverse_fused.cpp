@@ -21,9 +21,11 @@ namespace polonaise {
 
 bool TPolonaise_inverse::RunFused(long double& Result) {
   using namespace fused;
-  // Flags left by the caller: inline operators compute only with the x87
-  // unit, handlers may use SSE too.
-  if (FFusedCalls ? fpu::Pending() : fpu::PendingX87()) fpu::Clear();
+  // Flags left by the caller would make a handler's SetError see a fault of
+  // this run. Without handlers they are only seen at the end, where the step
+  // run takes over and clears them: that costs one slower run, while reading
+  // the flags here would make every run wait for the arithmetic before it.
+  if (FFusedCalls) fpu::ClearStale();
   const TRunning running(*this); // a handler's SetError looks for earlier faults
   long double* const bottom = FFusedCalls ? FStack.data() : FScratch.data();
   long double* below = bottom;    // memory holds the values under t and u, up to below[-1]
@@ -33,6 +35,7 @@ bool TPolonaise_inverse::RunFused(long double& Result) {
     switch (ip->op) {
     case End:
       FStack[0] = t; // stored before the flags are read
+      // Inline operators compute only with the x87 unit, handlers may use SSE too.
       if (FFusedCalls ? fpu::Pending() : fpu::PendingX87()) return false;
       FTop = 0;
       FPC = static_cast<int>(FOpcodes.size()) - 1;

@@ -206,6 +206,18 @@ TEST(Fault, FlagsLeftByTheCallerAreNotBlamedOnTheEngine) {
   EXPECT_EQ(engine.Run(), 8.0L);
   std::feraiseexcept(FE_DIVBYZERO);
   EXPECT_TRUE(engine.Compile("1 2 +", ""));
+  // With a handler in the program, and with one that records an error.
+  const char* rows[][3] = {{"x ln 2 *", "1", "0"}, {"x 1 - ln", "1", "0"}, {"x 2 ^ 1 +", "3", "9"}};
+  for (const auto& row : rows) {
+    ASSERT_TRUE(engine.Compile(row[0], "x"));
+    std::feraiseexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
+    engine.Evaluate(row[1], text);
+    EXPECT_EQ(text, row[2]) << row[0];
+    std::feraiseexcept(FE_OVERFLOW);
+    if (!engine.FError) {
+      EXPECT_EQ(engine.Run(), std::stold(row[2])) << row[0];
+    }
+  }
 }
 
 TEST(Fault, UnderflowIsQuiet) {
