@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <limits>
 #include <string>
 
 #include <polonaise/Polonaise_inverse.h>
@@ -88,6 +89,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 QLineEdit* TForm1::AddField(const char* name, const QString& hint, const QString& text) {
   auto* field = new QLineEdit(text, this);
   field->setObjectName(QLatin1StringView(name));
+  field->setMaxLength(std::numeric_limits<int>::max()); // not cut at the default 32,767 characters
   field->setToolTip(hint);
   field->setAccessibleName(hint);
   field->setFont(SansSerifBold(16));

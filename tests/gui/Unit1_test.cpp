@@ -82,6 +82,7 @@ private slots:
   void outputFieldsTriggerNothing();
   void faultBox_data();
   void faultBox();
+  void longTextsAreKeptWhole();
 
 private:
   QLineEdit* Field(int n) const { return fields[n - 1]; }
@@ -364,6 +365,19 @@ void Unit1Test::faultBox() {
 
   Retype(Field(1), QStringLiteral("2 1 /"));
   QCOMPARE(Texts().mid(3), QStringList({"0.5", "", ""}));
+}
+
+// A pasted expression far longer than a line edit holds by default is
+// computed whole, not cut short.
+void Unit1Test::longTextsAreKeptWhole() {
+  QString expression = QStringLiteral("1");
+  for (int k = 2; k <= 8000; ++k) expression += QStringLiteral(" %1 +").arg(k);
+  QVERIFY(expression.size() > 50000);
+  QApplication::clipboard()->setText(expression);
+  Field(1)->selectAll();
+  QTest::keyClick(Field(1), Qt::Key_V, Qt::ControlModifier);
+  QCOMPARE(Field(1)->text(), expression);
+  QCOMPARE(Texts().mid(3), QStringList({"32004000", "", ""}));
 }
 
 QTEST_MAIN(Unit1Test)
