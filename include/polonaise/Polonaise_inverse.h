@@ -157,7 +157,7 @@ private:
 
   // One instruction of the fused form: an operator, possibly fused with the
   // one or two pushes before it (operands: the pushed values' slots, in the
-  // order pushed, extended or double), or a call of the handler of a keyword
+  // order pushed, extended or a double's value), or a call of the handler of a keyword
   // at a given step.
   struct TFusedStep {
     struct TPlace {
@@ -166,7 +166,7 @@ private:
     };
     union TOperand {
       const long double* wide;
-      const double* narrow;
+      double narrow; // a constant that a double holds exactly, kept here
     };
     std::uint16_t op;
     unsigned char keyword;
@@ -201,10 +201,9 @@ private:
   int FErrorIndex = -1;
   TErrorPlace FNextPlace = TErrorPlace::None; // given by SetErrorAt to SetError
   int FNextIndex = -1;
-  std::vector<TFusedStep> FFused;       // empty: no program
-  bool FFusedCalls = false;             // some operator calls its handler
-  T_Vecteur1_extended FScratch;         // the values under the top when no handler is called
-  std::vector<double> FNarrowConstants; // the constants that a double holds exactly
+  std::vector<TFusedStep> FFused; // empty: no program
+  bool FFusedCalls = false;       // some operator calls its handler
+  T_Vecteur1_extended FScratch;   // the values under the top when no handler is called
 };
 
 } // namespace polonaise

@@ -54,7 +54,7 @@ bool TPolonaise_inverse::RunFused(long double& Result) {
       [[fallthrough]];
     case PushNarrow:
       u = t;
-      t = *ip->operand.narrow;
+      t = ip->operand.narrow;
       break;
     case Call:
       // The handler sees the stack as the step list would leave it.
@@ -97,16 +97,16 @@ bool TPolonaise_inverse::RunFused(long double& Result) {
   POLONAISE_FORM(Name, Name##Swapped, , u, t)                                                                          \
   POLONAISE_FORM(Name, Name##SwappedMemory, , *--below, t)                                                             \
   POLONAISE_FORM(Name, Name##Pushed, , *ip->operand.wide, t)                                                           \
-  POLONAISE_FORM(Name, Name##PushedNarrow, , *ip->operand.narrow, t)                                                   \
+  POLONAISE_FORM(Name, Name##PushedNarrow, , ip->operand.narrow, t)                                                    \
   POLONAISE_FORM(Name, Name##PushedSwapped, , t, *ip->operand.wide)                                                    \
-  POLONAISE_FORM(Name, Name##PushedSwappedNarrow, , t, *ip->operand.narrow)                                            \
+  POLONAISE_FORM(Name, Name##PushedSwappedNarrow, , t, ip->operand.narrow)                                             \
   POLONAISE_PAIRS(Name, Pair, u = t)                                                                                   \
   POLONAISE_PAIRS(Name, PairSpill, *below++ = u; u = t)
 #define POLONAISE_PAIRS(Name, Pair, Before)                                                                            \
   POLONAISE_FORM(Name, Name##Pair, Before, *ip->operand2.wide, *ip->operand.wide)                                      \
-  POLONAISE_FORM(Name, Name##Pair##NarrowF, Before, *ip->operand2.wide, *ip->operand.narrow)                           \
-  POLONAISE_FORM(Name, Name##Pair##NarrowL, Before, *ip->operand2.narrow, *ip->operand.wide)                           \
-  POLONAISE_FORM(Name, Name##Pair##Narrow, Before, *ip->operand2.narrow, *ip->operand.narrow)
+  POLONAISE_FORM(Name, Name##Pair##NarrowF, Before, *ip->operand2.wide, ip->operand.narrow)                            \
+  POLONAISE_FORM(Name, Name##Pair##NarrowL, Before, ip->operand2.narrow, *ip->operand.wide)                            \
+  POLONAISE_FORM(Name, Name##Pair##Narrow, Before, ip->operand2.narrow, ip->operand.narrow)
       POLONAISE_BINARY_OPS(POLONAISE_CASES)
 #undef POLONAISE_CASES
 #undef POLONAISE_PAIRS

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "engine/FusedForm.h"
 
@@ -28,25 +29,12 @@ using namespace fused::form;
 
 constexpr int kLastOneOperandKeyword = 20;
 
-// One step of a program in the order it will run.
+// One step of a pure program put in another order.
 struct Item {
   int keyword;  // 0: a push
-  int pos;      // the operand of a push; FOperandPos at a handler call
-  int step;     // FPC at a handler call
+  int pos;      // the operand of a push
   bool swapped; // a two-operand operator whose operands come in the other order
 };
-
-// The steps of a program in the order written.
-std::vector<Item> InWrittenOrder(const std::vector<int>& opcodes) {
-  std::vector<Item> items;
-  items.reserve(opcodes.size());
-  int pos = -1;
-  for (std::size_t s = 0; s < opcodes.size(); ++s) {
-    if (opcodes[s] == 0) ++pos;
-    items.push_back({opcodes[s], pos, static_cast<int>(s), false});
-  }
-  return items;
-}
 
 // Whether an operator takes its operands in the other order: when the first
 // is a slot (fetched by the operator) or has the longer chain, unless the
@@ -55,7 +43,8 @@ constexpr bool Swaps(bool firstIsSlot, int firstHeight, bool lastIsSlot, int las
   return !lastIsSlot && (firstIsSlot || firstHeight > lastHeight);
 }
 
-// The steps of a pure program in the order described above.
+// The steps of a pure program in the order described above; none when that
+// is the order written.
 //
 // Every step is the root of the subtree that computes the value it leaves on
 // top, so the last operand of an operator at step s is rooted at s - 1; only
@@ -89,7 +78,7 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes) {
     }
   }
   // Most programs (a chain of operators each taking a slot, say) keep their order.
-  if (!swaps) return InWrittenOrder(opcodes);
+  if (!swaps) return {};
 
   // Depth-first from the root, without recursion (trees can be a million
   // deep): s evaluates the subtree rooted at step s, ~s applies its operator.
@@ -103,9 +92,9 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes) {
     const int k = opcodes[static_cast<std::size_t>(s)];
     const int l = link[static_cast<std::size_t>(s)];
     if (v < 0) {
-      items.push_back({k, 0, 0, kTable.binary[k] && l < 0});
+      items.push_back({k, 0, kTable.binary[k] && l < 0});
     } else if (k == 0) {
-      items.push_back({0, l, 0, false});
+      items.push_back({0, l, false});
     } else if (kTable.binary[k]) {
       const int first = l < 0 ? ~l : l, last = s - 1;
       visits.insert(visits.end(), {~s, l < 0 ? first : last, l < 0 ? last : first});
@@ -117,43 +106,74 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes) {
   return items;
 }
 
-// Whether a double holds v exactly (zeros and normal doubles; subnormal
-// doubles are left out), read from its bits so that no flag is raised.
-bool HeldByDouble(long double v) {
+// Whether a double holds *v exactly (zeros and normal doubles; subnormal
+// doubles are left out), read from its bits in memory: no flag is raised, and
+// the value does not go through the floating-point unit.
+bool HeldByDouble(const long double* v) {
   struct Bits {
     std::uint64_t significand;
     std::uint16_t signAndExponent;
   };
   static_assert(sizeof(Bits) <= sizeof(long double));
   Bits b;
-  std::memcpy(&b, &v, sizeof b);
+  std::memcpy(&b, v, sizeof b);
   if (b.significand == 0) return (b.signAndExponent & 0x7FFF) == 0; // a zero (not an infinity or a pseudo-value)
   const int exponent = (b.signAndExponent & 0x7FFF) - 16383;
   return (b.significand >> 63) != 0 && (b.significand & 0x7FF) == 0 && exponent >= -1022 && exponent <= 1023;
 }
 
+// The steps to fuse: the step list as written, or put in another order.
+class Steps {
+public:
+  Steps(const std::vector<int>& opcodes, std::vector<Item> reordered)
+      : FOpcodes(opcodes), FItems(std::move(reordered)), FReordered(!FItems.empty()) {}
+
+  std::size_t size() const { return FReordered ? FItems.size() : FOpcodes.size(); }
+  // The keyword at j; past the end, one that is never fused.
+  int keyword(std::size_t j) const {
+    if (j >= size()) return 1;
+    return FReordered ? FItems[j].keyword : FOpcodes[j];
+  }
+  bool swapped(std::size_t j) const { return FReordered && FItems[j].swapped; }
+  // The operand of the push at j; asked for every push, in order.
+  int operand(std::size_t j) { return FReordered ? FItems[j].pos : FNextOperand++; }
+  // FOperandPos after the pushes asked for so far, in the written order.
+  int operandPos() const { return FNextOperand - 1; }
+
+private:
+  const std::vector<int>& FOpcodes;
+  std::vector<Item> FItems;
+  bool FReordered;
+  int FNextOperand = 0;
+};
+
 } // namespace
 
 void TPolonaise_inverse::BuildFusedProgram() {
   FFused.clear();
-  FNarrowConstants.assign(FConstants.size(), 0.0);
-  for (std::size_t j = 0; j < FConstants.size(); ++j)
-    if (HeldByDouble(FConstants[j])) FNarrowConstants[j] = static_cast<double>(FConstants[j]);
-  // The slot of operand pos, and its double when that holds it exactly.
+  // The slot of an operand, and the double that holds it exactly if any.
   struct Slot {
     const long double* wide;
-    const double* narrow;
+    bool isNarrow;
+    double narrow;
   };
   auto slot = [&](int pos) -> Slot {
     const int r = FOperandRefs[static_cast<std::size_t>(pos)];
-    if (r >= 0) return {&FValues[static_cast<std::size_t>(r)], nullptr};
-    const auto j = static_cast<std::size_t>(-r);
-    return {&FConstants[j], HeldByDouble(FConstants[j]) ? &FNarrowConstants[j] : nullptr};
+    const long double* wide =
+        r >= 0 ? &FValues[static_cast<std::size_t>(r)] : &FConstants[static_cast<std::size_t>(-r)];
+    const bool isNarrow = r < 0 && HeldByDouble(wide);
+    return {wide, isNarrow, isNarrow ? static_cast<double>(*wide) : 0.0};
+  };
+  auto set = [](TFusedStep::TOperand& operand, const Slot& s) {
+    if (s.isNarrow)
+      operand.narrow = s.narrow;
+    else
+      operand.wide = s.wide;
   };
 
   FFusedCalls = std::any_of(FOpcodes.begin(), FOpcodes.end(), [](int k) { return k != 0 && kTable.op[k] == Unfused; });
   // Handlers work on FStack as the step list leaves it: keep the written order.
-  const std::vector<Item> items = FFusedCalls ? InWrittenOrder(FOpcodes) : Reordered(FOpcodes);
+  Steps items(FOpcodes, FFusedCalls ? std::vector<Item>{} : Reordered(FOpcodes));
 
   // Fuse pushes into the operators after them. Whether u holds a value at
   // each instruction is known here: a push moves t into u (and u, if it holds
@@ -168,63 +188,55 @@ void TPolonaise_inverse::BuildFusedProgram() {
     if (full) greatestInMemory = std::max(greatestInMemory, ++inMemory);
     full = ++depth >= 2;
   };
-  auto keyword = [&](std::size_t j) { return j < items.size() ? items[j].keyword : 1; }; // 1: never fused
-  auto twoOperands = [&](std::size_t j) { return kTable.binary[keyword(j)]; };
+  auto twoOperands = [&](std::size_t j) { return kTable.binary[items.keyword(j)]; };
   auto instruction = [](int op) { return TFusedStep{static_cast<std::uint16_t>(op), 0, false, {}, {}}; };
-  auto withOperand = [&](int op, Slot s) {
-    TFusedStep step = instruction(s.narrow ? op + Narrow : op);
-    if (s.narrow)
-      step.operand.narrow = s.narrow;
-    else
-      step.operand.wide = s.wide;
-    return step;
-  };
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const Item& item = items[i];
-    if (item.keyword == 0) {
-      if (keyword(i + 1) == 0 && twoOperands(i + 2)) {
+    const int k = items.keyword(i);
+    if (k == 0) {
+      if (items.keyword(i + 1) == 0 && twoOperands(i + 2)) {
         // Two pushes and an operator; when swapped, the operands come in the other order.
-        const bool swap = items[i + 2].swapped;
-        const Slot f = slot(items[i + (swap ? 1 : 0)].pos), l = slot(items[i + (swap ? 0 : 1)].pos);
-        TFusedStep step = instruction(kTable.op[items[i + 2].keyword] + Pair + (full ? Spill : 0) +
-                                      (f.narrow ? NarrowF : 0) + (l.narrow ? NarrowL : 0));
-        if (f.narrow)
-          step.operand.narrow = f.narrow;
-        else
-          step.operand.wide = f.wide;
-        if (l.narrow)
-          step.operand2.narrow = l.narrow;
-        else
-          step.operand2.wide = l.wide;
+        const Slot first = slot(items.operand(i)), second = slot(items.operand(i + 1));
+        const bool swap = items.swapped(i + 2);
+        const Slot& f = swap ? second : first;
+        const Slot& l = swap ? first : second;
+        TFusedStep step = instruction(kTable.op[items.keyword(i + 2)] + Pair + (full ? Spill : 0) +
+                                      (f.isNarrow ? NarrowF : 0) + (l.isNarrow ? NarrowL : 0));
+        set(step.operand, f);
+        set(step.operand2, l);
         FFused.push_back(step);
         i += 2;
-      } else if (twoOperands(i + 1)) {
-        FFused.push_back(withOperand(kTable.op[items[i + 1].keyword] + (items[i + 1].swapped ? PushedSwapped : Pushed),
-                                     slot(item.pos)));
-        i += 1;
-        continue;
       } else {
-        FFused.push_back(withOperand(full ? PushSpill : Push, slot(item.pos)));
+        const Slot s = slot(items.operand(i));
+        const bool fused = twoOperands(i + 1);
+        const int op = !fused ? (full ? PushSpill : Push)
+                              : kTable.op[items.keyword(i + 1)] + (items.swapped(i + 1) ? PushedSwapped : Pushed);
+        TFusedStep step = instruction(s.isNarrow ? op + Narrow : op);
+        set(step.operand, s);
+        FFused.push_back(step);
+        if (fused) {
+          ++i;
+          continue;
+        }
       }
       onPush();
       continue;
     }
-    const int f = kTable.op[item.keyword];
+    const int f = kTable.op[k];
     if (f == Skip) continue;
     if (f == Unfused) {
-      TFusedStep call{Call, static_cast<unsigned char>(item.keyword), full, {}, {}};
-      call.at = {item.step, item.pos};
+      TFusedStep call{Call, static_cast<unsigned char>(k), full, {}, {}};
+      call.at = {static_cast<int>(i), items.operandPos()};
       FFused.push_back(call);
-      if (item.keyword > kLastOneOperandKeyword) --depth;
+      if (k > kLastOneOperandKeyword) --depth;
       inMemory = depth - 1;
       full = false;
       continue;
     }
-    if (!kTable.binary[item.keyword]) {
+    if (!kTable.binary[k]) {
       FFused.push_back(instruction(f));
       continue;
     }
-    FFused.push_back(instruction(f + (item.swapped ? Swapped : Alone) + (full ? 0 : Memory)));
+    FFused.push_back(instruction(f + (items.swapped(i) ? Swapped : Alone) + (full ? 0 : Memory)));
     if (!full) --inMemory;
     full = false;
     --depth;
