@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -13,11 +16,13 @@ namespace polonaise {
 
 class FoldedIndex {
 public:
-  // Expected is a hint for the number of keys; the table grows as needed.
+  // Expected is a hint for the number of keys; the table grows as needed. An
+  // empty slot is all zeros, so the pages of a large table that no key
+  // reaches are never written (and, fresh from the system, never mapped).
   explicit FoldedIndex(std::size_t Expected = 0) {
     std::size_t size = 16;
     while (size < Expected * 2) size *= 2;
-    FSlots.resize(size);
+    Allocate(size);
     FKeys.reserve(Expected);
   }
 
@@ -41,20 +46,23 @@ public:
   // already present, or -1 when Key was inserted (so the first one wins).
   int FindOrInsert(std::string_view Key, int Value) { return FindOrInsert(Key, Hash(Key), Value); }
   int FindOrInsert(std::string_view Key, std::uint32_t h, int Value) {
-    if ((FKeys.size() + 1) * 2 > FSlots.size()) Grow();
+    if ((FKeys.size() + 1) * 2 > FSize) Grow();
     const Found found = Lookup(Key, h);
     if (found.value >= 0) return found.value;
-    FSlots[found.slot] = Slot{h, static_cast<std::int32_t>(FKeys.size())};
     FKeys.push_back(Entry{Key, Value});
+    FSlots[found.slot] = Slot{h, static_cast<std::uint32_t>(FKeys.size())};
     return -1;
   }
 
 private:
-  // Slots hold a hash and the entry's ordinal (-1: free), so that probing
-  // touches 8 bytes a slot and compares texts only on a hash match.
+  // Slots hold a hash and the entry's ordinal plus one (0: free), so that
+  // probing touches 8 bytes a slot and compares texts only on a hash match.
   struct Slot {
-    std::uint32_t hash = 0;
-    std::int32_t entry = -1;
+    std::uint32_t hash;
+    std::uint32_t entry;
+  };
+  struct FreeSlots {
+    void operator()(Slot* p) const noexcept { std::free(p); }
   };
   struct Entry {
     std::string_view key;
@@ -66,30 +74,39 @@ private:
   };
 
   Found Lookup(std::string_view Key, std::uint32_t h) const noexcept {
-    const std::size_t mask = FSlots.size() - 1;
+    const std::size_t mask = FSize - 1;
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       const Slot& s = FSlots[i];
-      if (s.entry < 0) return {i, -1};
+      if (s.entry == 0) return {i, -1};
       if (s.hash == h) {
-        const Entry& e = FKeys[static_cast<std::size_t>(s.entry)];
+        const Entry& e = FKeys[s.entry - 1];
         if (SameText(e.key, Key)) return {i, e.value};
       }
     }
   }
 
+  void Allocate(std::size_t size) {
+    FSlots.reset(static_cast<Slot*>(std::calloc(size, sizeof(Slot))));
+    if (!FSlots) throw std::bad_alloc();
+    FSize = size;
+  }
+
   void Grow() {
-    std::vector<Slot> old(FSlots.size() * 2);
-    old.swap(FSlots);
-    const std::size_t mask = FSlots.size() - 1;
-    for (const Slot& s : old) {
-      if (s.entry < 0) continue;
+    const std::unique_ptr<Slot[], FreeSlots> old = std::move(FSlots);
+    const std::size_t oldSize = FSize;
+    Allocate(oldSize * 2);
+    const std::size_t mask = FSize - 1;
+    for (std::size_t j = 0; j < oldSize; ++j) {
+      const Slot& s = old[j];
+      if (s.entry == 0) continue;
       std::size_t i = s.hash & mask;
-      while (FSlots[i].entry >= 0) i = (i + 1) & mask;
+      while (FSlots[i].entry != 0) i = (i + 1) & mask;
       FSlots[i] = s;
     }
   }
 
-  std::vector<Slot> FSlots;
+  std::unique_ptr<Slot[], FreeSlots> FSlots;
+  std::size_t FSize = 0;
   std::vector<Entry> FKeys;
 };
 

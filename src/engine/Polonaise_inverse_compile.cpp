@@ -36,14 +36,15 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
     std::string_view name;
     for (int i = 0; reader.Next(name); ++i) names.FindOrInsert(name, i);
   }
-  FoldedIndex constants;
+  FoldedIndex constants((tokenCount + 1) / 2); // room for as many constants as a valid program pushes
 
-  // The stack is not touched while compiling and the pool fills in order, so
-  // both grow to their final sizes only; the sizes that the step list and the
-  // references start with (one per token) are what a raised error leaves.
+  // The stack is not touched while compiling, and the pool and the references
+  // fill in order, so they grow to their final sizes only; a raised error
+  // leaves the sizes they would start with, one per token (as the step list).
   FValues.resize(nameCount);
   FOpcodes.resize(tokenCount);
-  FOperandRefs.resize(tokenCount);
+  FOperandRefs.clear();
+  FOperandRefs.reserve(tokenCount);
   FConstants.assign(1, 0.0L); // index 0 of the pool is reserved
   FConstants.reserve(tokenCount + 1);
   FPC = FTop = FOperandPos = 0;
@@ -71,7 +72,8 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
       FOpcodes[FPC++] = 0;
       const std::uint32_t hash = FoldedIndex::Hash(token);
       if (const int v = names.Find(token, hash); v >= 0) {
-        FOperandRefs[FOperandPos++] = v;
+        FOperandRefs.push_back(v);
+        ++FOperandPos;
         continue;
       }
       const int constantCount = static_cast<int>(FConstants.size());
@@ -86,7 +88,8 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
           break;
         }
       }
-      FOperandRefs[FOperandPos++] = -j;
+      FOperandRefs.push_back(-j);
+      ++FOperandPos;
     }
     // The balance at the end raises, like any error above, with the working
     // sizes (never with those of an earlier program).
@@ -100,6 +103,7 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
     ResetProgram();
     throw;
   } catch (const Erreur_Polonaise_inverse&) {
+    FOperandRefs.resize(tokenCount);
     FStack.resize(tokenCount + 1);
     FConstants.resize(tokenCount + 1);
     throw;
@@ -110,7 +114,6 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
   } else {
     FStack.resize(greatestDepth);
     FOpcodes.resize(FPC);
-    FOperandRefs.resize(FOperandPos);
     BuildFusedProgram();
   }
   return !FError;

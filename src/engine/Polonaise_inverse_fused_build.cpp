@@ -51,34 +51,40 @@ constexpr bool Swaps(bool firstIsSlot, int firstHeight, bool lastIsSlot, int las
 // the root of its first operand is recorded.
 std::vector<Item> Reordered(const std::vector<int>& opcodes) {
   const int n = static_cast<int>(opcodes.size());
-  // A push's operand; a two-operand operator's first operand root, as ~root
-  // when the operator swaps.
-  std::vector<int> link(opcodes.size());
+  // One pass over the steps tells whether any operator swaps and, given
+  // link, records there a push's operand, and a two-operand operator's first
+  // operand root (as ~root when the operator swaps).
   struct Value {
     int root;
     int height; // the longest chain of operations down to a slot; -1: a slot
   };
   std::vector<Value> stack;
-  bool swaps = false;
-  for (int s = 0, pos = 0; s < n; ++s) {
-    const int k = opcodes[static_cast<std::size_t>(s)];
-    if (k == 0) {
-      link[static_cast<std::size_t>(s)] = pos++;
-      stack.push_back({s, -1});
-    } else if (kTable.binary[k]) {
-      const Value last = stack.back();
-      stack.pop_back();
-      const Value first = stack.back();
-      const bool swap = Swaps(first.height < 0, first.height, last.height < 0, last.height);
-      swaps = swaps || swap;
-      link[static_cast<std::size_t>(s)] = swap ? ~first.root : first.root;
-      stack.back() = {s, std::max({first.height, last.height, 0}) + 1};
-    } else {
-      stack.back() = {s, kTable.op[k] == Skip ? stack.back().height : std::max(stack.back().height, 0) + 1};
+  auto walk = [&](int* link) {
+    bool swaps = false;
+    stack.clear();
+    for (int s = 0, pos = 0; s < n; ++s) {
+      const int k = opcodes[static_cast<std::size_t>(s)];
+      if (k == 0) {
+        if (link) link[s] = pos++;
+        stack.push_back({s, -1});
+      } else if (kTable.binary[k]) {
+        const Value last = stack.back();
+        stack.pop_back();
+        const Value first = stack.back();
+        const bool swap = Swaps(first.height < 0, first.height, last.height < 0, last.height);
+        swaps = swaps || swap;
+        if (link) link[s] = swap ? ~first.root : first.root;
+        stack.back() = {s, std::max({first.height, last.height, 0}) + 1};
+      } else {
+        stack.back() = {s, kTable.op[k] == Skip ? stack.back().height : std::max(stack.back().height, 0) + 1};
+      }
     }
-  }
+    return swaps;
+  };
   // Most programs (a chain of operators each taking a slot, say) keep their order.
-  if (!swaps) return {};
+  if (!walk(nullptr)) return {};
+  std::vector<int> link(opcodes.size());
+  walk(link.data());
 
   // Depth-first from the root, without recursion (trees can be a million
   // deep): s evaluates the subtree rooted at step s, ~s applies its operator.
