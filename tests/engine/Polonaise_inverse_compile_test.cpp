@@ -145,6 +145,24 @@ TEST(Compile, RaisingErrorLeavesWorkingSizes) {
   EXPECT_EQ(engine.Run(), 0.0L); // an error is recorded: nothing runs
 }
 
+// More distinct constants than a balanced program of that length could push:
+// the pool and the references still find every repeated text, in any case.
+TEST(Compile, ManyDistinctConstantsAreFoundAgain) {
+  std::string expression;
+  for (int k = 0; k < 300; ++k) expression += std::to_string(k) + "e0 ";
+  for (int k = 0; k < 300; ++k) expression += std::to_string(k) + "E0 ";
+  E engine;
+  engine.FRaiseLevel = 1;
+  EXPECT_THROW(engine.Compile(expression, ""), Erreur_Polonaise_inverse); // too many values left: code 4
+  EXPECT_EQ(engine.ErrorCode(), 4);
+  ASSERT_EQ(engine.OperandRefs().size(), 600u);
+  for (int k = 0; k < 300; ++k) {
+    EXPECT_EQ(engine.OperandRefs()[static_cast<std::size_t>(k)], -(k + 1));
+    EXPECT_EQ(engine.OperandRefs()[static_cast<std::size_t>(300 + k)], -(k + 1));
+    EXPECT_EQ(engine.Constants()[static_cast<std::size_t>(k + 1)], k);
+  }
+}
+
 TEST(Compile, StackBalanceErrorsRaiseFromTheEndCheck) {
   E engine;
   engine.FRaiseLevel = 1;
