@@ -1,9 +1,11 @@
 // The fused form of a compiled program, derived from the step list at Compile
 // (Polonaise_inverse_fused_build.cpp): what Run executes.
 //
-// The top of the stack stays in a register, and the pushes that an operator
-// consumes at once are fused into it ("x 2 +" and "x y +" are one instruction
-// each). The pure operators (arithmetic, comparisons, fuzzy logic) are
+// The top of the stack, and the value under it while it has one, stay in
+// registers; the pushes that an operator consumes at once are fused into it
+// ("x 2 +" and "x y +" are one instruction each), and a constant that a
+// double holds exactly is read as a double, which is much cheaper to load than
+// an extended. The pure operators (arithmetic, comparisons, fuzzy logic) are
 // computed inline with the same rounded operations as their handlers; any
 // other operator calls its handler with FStack, FTop, FPC and FOperandPos as
 // the step list would have them. So results and error records are bit for bit
