@@ -178,7 +178,8 @@ private:
     };
   };
   void BuildFusedProgram();
-  bool RunFused(long double& Result);
+  // The result, with Done false when the step run must do the run instead.
+  long double RunFused(bool& Done);
 
   [[noreturn]] void RaiseFirstFault(int LastStep, int Pending);
   void SetErrorAt(int Code, TErrorPlace Place, int Index);

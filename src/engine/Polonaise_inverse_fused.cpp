@@ -21,7 +21,7 @@
 
 namespace polonaise {
 
-bool TPolonaise_inverse::RunFused(long double& Result) {
+long double TPolonaise_inverse::RunFused(bool& Done) {
   using namespace fused;
   // Flags left by the caller would make a handler's SetError see a fault of
   // this run. Without handlers they are only seen at the end, where the step
@@ -38,12 +38,12 @@ bool TPolonaise_inverse::RunFused(long double& Result) {
     case End:
       FStack[0] = t; // stored before the flags are read
       // Inline operators compute only with the x87 unit, handlers may use SSE too.
-      if (FFusedCalls ? fpu::Pending() : fpu::PendingX87()) return false;
+      if (FFusedCalls ? fpu::Pending() : fpu::PendingX87()) return Done = false, 0.0L;
       FTop = 0;
       FPC = static_cast<int>(FOpcodes.size()) - 1;
       FOperandPos = static_cast<int>(FOperandRefs.size()) - 1;
-      Result = FStack[0];
-      return true;
+      Done = true;
+      return t; // still in its register
     case PushSpill:
       *below++ = u;
       [[fallthrough]];
@@ -66,10 +66,7 @@ bool TPolonaise_inverse::RunFused(long double& Result) {
       FPC = ip->at.step;
       FOperandPos = ip->at.pos;
       (this->*FHandlers[ip->keyword])();
-      if (FPC != ip->at.step) { // the handler recorded an error and stopped the run
-        Result = *bottom;
-        return true;
-      }
+      if (FPC != ip->at.step) return Done = true, *bottom; // the handler recorded an error and stopped the run
       below = bottom + FTop;
       t = *below;
       u = t; // (unused, but nothing is left live across the call)
@@ -89,7 +86,7 @@ bool TPolonaise_inverse::RunFused(long double& Result) {
   case Case: {                                                                                                         \
     Before;                                                                                                            \
     const long double l = L, f = F;                                                                                    \
-    if (Name == Div && f == 0.0L) return false;                                                                        \
+    if (Name == Div && f == 0.0L) return Done = false, 0.0L;                                                           \
     t = op::Name(l, f);                                                                                                \
     break;                                                                                                             \
   }

@@ -33,8 +33,10 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
 
 long double TPolonaise_inverse::Run() {
   if (FError) return 0.0L;
-  if (long double result; !FFused.empty() && RunFused(result)) return result;
-  return RunSteps();
+  if (FFused.empty()) return RunSteps();
+  bool done;
+  const long double result = RunFused(done);
+  return done ? result : RunSteps();
 }
 
 long double TPolonaise_inverse::RunSteps() {
