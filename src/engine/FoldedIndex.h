@@ -36,6 +36,9 @@ public:
     return static_cast<std::uint32_t>(h);
   }
 
+  // Asks for the slot where a key of that hash is looked for, ahead of Find.
+  void Prefetch(std::uint32_t KeyHash) const noexcept { __builtin_prefetch(&FSlots[KeyHash & (FSize - 1)]); }
+
   // The value of the first key equal to Key, or -1.
   int Find(std::string_view Key) const noexcept { return Find(Key, Hash(Key)); }
   int Find(std::string_view Key, std::uint32_t KeyHash) const noexcept {

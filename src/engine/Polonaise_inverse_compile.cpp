@@ -1,6 +1,10 @@
 // The compiler: expression text to step list, operand references and constants.
 #include <polonaise/Polonaise_inverse.h>
 
+#include <array>
+#include <cstdint>
+#include <string_view>
+
 #include <polonaise/NumberText.h>
 #include <polonaise/StringListUtil.h>
 
@@ -10,8 +14,44 @@
 namespace polonaise {
 
 namespace {
+
 constexpr int kLastOneOperandKeyword = 20;
-}
+
+// The tokens of a text, read and hashed a few ahead of their use, their slots
+// in the indexes asked for early: the lookups in a large index then do not
+// wait for memory one after the other.
+class TokensAhead {
+public:
+  TokensAhead(std::string_view Text, const FoldedIndex& First, const FoldedIndex& Second) noexcept
+      : FReader(Text), FFirst(First), FSecond(Second) {}
+
+  bool Next(std::string_view& Token, std::uint32_t& Hash) noexcept {
+    for (std::string_view next; FCount < kDistance && FReader.Next(next); ++FCount) {
+      const std::size_t i = (FHead + FCount) % kDistance;
+      FTokens[i] = next;
+      FHashes[i] = FoldedIndex::Hash(next);
+      FFirst.Prefetch(FHashes[i]);
+      FSecond.Prefetch(FHashes[i]);
+    }
+    if (FCount == 0) return false;
+    Token = FTokens[FHead];
+    Hash = FHashes[FHead];
+    FHead = (FHead + 1) % kDistance;
+    --FCount;
+    return true;
+  }
+
+private:
+  static constexpr std::size_t kDistance = 8;
+  TokenReader FReader;
+  const FoldedIndex& FFirst;
+  const FoldedIndex& FSecond;
+  std::array<std::string_view, kDistance> FTokens{};
+  std::array<std::uint32_t, kDistance> FHashes{};
+  std::size_t FHead = 0, FCount = 0;
+};
+
+} // namespace
 
 void TPolonaise_inverse::ResetProgram() noexcept {
   FStack.resize(1);
@@ -51,9 +91,10 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
   int greatestDepth = 0;
 
   try {
-    TokenReader reader(Expression);
+    TokensAhead reader(Expression, names, constants);
     std::string_view token;
-    while (reader.Next(token)) {
+    std::uint32_t hash;
+    while (reader.Next(token, hash)) {
       const int k = KeywordIndex(token);
       if (k >= 1) {
         if (FOperandPos == 0) {
@@ -70,7 +111,6 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
       }
       if (++FTop > greatestDepth) greatestDepth = FTop;
       FOpcodes[FPC++] = 0;
-      const std::uint32_t hash = FoldedIndex::Hash(token);
       if (const int v = names.Find(token, hash); v >= 0) {
         FOperandRefs.push_back(v);
         ++FOperandPos;
