@@ -157,8 +157,8 @@ private:
 
   // One instruction of the fused form: an operator, possibly fused with the
   // one or two pushes before it (operands: the pushed values' slots, in the
-  // order pushed, extended or a double's value), or a call of the handler of a keyword
-  // at a given step.
+  // order pushed, or a constant's value as a double), or a call of the handler
+  // of a keyword at a given step.
   struct TFusedStep {
     struct TPlace {
       int step; // FPC

@@ -10,15 +10,17 @@ namespace polonaise::fused {
 
 // The pure two-operand operators. For "x a /" (a / x) the operand pushed last,
 // a, is called L here and the one pushed first, x, is F; Div divides L by F.
-#define POLONAISE_BINARY_OPS(F)                                                                                        \
-  F(Add)                                                                                                               \
-  F(Sub) F(Mul) F(Div) F(Lt) F(Eq) F(Gt) F(Ge) F(Le) F(Ne) F(Et) F(Ou) F(Exo) F(Sans) F(Net) F(Nou) F(Nexo) F(Nsans)
+// clang-format off
+#define POLONAISE_BINARY_OPS(F) \
+  F(Add) F(Sub) F(Mul) F(Div) F(Lt) F(Eq) F(Gt) F(Ge) F(Le) F(Ne) \
+  F(Et) F(Ou) F(Exo) F(Sans) F(Net) F(Nou) F(Nexo) F(Nsans)
+// clang-format on
 
 // The top of the stack, t, and often the value under it, u, are kept in
-// registers; the values under them are in memory, the last one at below[-1]. The operands
-// pushed by an instruction are read from p and p2 (p2 pushed last), as an
-// extended or, when it holds one exactly, a double. The forms of a
-// two-operand operator:
+// registers; the values under them are in memory, the last one at below[-1].
+// The operands pushed by an instruction are read from p and p2 (p2 pushed
+// last), as an extended or, when it holds one exactly, a double. The forms of
+// a two-operand operator:
 //   Name                       L = t,   F = u; u is then unused
 //   NameMemory                 L = t,   F = the last value in memory, taken out
 //   NameSwapped(Memory)        L and F the other way round

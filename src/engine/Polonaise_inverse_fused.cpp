@@ -38,7 +38,10 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
     case End:
       FStack[0] = t; // stored before the flags are read
       // Inline operators compute only with the x87 unit, handlers may use SSE too.
-      if (FFusedCalls ? fpu::Pending() : fpu::PendingX87()) return Done = false, 0.0L;
+      if (FFusedCalls ? fpu::Pending() : fpu::PendingX87()) {
+        Done = false;
+        return 0.0L;
+      }
       FTop = 0;
       FPC = static_cast<int>(FOpcodes.size()) - 1;
       FOperandPos = static_cast<int>(FOperandRefs.size()) - 1;
@@ -66,7 +69,10 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
       FPC = ip->at.step;
       FOperandPos = ip->at.pos;
       (this->*FHandlers[ip->keyword])();
-      if (FPC != ip->at.step) return Done = true, *bottom; // the handler recorded an error and stopped the run
+      if (FPC != ip->at.step) { // the handler recorded an error and stopped the run
+        Done = true;
+        return *bottom;
+      }
       below = bottom + FTop;
       t = *below;
       u = t; // (unused, but nothing is left live across the call)
@@ -86,7 +92,10 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
   case Case: {                                                                                                         \
     Before;                                                                                                            \
     const long double l = L, f = F;                                                                                    \
-    if (Name == Div && f == 0.0L) return Done = false, 0.0L;                                                           \
+    if (Name == Div && f == 0.0L) {                                                                                    \
+      Done = false;                                                                                                    \
+      return 0.0L;                                                                                                     \
+    }                                                                                                                  \
     t = op::Name(l, f);                                                                                                \
     break;                                                                                                             \
   }
