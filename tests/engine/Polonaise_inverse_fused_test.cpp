@@ -153,15 +153,16 @@ TEST(Fused, RandomReorderedProgramsMatchTheStepRun) { ExpectRandomProgramsMatch(
 
 // Shapes that the reordering and the registers treat differently.
 TEST(Fused, ReorderedShapesMatchTheStepRun) {
-  std::string chain, nested, sumOfProducts;
+  std::string chain, nested, sumOfProducts; // chain: x x x ... + * + ..., leaning right
   for (int k = 1; k <= 300; ++k) {
-    chain += "x ";                              // a right-leaning chain: x x x ... + + +
-    nested += "y " + std::to_string(k) + " - "; // terms computed first, summed last
+    chain += "x ";
+    nested += "y " + std::to_string(k) + " - "; // terms computed first, multiplied last
     sumOfProducts += std::to_string(k) + " y - " + std::to_string(k) + " x + *" + (k > 1 ? " + " : " ");
   }
-  chain += std::string(299 * 2, ' ');
-  for (int k = 1; k < 300; ++k) chain.replace(chain.size() - 2 * k, 1, k % 3 ? "+" : "*");
-  for (int k = 1; k < 300; ++k) nested += "* ";
+  for (int k = 1; k < 300; ++k) {
+    chain += k % 3 ? "+ " : "* ";
+    nested += "* ";
+  }
   const char* rows[][2] = {
       {"x y + z x + * y z - x y * / -", "2 3 5"},
       {"x y z + * x y z - * - x y * z / +", "0.1 3 7"},
@@ -179,22 +180,14 @@ TEST(Fused, ReorderedShapesMatchTheStepRun) {
 
 // A constant is read as a double only when that holds it exactly.
 TEST(Fused, ConstantsKeepEveryBit) {
+  // clang-format off
   const char* constants[] = {
-      "1",
-      "-0",
-      "0.5",
-      "4503599627370496",
-      "4503599627370497", // 2^52 + 1 fits, 2^53 + 1 does not
-      "9007199254740993",
-      "2.2250738585072014e-308", // 2^-1022, the smallest normal double
-      "1.1125369292536007e-308",
-      "1.7976931348623157e308",
-      "1e308", // a subnormal double; the largest double
-      "1.8e308",
-      "0.1",
-      "1e-4000",
-      "1e4000",
+      "1", "-0", "0.5", "0.1", "1e-4000", "1e4000",
+      "4503599627370496", "4503599627370497", "9007199254740993", // 2^52, 2^52 + 1 (held), 2^53 + 1 (not held)
+      "2.2250738585072014e-308", "1.1125369292536007e-308",       // the smallest normal double, a subnormal one
+      "1.7976931348623157e308", "1e308", "1.8e308",               // the largest double, beyond it
   };
+  // clang-format on
   for (const char* c : constants) {
     E engine;
     ASSERT_TRUE(engine.Compile(std::string("x ") + c + " *", "x")) << c;
