@@ -66,10 +66,7 @@ TEST_P(OperatorValue, IsComputedWithoutErrorOrFault) {
   const ValueCase& c = GetParam();
   const Applied out = Apply(c.op, c.x);
   EXPECT_EQ(out.code, 0) << out.message;
-  if (c.relTolerance == 0)
-    EXPECT_TRUE(SameBits(out.value, c.expected)) << static_cast<double>(out.value);
-  else
-    EXPECT_NEAR(static_cast<double>(out.value / c.expected), 1.0, static_cast<double>(c.relTolerance));
+  EXPECT_TRUE(test::Matches(out.value, c.expected, c.relTolerance));
 }
 
 INSTANTIATE_TEST_SUITE_P(

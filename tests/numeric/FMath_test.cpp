@@ -19,10 +19,11 @@
 namespace polonaise {
 namespace {
 
+using test::Matches;
 using test::SameBits;
+using test::WithoutFault;
 
 constexpr long double kFault = 1.797693134862315e308L;
-constexpr int kFaultFlags = FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO;
 
 TEST(MathFaultValue, GivesTheDefaultOnlyForTheGammaFaults) {
   const struct {
@@ -110,13 +111,7 @@ TEST(Gamma, EdgeCases) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    std::feclearexcept(FE_ALL_EXCEPT);
-    const long double g = Gamma(row.x);
-    EXPECT_EQ(std::fetestexcept(kFaultFlags), 0);
-    if (row.relTolerance == 0)
-      EXPECT_TRUE(SameBits(g, row.expected)) << static_cast<double>(g);
-    else
-      EXPECT_NEAR(static_cast<double>(g / row.expected), 1.0, static_cast<double>(row.relTolerance));
+    EXPECT_TRUE(Matches(WithoutFault([&] { return Gamma(row.x); }), row.expected, row.relTolerance));
   }
 }
 
@@ -136,9 +131,7 @@ TEST(Gamma, BeyondTheRangeOfGammaOfTheMagnitudeTheReflectionUnderflowsQuietly) {
   } rows[] = {{-1720.25L, -1}, {-1755.5L, 1}, {-1756.5L, -1}, {-1800.5L, -1}, {-1e6L - 0.5L, -1}};
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<double>(row.x));
-    std::feclearexcept(FE_ALL_EXCEPT);
-    const long double g = Gamma(row.x);
-    EXPECT_EQ(std::fetestexcept(kFaultFlags), 0);
+    const long double g = WithoutFault([&] { return Gamma(row.x); });
     EXPECT_TRUE(std::isfinite(g));
     EXPECT_EQ(std::signbit(g), row.sign < 0);
     EXPECT_LT(std::fabs(g), 1e-4800L);
@@ -229,9 +222,7 @@ TEST(GammaAccuracy, EachBranchAgainstMpfr) {
   for (const auto& row : rows) {
     if (row.name != "gamma") continue;
     SCOPED_TRACE(static_cast<double>(row.x));
-    std::feclearexcept(FE_ALL_EXCEPT);
-    const long double g = Gamma(row.x);
-    EXPECT_EQ(std::fetestexcept(kFaultFlags), 0);
+    const long double g = WithoutFault([&] { return Gamma(row.x); });
     const double error = test::UlpError(g, row);
     EXPECT_LE(std::fabs(error), GammaTolerance(row.x));
     Worst& w = worst[GammaBranch(row.x)];
@@ -249,9 +240,7 @@ TEST(GammaAccuracy, StirlingBeyondTheDoubleRange) {
     if (row.name != "stirling") continue;
     ++count;
     SCOPED_TRACE(static_cast<double>(row.x));
-    std::feclearexcept(FE_ALL_EXCEPT);
-    const long double g = GammaStirling(row.x);
-    EXPECT_EQ(std::fetestexcept(kFaultFlags), 0);
+    const long double g = WithoutFault([&] { return GammaStirling(row.x); });
     const double error = test::UlpError(g, row);
     EXPECT_LE(std::fabs(error), GammaTolerance(row.x));
     Worst& w = worst[row.x > 1024.0L ? "series (1024, 1700]" : "fitted table (171, 1024]"];

@@ -21,9 +21,10 @@
 namespace polonaise {
 namespace {
 
+using test::Matches;
 using test::SameBits;
+using test::WithoutFault;
 
-constexpr int kFaultFlags = FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO;
 constexpr long double kInf = std::numeric_limits<long double>::infinity();
 
 TEST(StirlingLnGamma, IsLnGammaWithoutTheSeriesTail) {
@@ -91,13 +92,7 @@ TEST(RealFactorial, EdgeCases) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    std::feclearexcept(FE_ALL_EXCEPT);
-    const long double f = RealFactorial(row.x);
-    EXPECT_EQ(std::fetestexcept(kFaultFlags), 0);
-    if (row.relTolerance == 0)
-      EXPECT_TRUE(SameBits(f, row.expected)) << static_cast<double>(f);
-    else
-      EXPECT_NEAR(static_cast<double>(f / row.expected), 1.0, static_cast<double>(row.relTolerance));
+    EXPECT_TRUE(Matches(WithoutFault([&] { return RealFactorial(row.x); }), row.expected, row.relTolerance));
   }
 }
 
@@ -165,9 +160,7 @@ TEST(RealFactorialAccuracy, SweepOverTheWholeRangeAgainstMpfr) {
   std::map<Path, Worst> worst;
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<double>(row.x));
-    std::feclearexcept(FE_ALL_EXCEPT);
-    const long double f = RealFactorial(row.x);
-    EXPECT_EQ(std::fetestexcept(kFaultFlags), 0);
+    const long double f = WithoutFault([&] { return RealFactorial(row.x); });
     const Path path = PathOf(row.x);
     const double error = test::UlpError(f, row);
     const double relative = std::fabs(static_cast<double>((f - row.y) / row.y));

@@ -9,6 +9,8 @@
 #include <polonaise/Polonaise_inverse.h>
 #include <polonaise/StringListUtil.h>
 
+#include "support/Numeric.h"
+
 namespace polonaise::test {
 
 struct Outcome {
@@ -43,11 +45,6 @@ inline long double RunValue(const std::string& expression, const std::string& na
   std::string text;
   engine.Evaluate(values, text);
   return engine.FError ? std::nanl("") : engine.Stack()[0];
-}
-
-// Bitwise identity of two extended reals (tells a negative zero apart).
-inline bool SameBits(long double a, long double b) {
-  return std::signbit(a) == std::signbit(b) && (a == b || (std::isnan(a) && std::isnan(b)));
 }
 
 } // namespace polonaise::test
