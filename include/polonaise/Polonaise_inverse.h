@@ -32,6 +32,7 @@ class TPolonaise_inverse {
 public:
   static constexpr int MaxInt = INT_MAX;
   static constexpr int KeywordCount = 44;
+  static constexpr int LastOneOperandKeyword = 20; // keywords 1 to 20 take one operand, the others two
   using THandler = void (TPolonaise_inverse::*)();
 
   TPolonaise_inverse();

@@ -15,8 +15,6 @@ namespace polonaise {
 
 namespace {
 
-constexpr int kLastOneOperandKeyword = 20;
-
 // The tokens of a text, read and hashed a few ahead of their use, their slots
 // in the indexes asked for early: the lookups in a large index then do not
 // wait for memory one after the other.
@@ -101,7 +99,7 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
           SetErrorAt(2, TErrorPlace::Token, FPC);
           break;
         }
-        if (k > kLastOneOperandKeyword) --FTop;
+        if (k > LastOneOperandKeyword) --FTop;
         if (FTop == 0) {
           SetErrorAt(3, TErrorPlace::Token, FPC);
           break;

@@ -27,8 +27,6 @@ namespace {
 using namespace fused;
 using namespace fused::form;
 
-constexpr int kLastOneOperandKeyword = 20;
-
 // One step of a pure program put in another order.
 struct Item {
   int keyword;  // 0: a push
@@ -233,7 +231,7 @@ void TPolonaise_inverse::BuildFusedProgram() {
       TFusedStep call{Call, static_cast<unsigned char>(k), full, {}, {}};
       call.at = {static_cast<int>(i), items.operandPos()};
       FFused.push_back(call);
-      if (k > kLastOneOperandKeyword) --depth;
+      if (k > LastOneOperandKeyword) --depth;
       inMemory = depth - 1;
       full = false;
       continue;
