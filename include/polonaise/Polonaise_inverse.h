@@ -182,9 +182,13 @@ private:
   // The result, with Done false when the step run must do the run instead.
   long double RunFused(bool& Done);
 
+  long double RunStepsKeepingFlags(); // the step run, the caller's fault flags put aside
+  long double StepRun();              // the step run itself, then the flags
   [[noreturn]] void RaiseFirstFault(int LastStep, int Pending);
   void SetErrorAt(int Code, TErrorPlace Place, int Index);
   void ResetProgram() noexcept;
+  bool Translate(const std::string& Expression, const std::string& VariableNames);
+  void Abandon(int Code, TErrorPlace Place, int Index) noexcept;
 
   std::vector<int> FOpcodes;
   std::vector<int> FOperandRefs;
@@ -197,6 +201,7 @@ private:
   std::array<THandler, KeywordCount> FHandlers{};
   int FErrorCode = 0;
   int FErrorType = 0;
+  bool FRunnable = false;  // a Compile ended with a whole program (whatever FError says)
   bool FRunning = false;   // inside Run: faults are checked before SetError acts
   bool FReplaying = false; // replaying a faulted run step by step
   TErrorPlace FErrorPlace = TErrorPlace::None;

@@ -9,6 +9,7 @@
 #include <polonaise/StringListUtil.h>
 
 #include "engine/FoldedIndex.h"
+#include "numeric/FpuEnvironment.h"
 #include "numeric/FpuFlags.h"
 
 namespace polonaise {
@@ -60,10 +61,48 @@ void TPolonaise_inverse::ResetProgram() noexcept {
 }
 
 bool TPolonaise_inverse::Compile(const std::string& Expression, const std::string& VariableNames) {
-  fpu::ClearStale();
+  const fpu::Environment environment;
+  FRunnable = false; // until the whole program is built, whatever ends Compile
   SetError(0);
-  FFused.clear();
+  try {
+    if (!Translate(Expression, VariableNames)) {
+      ResetProgram();
+      return false;
+    }
+    BuildFusedProgram();
+  } catch (const Erreur_Polonaise_inverse&) {
+    throw; // a raised compile error: recorded, the arrays at their working sizes
+  } catch (const FloatingPointFault&) {
+    // A constant beyond the extended range is no readable number: recorded
+    // as such (without raising: the fault is what leaves), nothing to run.
+    Abandon(1, TErrorPlace::Token, FPC - 1);
+    throw;
+  } catch (...) {
+    Abandon(3, TErrorPlace::None, -1); // out of memory, say: as if never compiled
+    throw;
+  }
+  FRunnable = true;
+  return true;
+}
 
+// A Compile ended by an exception other than its own error: the record says
+// so without raising (the exception is on its way out), and no part of the
+// program is left to run. Code 3 with the type "Utilisateur" is the record
+// of an engine that has never compiled.
+void TPolonaise_inverse::Abandon(int Code, TErrorPlace Place, int Index) noexcept {
+  FError = true;
+  FErrorCode = Code;
+  FErrorType = Code == 3 ? 1 : 6;
+  FErrorPlace = Place;
+  FErrorIndex = Index;
+  FPC = MaxInt;
+  ResetProgram();
+}
+
+// The step list, operand references and constant pool of Expression; false
+// (with the error recorded) when it does not compile.
+bool TPolonaise_inverse::Translate(const std::string& Expression, const std::string& VariableNames) {
+  FFused.clear();
   const std::size_t tokenCount = CountTokens(Expression);
   const std::size_t nameCount = CountTokens(VariableNames);
   // Names, keywords and constants are looked up by hashing on case-folded
@@ -135,26 +174,16 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
       if (FTop < 1) SetErrorAt(3, TErrorPlace::ExpressionEnd, FPC);
       if (FTop > 1) SetErrorAt(4, TErrorPlace::ExpressionEnd, FPC);
     }
-  } catch (const FloatingPointFault&) {
-    // A constant beyond the extended range: leave no half-built program that
-    // a later Run could execute.
-    ResetProgram();
-    throw;
   } catch (const Erreur_Polonaise_inverse&) {
     FOperandRefs.resize(tokenCount);
     FStack.resize(tokenCount + 1);
     FConstants.resize(tokenCount + 1);
     throw;
   }
-
-  if (FError) {
-    ResetProgram();
-  } else {
-    FStack.resize(greatestDepth);
-    FOpcodes.resize(FPC);
-    BuildFusedProgram();
-  }
-  return !FError;
+  if (FError) return false;
+  FStack.resize(greatestDepth);
+  FOpcodes.resize(FPC);
+  return true;
 }
 
 } // namespace polonaise

@@ -15,6 +15,8 @@
 // holding consumed operands, are not kept in step.
 #include <polonaise/Polonaise_inverse.h>
 
+#include <optional>
+
 #include "engine/FusedForm.h"
 #include "engine/Operators.h"
 #include "numeric/FpuFlags.h"
@@ -24,10 +26,12 @@ namespace polonaise {
 long double TPolonaise_inverse::RunFused(bool& Done) {
   using namespace fused;
   // Flags left by the caller would make a handler's SetError see a fault of
-  // this run. Without handlers they are only seen at the end, where the step
-  // run takes over and clears them: that costs one slower run, while reading
-  // the flags here would make every run wait for the arithmetic before it.
-  if (FFusedCalls) fpu::ClearStale();
+  // this run: they are put aside while it lasts. Without handlers they are
+  // only seen at the end, where the step run takes over: that costs one
+  // slower run, while reading the flags here would make every run wait for
+  // the arithmetic before it.
+  std::optional<fpu::KeptFlags> kept;
+  if (FFusedCalls) kept.emplace();
   const TRunning running(*this); // a handler's SetError looks for earlier faults
   long double* const bottom = FFusedCalls ? FStack.data() : FScratch.data();
   long double* below = bottom;    // memory holds the values under t and u, up to below[-1]

@@ -6,11 +6,13 @@
 #include <polonaise/NumberText.h>
 #include <polonaise/StringListUtil.h>
 
+#include "numeric/FpuEnvironment.h"
 #include "numeric/FpuFlags.h"
 
 namespace polonaise {
 
 void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& ResultText) {
+  const fpu::Environment environment;
   if (const std::size_t count = CountTokens(ValuesText); count != FValues.size()) {
     SetErrorAt(5, TErrorPlace::ValueCount, static_cast<int>(count));
     ResultText.assign(1, '0'); // (assigning the literal trips a GCC 12 false -Wrestrict)
@@ -31,17 +33,36 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
   ExtendedToText(Run(), ResultText);
 }
 
+// The caller's modes are put aside for the run (Modes); its fault flags stay
+// as they were unless the run ends with a fault. The fused form reads no flag
+// before it starts: when it hands the run over, the flags it finds are the
+// caller's (or its own, when a fault is what made it hand over).
 long double TPolonaise_inverse::Run() {
-  if (FError) return 0.0L;
-  if (FFused.empty()) return RunSteps();
+  if (FError || !FRunnable) return 0.0L;
+  const fpu::Modes modes(FFusedCalls);
+  if (FFused.empty()) return RunStepsKeepingFlags();
   bool done;
   const long double result = RunFused(done);
-  return done ? result : RunSteps();
+  if (done) return result;
+  const int seen = fpu::Pending();
+  if (seen) fpu::Clear();
+  const long double stepwise = StepRun(); // a fault leaves with no fault flag raised
+  if (seen) fpu::Raise(seen);
+  return stepwise;
 }
 
 long double TPolonaise_inverse::RunSteps() {
-  if (FError) return 0.0L;
-  fpu::ClearStale();
+  if (FError || !FRunnable) return 0.0L;
+  const fpu::Modes modes(true);
+  return RunStepsKeepingFlags();
+}
+
+long double TPolonaise_inverse::RunStepsKeepingFlags() {
+  const fpu::KeptFlags kept;
+  return StepRun();
+}
+
+long double TPolonaise_inverse::StepRun() {
   const int n = static_cast<int>(FOpcodes.size());
   FPC = FTop = FOperandPos = -1;
   const TRunning running(*this);

@@ -54,6 +54,24 @@ inline void ClearStale() noexcept {
 // an integer out of range), so that it is reported like a hardware one.
 inline void Raise(int flag) noexcept { std::feraiseexcept(flag); }
 
+// Fault flags raised before a run (by the caller's own arithmetic), put
+// aside while it lasts, so that a fault of the run is told from them, and
+// raised again at its end, on every way out.
+class KeptFlags {
+public:
+  KeptFlags() noexcept : FFlags(Pending()) {
+    if (FFlags) Clear();
+  }
+  ~KeptFlags() {
+    if (FFlags) Raise(FFlags);
+  }
+  KeptFlags(const KeptFlags&) = delete;
+  KeptFlags& operator=(const KeptFlags&) = delete;
+
+private:
+  int FFlags;
+};
+
 // The kind to report when several flags were raised by one step: an overflow
 // or a division by zero makes an infinity, which later operations of the same
 // step can turn into an invalid operation, never the other way round.

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
+
+#include "support/FailingAllocations.h"
 
 using namespace polonaise;
 using E = TPolonaise_inverse;
 using Ints = std::vector<int>;
+
+using polonaise::test::FailingAllocations;
 
 namespace {
 
@@ -143,6 +148,54 @@ TEST(Compile, RaisingErrorLeavesWorkingSizes) {
   EXPECT_EQ(engine.Opcodes().size(), 3u); // working size: one per token
   EXPECT_EQ(engine.Stack().size(), 4u);
   EXPECT_EQ(engine.Run(), 0.0L); // an error is recorded: nothing runs
+  // Clearing the record by hand runs nothing of the half-built program either.
+  for (auto clear : {+[](E& e) { e.FError = false; }, +[](E& e) { e.SetError(0); }}) {
+    clear(engine);
+    std::string text;
+    engine.FRaiseLevel = 0;
+    EXPECT_EQ(engine.Run(), 0.0L);
+    EXPECT_EQ(engine.RunSteps(), 0.0L);
+    engine.Evaluate("2", text);
+    EXPECT_EQ(text, "0");
+  }
+  // After an earlier program, too: nothing of it is left to run.
+  engine.FRaiseLevel = 6;
+  ASSERT_TRUE(engine.Compile("y 1 +", "y"));
+  EXPECT_THROW(engine.Compile("y 1 abc", "y"), Erreur_Polonaise_inverse);
+  engine.FError = false;
+  engine.BindValues()[0] = 5;
+  EXPECT_EQ(engine.Run(), 0.0L);
+}
+
+// Compile ended by running out of memory at each of its allocations in turn:
+// the record says so and nothing runs, whatever the caller does with the
+// record afterwards; memory back, the same engine compiles again.
+TEST(Compile, OutOfMemoryLeavesNothingToRun) {
+  E engine;
+  engine.FRaiseLevel = 0;
+  ASSERT_TRUE(engine.Compile("z 9 *", "z"));
+  bool compiled = false;
+  for (int allowed = 0; !compiled; ++allowed) {
+    ASSERT_LT(allowed, 1000);
+    try {
+      const FailingAllocations failing(allowed);
+      compiled = engine.Compile("x 1 + 2.5 * y /", "x y");
+    } catch (const std::bad_alloc&) {
+      EXPECT_TRUE(engine.FError);
+      EXPECT_TRUE(engine.Opcodes().empty());
+      engine.SetError(0);
+      engine.FError = false;
+      EXPECT_EQ(engine.Run(), 0.0L);
+      std::string text;
+      engine.Evaluate("1 2", text);
+      EXPECT_EQ(text, "0");
+      continue;
+    }
+    ASSERT_TRUE(compiled);
+  }
+  std::string text;
+  engine.Evaluate("1 2", text);
+  EXPECT_EQ(text, "0.4"); // 2 / ((1 + 1) x 2.5)
 }
 
 // More distinct constants than a balanced program of that length could push:
@@ -182,19 +235,31 @@ struct OverflowCase {
 class ConstantOutOfRange : public testing::TestWithParam<OverflowCase> {};
 
 // A constant beyond the extended range leaves with the overflow fault, the
-// error record as Compile's start left it, and no program that could run.
+// constant recorded as unreadable (code 1, without raising), and no program
+// that could run, even once the record is cleared.
 TEST_P(ConstantOutOfRange, OverflowsAndLeavesNothingToRun) {
-  E engine;
-  engine.FRaiseLevel = 0;
-  try {
-    engine.Compile(GetParam().expression, "");
-    FAIL() << "no exception";
-  } catch (const FloatingPointFault& f) {
-    EXPECT_EQ(f.kind(), FloatingPointFault::Kind::Overflow);
+  for (const int raiseLevel : {0, 1, 6}) {
+    E engine;
+    engine.FRaiseLevel = raiseLevel;
+    try {
+      engine.Compile(GetParam().expression, "");
+      FAIL() << "no exception";
+    } catch (const FloatingPointFault& f) {
+      EXPECT_EQ(f.kind(), FloatingPointFault::Kind::Overflow);
+    }
+    EXPECT_TRUE(engine.FError);
+    EXPECT_EQ(engine.ErrorCode(), 1);
+    EXPECT_EQ(engine.ErrorPlace(), E::TErrorPlace::Token);
+    EXPECT_TRUE(engine.Opcodes().empty());
+    engine.FRaiseLevel = 0;
+    std::string text;
+    engine.Evaluate("", text);
+    EXPECT_EQ(text, "0");
+    EXPECT_TRUE(engine.FError);
+    engine.SetError(0);
+    EXPECT_EQ(engine.Run(), 0.0L);
+    EXPECT_EQ(engine.RunSteps(), 0.0L);
   }
-  EXPECT_FALSE(engine.FError);
-  EXPECT_TRUE(engine.Opcodes().empty());
-  EXPECT_EQ(engine.Run(), 0.0L);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ConstantOutOfRange,

@@ -1,0 +1,125 @@
+// The floating-point environment the engine computes in, and the caller's.
+//
+// The engine computes in extended precision (64-bit significand), rounding to
+// nearest, with every exception masked: faults are found from sticky flags
+// and values, never from traps. A caller may have set other modes (single
+// precision, downward rounding, traps enabled with feenableexcept): the
+// guards below put the engine's modes in place for one call and give the
+// caller's back at its end, on every way out.
+//
+// - Modes (for Run): forces the modes, restores the caller's control words.
+//   Reading a control word does not wait for the arithmetic in flight, so
+//   this costs a few cycles when the modes are already right.
+// - Environment (for Compile and Evaluate): the same, and the exception flags
+//   of both units come back exactly as they were: flags the caller had raised
+//   stay raised, none of the engine's is left behind. Reading the status word
+//   waits for the arithmetic in flight, which these calls can afford.
+#pragma once
+
+#include <cstdint>
+
+namespace polonaise::fpu {
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// x87 control word: exception masks (bits 0-5), precision (8-9, 3: 64-bit
+// significand), rounding (10-11, 0: to nearest).
+inline constexpr std::uint16_t kX87Modes = 0x0F3F;
+inline constexpr std::uint16_t kX87Wanted = 0x033F;
+// x87 status word: the exception flags (0-5), the stack fault (6), the error
+// summary (7) and busy (15) bits, which follow the flags and the masks.
+inline constexpr std::uint16_t kX87FlagBits = 0x80FF;
+// MXCSR: flags (0-5), denormals are zero (6), masks (7-12), rounding (13-14),
+// flush to zero (15).
+inline constexpr std::uint32_t kSseFlags = 0x003F;
+inline constexpr std::uint32_t kSseModes = 0xFFC0;
+inline constexpr std::uint32_t kSseWanted = 0x1F80;
+
+inline std::uint16_t X87Control() noexcept {
+  std::uint16_t cw;
+  __asm__ volatile("fnstcw %0" : "=m"(cw));
+  return cw;
+}
+inline void SetX87Control(std::uint16_t cw) noexcept { __asm__ volatile("fldcw %0" : : "m"(cw) : "memory"); }
+inline std::uint16_t X87Status() noexcept {
+  std::uint16_t sw;
+  __asm__ volatile("fnstsw %0" : "=am"(sw) : : "memory");
+  return sw;
+}
+inline std::uint32_t SseControl() noexcept {
+  std::uint32_t csr;
+  __asm__ volatile("stmxcsr %0" : "=m"(csr) : : "memory");
+  return csr;
+}
+inline void SetSseControl(std::uint32_t csr) noexcept { __asm__ volatile("ldmxcsr %0" : : "m"(csr) : "memory"); }
+
+// The x87 status flags set to those of Status, the control word to Control;
+// the register stack (tag word, top) is left as it is.
+inline void SetX87FlagsAndControl(std::uint16_t Status, std::uint16_t Control) noexcept {
+  struct {
+    std::uint32_t control, status, tag, rest[4];
+  } env;
+  __asm__ volatile("fnstenv %0" : "=m"(env) : : "memory");
+  env.control = (env.control & 0xFFFF0000u) | Control;
+  env.status = (env.status & ~std::uint32_t{kX87FlagBits}) | (Status & kX87FlagBits);
+  __asm__ volatile("fldenv %0" : : "m"(env) : "memory");
+}
+
+class Modes {
+public:
+  // With Sse, the SSE unit's modes too (code that calls the C library may
+  // compute in double).
+  explicit Modes(bool Sse) noexcept : FControl(X87Control()) {
+    FX87 = (FControl & kX87Modes) != kX87Wanted;
+    if (FX87) SetX87Control(static_cast<std::uint16_t>((FControl & ~kX87Modes) | kX87Wanted));
+    if (Sse) {
+      FCsr = SseControl();
+      FSse = (FCsr & kSseModes) != kSseWanted;
+      if (FSse) SetSseControl((FCsr & ~kSseModes) | kSseWanted);
+    }
+  }
+  ~Modes() {
+    if (FX87) SetX87Control(FControl);
+    if (FSse) SetSseControl((SseControl() & kSseFlags) | (FCsr & kSseModes));
+  }
+  Modes(const Modes&) = delete;
+  Modes& operator=(const Modes&) = delete;
+
+private:
+  std::uint16_t FControl;
+  std::uint32_t FCsr = 0;
+  bool FX87 = false, FSse = false;
+};
+
+class Environment {
+public:
+  Environment() noexcept : FControl(X87Control()), FStatus(X87Status()), FCsr(SseControl()) {
+    if ((FControl & kX87Modes) != kX87Wanted)
+      SetX87Control(static_cast<std::uint16_t>((FControl & ~kX87Modes) | kX87Wanted));
+    if ((FCsr & kSseModes) != kSseWanted) SetSseControl((FCsr & ~kSseModes) | kSseWanted);
+  }
+  ~Environment() {
+    if (X87Control() != FControl || ((X87Status() ^ FStatus) & kX87FlagBits) != 0)
+      SetX87FlagsAndControl(FStatus, FControl);
+    if (SseControl() != FCsr) SetSseControl(FCsr);
+  }
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+private:
+  std::uint16_t FControl, FStatus;
+  std::uint32_t FCsr;
+};
+
+#else
+
+// Elsewhere the engine relies on the caller's default environment.
+class Modes {
+public:
+  explicit Modes(bool) noexcept {}
+};
+class Environment {};
+
+#endif
+
+} // namespace polonaise::fpu

@@ -1,0 +1,18 @@
+#include "support/FailingAllocations.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace polonaise::test {
+thread_local int gAllowedAllocations = -1;
+}
+
+void* operator new(std::size_t size) {
+  using polonaise::test::gAllowedAllocations;
+  if (gAllowedAllocations == 0) throw std::bad_alloc();
+  if (gAllowedAllocations > 0) --gAllowedAllocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
