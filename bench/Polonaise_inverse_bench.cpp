@@ -1,9 +1,13 @@
 // Speed of the engine: compiling and running.
 #include <benchmark/benchmark.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 
 #include <polonaise/Polonaise_inverse.h>
+
+#include "engine/KeyedHash.h"
 
 using polonaise::TPolonaise_inverse;
 
@@ -70,5 +74,34 @@ void BM_RecompileDistinctConstants(benchmark::State& state) {
   state.counters["tokens"] = static_cast<double>(2 * state.range(0) - 1);
 }
 BENCHMARK(BM_RecompileDistinctConstants)->Arg(20000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Texts crafted against the index: the sum of n distinct constants whose
+// hashes under this process's key all fall into one quarter of the constant
+// index, one cluster that linear probing would walk at every insertion (an
+// attacker would need the key; the benchmark reads it). Beside it, the sum
+// of n ordinary distinct constants of the same length.
+std::string ConstantSum(int n, bool crafted) {
+  const std::uint64_t size = std::bit_ceil(static_cast<std::uint64_t>(n) * 2); // the index's table
+  std::string text;
+  int taken = 0;
+  for (long i = 1; taken < n; ++i) {
+    const std::string t = std::to_string(1000000000 + i);
+    if (crafted && (polonaise::FoldedSipHash(polonaise::ProcessHashKey(), t) & (size - 1)) >= size / 4) continue;
+    text.append(taken ? " " : "").append(t).append(taken ? " +" : "");
+    ++taken;
+  }
+  return text;
+}
+
+void CompileConstantSum(benchmark::State& state, bool crafted) {
+  const std::string expression = ConstantSum(static_cast<int>(state.range(0)), crafted);
+  TPolonaise_inverse engine;
+  for (auto _ : state) benchmark::DoNotOptimize(engine.Compile(expression, ""));
+  state.counters["tokens"] = static_cast<double>(2 * state.range(0) - 1);
+}
+void BM_CompileCraftedConstants(benchmark::State& state) { CompileConstantSum(state, true); }
+void BM_CompileOrdinaryConstants(benchmark::State& state) { CompileConstantSum(state, false); }
+BENCHMARK(BM_CompileCraftedConstants)->Arg(65536)->Arg(262144)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileOrdinaryConstants)->Arg(65536)->Arg(262144)->Unit(benchmark::kMillisecond);
 
 } // namespace

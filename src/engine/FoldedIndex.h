@@ -1,16 +1,25 @@
 // A hash index from texts, compared ignoring case, to integers: the linear
 // IndexOf of a string list in constant time. The keys are views; the texts
 // they point into must outlive the index.
+//
+// The hash is keyed (KeyedHash.h), so that no text can be crafted to make
+// lookups slow. Should an insertion still have to walk a long run of slots
+// (which random texts practically never make), the index draws a key of its
+// own and rebuilds: whatever the texts, every lookup stays short.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
 
 #include <polonaise/StringListUtil.h>
+
+#include "engine/KeyedHash.h"
 
 namespace polonaise {
 
@@ -26,15 +35,16 @@ public:
     FKeys.reserve(Expected);
   }
 
-  // The hash of a key, for callers that look one key up in several indexes.
+  // The hash of a key under the process key, for callers that look one key
+  // up in several indexes.
   static std::uint32_t Hash(std::string_view Key) noexcept {
-    std::uint64_t h = 14695981039346656037ull; // FNV-1a over the folded bytes
-    for (char c : Key) h = (h ^ FoldCase(static_cast<unsigned char>(c))) * 1099511628211ull;
-    h ^= h >> 33; // spread the high bits into the low ones that index the table
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    return static_cast<std::uint32_t>(h);
+    return static_cast<std::uint32_t>(FoldedSipHash(ProcessHashKey(), Key));
   }
+
+  // How many times the index drew a key of its own (for tests).
+  int Rekeyed() const noexcept { return FRekeyed; }
+  // The longest run of slots an insertion has walked (for tests).
+  std::size_t LongestProbe() const noexcept { return FLongestProbe; }
 
   // Asks for the slot where a key of that hash is looked for, ahead of Find.
   void Prefetch(std::uint32_t KeyHash) const noexcept { __builtin_prefetch(&FSlots[KeyHash & (FSize - 1)]); }
@@ -42,7 +52,7 @@ public:
   // The value of the first key equal to Key, or -1.
   int Find(std::string_view Key) const noexcept { return Find(Key, Hash(Key)); }
   int Find(std::string_view Key, std::uint32_t KeyHash) const noexcept {
-    return FKeys.empty() ? -1 : Lookup(Key, KeyHash).value;
+    return FKeys.empty() ? -1 : Lookup(Key, Rehash(Key, KeyHash)).value;
   }
 
   // Inserts Key with Value unless an equal key is present; returns the value
@@ -50,8 +60,15 @@ public:
   int FindOrInsert(std::string_view Key, int Value) { return FindOrInsert(Key, Hash(Key), Value); }
   int FindOrInsert(std::string_view Key, std::uint32_t h, int Value) {
     if ((FKeys.size() + 1) * 2 > FSize) Grow();
-    const Found found = Lookup(Key, h);
+    h = Rehash(Key, h);
+    Found found = Lookup(Key, h);
     if (found.value >= 0) return found.value;
+    if (found.probes > kLongProbe && FRekeyed < kMostRekeys) {
+      Rekey();
+      h = Rehash(Key, h);
+      found = Lookup(Key, h);
+    }
+    FLongestProbe = std::max(FLongestProbe, found.probes);
     FKeys.push_back(Entry{Key, Value});
     FSlots[found.slot] = Slot{h, static_cast<std::uint32_t>(FKeys.size())};
     return -1;
@@ -74,17 +91,43 @@ private:
   struct Found {
     std::size_t slot;
     int value;
+    std::size_t probes; // slots passed over
   };
+
+  // A run this long has odds below 2^-60 for random texts at the index's
+  // load of at most one half; a few fresh keys always break it.
+  static constexpr std::size_t kLongProbe = 96;
+  static constexpr int kMostRekeys = 8;
 
   Found Lookup(std::string_view Key, std::uint32_t h) const noexcept {
     const std::size_t mask = FSize - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    std::size_t probes = 0;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask, ++probes) {
       const Slot& s = FSlots[i];
-      if (s.entry == 0) return {i, -1};
+      if (s.entry == 0) return {i, -1, probes};
       if (s.hash == h) {
         const Entry& e = FKeys[s.entry - 1];
-        if (SameText(e.key, Key)) return {i, e.value};
+        if (SameText(e.key, Key)) return {i, e.value, probes};
       }
+    }
+  }
+
+  // The hash under this index's key, given the one under the process key.
+  std::uint32_t Rehash(std::string_view Key, std::uint32_t ProcessHash) const noexcept {
+    return FRekeyed == 0 ? ProcessHash : static_cast<std::uint32_t>(FoldedSipHash(FKey, Key));
+  }
+
+  // A key of its own, every key placed anew under it.
+  void Rekey() {
+    FKey = RandomHashKey();
+    ++FRekeyed;
+    std::memset(FSlots.get(), 0, FSize * sizeof(Slot));
+    const std::size_t mask = FSize - 1;
+    for (std::size_t e = 0; e < FKeys.size(); ++e) {
+      const auto h = static_cast<std::uint32_t>(FoldedSipHash(FKey, FKeys[e].key));
+      std::size_t i = h & mask;
+      while (FSlots[i].entry != 0) i = (i + 1) & mask;
+      FSlots[i] = Slot{h, static_cast<std::uint32_t>(e + 1)};
     }
   }
 
@@ -111,6 +154,9 @@ private:
   std::unique_ptr<Slot[], FreeSlots> FSlots;
   std::size_t FSize = 0;
   std::vector<Entry> FKeys;
+  HashKey FKey{};   // the index's own key, once it has drawn one
+  int FRekeyed = 0; // 0: the process key
+  std::size_t FLongestProbe = 0;
 };
 
 } // namespace polonaise
