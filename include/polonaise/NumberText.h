@@ -1,5 +1,6 @@
-// Conversions between text and extended reals, always with "." as the decimal
-// separator, whatever the process locale.
+/// \file
+/// Conversions between text and extended reals, always with "." as the decimal
+/// separator, whatever the process locale.
 #pragma once
 
 #include <string>
@@ -7,17 +8,18 @@
 
 namespace polonaise {
 
-// Reads Text (blanks, sign, digits, ".", exponent; see the accepted form in
-// NumberText.cpp) into Value. Returns 0 on success, otherwise the 1-based
-// position of the first rejected character (Value is then 0). Throws
-// FloatingPointFault(Overflow) for a number beyond the extended range.
+/// Reads Text into Value: leading blanks, an optional sign, digits with an
+/// optional "." (either side may be empty), an optional exponent ("E" or "e",
+/// optional sign, digits), nothing after. Returns 0 on success, otherwise the 1-based position of the
+/// first rejected character (Value is then 0). Throws
+/// FloatingPointFault(Overflow) for a number beyond the extended range.
 int TextToExtended(std::string_view Text, long double& Value);
 
-// The result text of a value: 15 significant digits (after rounding to 18),
-// fixed notation for exponents -3..15, otherwise "E" notation; "0" for zeros
-// and subnormals, "INF", "-INF" and "NAN" for the non-finite.
+/// The result text of a value: 15 significant digits (after rounding to 18),
+/// fixed notation for exponents -3..15, otherwise "E" notation; "0" for zeros
+/// and subnormals, "INF", "-INF" and "NAN" for the non-finite.
 std::string ExtendedToText(long double Value);
-// The same, written into Out (reusing its storage).
+/// The same, written into Out (reusing its storage).
 void ExtendedToText(long double Value, std::string& Out);
 
 } // namespace polonaise

@@ -1,11 +1,13 @@
-// The expression engine: compiles a reverse Polish expression against a list
-// of variable names, then evaluates it for lists of values.
-//
-//   polonaise::TPolonaise_inverse engine;
-//   engine.FRaiseLevel = 0;
-//   if (engine.Compile("6 y 2 + 312 / - 12 +", "x y")) engine.Evaluate("2 24", text);
-//
-// Texts are Latin-1 bytes (see Latin1.h for the conversions to UTF-8).
+/// \file
+/// The expression engine: compiles a reverse Polish expression against a list
+/// of variable names, then evaluates it for rows of values.
+///
+///     polonaise::TPolonaise_inverse engine;
+///     engine.FRaiseLevel = 0;            // record errors, never throw them
+///     std::string text;
+///     if (engine.Compile("6 y 2 + 312 / - 12 +", "x y")) engine.Evaluate("2 24", text); // "18"
+///
+/// Texts are Latin-1 bytes (Latin1.h converts to and from UTF-8).
 #pragma once
 
 #include <array>
@@ -19,82 +21,137 @@
 #include <polonaise/FloatingPointFault.h>
 #include <polonaise/mathematica.h>
 
+/// The Polonaise calculator: its expression engine and numeric library.
 namespace polonaise {
 
-// Raised by SetError when the raise threshold asks for it; the message is
-// "<type text> : <message text>".
+/// Raised by SetError when the raise threshold asks for it (see
+/// TPolonaise_inverse::FRaiseLevel); what() is "<type text> : <message text>",
+/// in Latin-1, for instance "Domaine : / : x = 0 !".
 class Erreur_Polonaise_inverse : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
 
+namespace test {
+struct EngineInternals;
+}
+
+/// The expression engine: compile an expression once, evaluate it for as many
+/// rows of values as needed.
+///
+/// Errors are recorded, not thrown: after Compile or Evaluate, FError says
+/// whether an error is recorded, ErrorMessageText() and ErrorTypeText() say
+/// which. A run error stays recorded, and every later Evaluate gives "0",
+/// until the next Compile or SetError(0): call SetError(0) before the next row
+/// to go on with the same compiled program. After a failed Compile there is no
+/// program: nothing runs, and Evaluate gives "0" even once SetError(0) has
+/// cleared the record; compile again instead.
+///
+/// Overflow, invalid operation and division by zero that no operator tests for
+/// end Evaluate or Run with FloatingPointFault, the error record unchanged (in
+/// Compile, a constant beyond the range also records code 1). One engine
+/// belongs to one thread at a time.
+///
+/// The floating-point environment: whatever the caller's precision, rounding
+/// mode and trap masks (x87 and SSE), the engine computes in extended
+/// precision, rounding to nearest, with traps off (a caller with traps enabled
+/// gets FloatingPointFault, never a signal), and gives them back as it found
+/// them. Compile and Evaluate also leave every exception flag as they found
+/// it. Run, to stay cheap, reads no flag on its way: it never clears a flag
+/// on a run that ends normally or with an operator error, may raise
+/// FE_INEXACT and FE_UNDERFLOW like any arithmetic, and leaves no fault flag
+/// (FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO) raised when it ends with
+/// FloatingPointFault, not even one the caller had raised before.
 class TPolonaise_inverse {
 public:
-  static constexpr int MaxInt = INT_MAX;
-  static constexpr int KeywordCount = 44;
-  static constexpr int LastOneOperandKeyword = 20; // keywords 1 to 20 take one operand, the others two
-  using THandler = void (TPolonaise_inverse::*)();
+  static constexpr int MaxInt = INT_MAX;           ///< The largest int: FRaiseLevel of a new engine.
+  static constexpr int KeywordCount = 44;          ///< Rows of the keyword table, indices 0 to 43.
+  static constexpr int LastOneOperandKeyword = 20; ///< Keywords 1 to 20 take one operand, 21 to 43 two.
 
+  /// A new engine: no program, FError true with code 3 ("Dépilage excessif !",
+  /// type "Utilisateur"), FRaiseLevel MaxInt (never raises).
   TPolonaise_inverse();
-  virtual ~TPolonaise_inverse();
-  TPolonaise_inverse(const TPolonaise_inverse&) = delete;
-  TPolonaise_inverse& operator=(const TPolonaise_inverse&) = delete;
+  virtual ~TPolonaise_inverse();                                     ///< Releases the program and the stack.
+  TPolonaise_inverse(const TPolonaise_inverse&) = delete;            ///< Not copyable.
+  TPolonaise_inverse& operator=(const TPolonaise_inverse&) = delete; ///< Not copyable.
 
-  // Compiles Expression against VariableNames (both blank-separated); true on
-  // success, otherwise the error record holds code 1 to 4.
+  /// Compiles Expression against VariableNames (both Latin-1, blank-separated);
+  /// clears the error record first. True on success; false with code 1 to 4
+  /// recorded, and no program, otherwise. Throws Erreur_Polonaise_inverse
+  /// (raise threshold), FloatingPointFault (a constant beyond the range, also
+  /// recorded as code 1) or std::bad_alloc; after any of them no program runs.
   bool Compile(const std::string& Expression, const std::string& VariableNames);
 
-  // Binds the blank-separated values and runs; ResultText gets the result text
-  // ("0" after an error, whose record stays until the next Compile).
+  /// Binds ValuesText (blank-separated numbers, one per name) and runs. On
+  /// success ResultText gets the result, 15 significant digits; on an error
+  /// (code 5 for the values, 6 to 23 for an operator) it gets "0" and the
+  /// error stays recorded. Throws as Compile does; ResultText is then unwritten.
   void Evaluate(const std::string& ValuesText, std::string& ResultText);
 
-  // Runs the compiled program on the bound values; 0 when an error is recorded.
+  /// Runs the compiled program on the values bound by Evaluate or through
+  /// BindValues(); the result, or 0 when an error is recorded (before or during
+  /// the run). Throws Erreur_Polonaise_inverse or FloatingPointFault.
   long double Run();
-  // The same, one handler call per step, without the fused form that Run uses
-  // for programs of arithmetic, comparisons and fuzzy logic; same results.
+  /// Run without the fused form: one handler call per step, the same results.
   long double RunSteps();
 
-  // Records error Code (0 clears), stops a run, and raises
-  // Erreur_Polonaise_inverse when 0 < FRaiseLevel <= the error's type.
+  /// Records error Code (1 to 24; 24 is free for callers) and stops a run in
+  /// progress; SetError(0) clears the record, for the next row after a run
+  /// error. Throws Erreur_Polonaise_inverse when 0 < FRaiseLevel <= the type.
   void SetError(int Code);
 
-  std::string ErrorMessageText() const; // message of the recorded code
-  std::string ErrorTypeText() const;    // text of the recorded type
+  std::string ErrorMessageText() const; ///< Latin-1 message of the recorded code; "" for none.
+  std::string ErrorTypeText() const;    ///< Latin-1 text of the recorded type; "" for none.
 
-  // What the recorded error belongs to: a token of the expression (compile
-  // errors and operator errors), the end of the expression (no token to
-  // blame), one value of the values text, or the number of values.
-  enum class TErrorPlace { None, Token, ExpressionEnd, Value, ValueCount };
-  TErrorPlace ErrorPlace() const noexcept { return FErrorPlace; }
-  // The 0-based index of that token or value; for ValueCount, the number of
-  // values given; -1 otherwise.
+  /// What the recorded error belongs to.
+  enum class TErrorPlace {
+    None,          ///< No error, or one recorded by a caller's SetError.
+    Token,         ///< A token of the expression (compile and operator errors).
+    ExpressionEnd, ///< The end of the expression (codes 3 and 4 found there).
+    Value,         ///< One value of the values text.
+    ValueCount     ///< The number of values.
+  };
+  TErrorPlace ErrorPlace() const noexcept { return FErrorPlace; } ///< Where the recorded error lies.
+  /// The 0-based index of that token or value; for ExpressionEnd the number
+  /// of tokens, for ValueCount the number of values given; -1 otherwise.
   int ErrorIndex() const noexcept { return FErrorIndex; }
 
-  // The error record and raise threshold, used directly by callers.
-  bool FError = false;
-  int FRaiseLevel = 0;
+  /// True while an error is recorded; a new engine has one (code 3).
+  bool FError = true;
+  /// Raise threshold: errors of type FRaiseLevel or above (1 to 6) throw
+  /// Erreur_Polonaise_inverse; 0, a negative value or above 6 never throws.
+  int FRaiseLevel = MaxInt;
 
-  // Read access to the compiled program and the run state.
+  /// The step list: per token, 0 for an operand or its keyword index.
   const std::vector<int>& Opcodes() const noexcept { return FOpcodes; }
+  /// Per operand, in order: r >= 0 for variable r, -r for constant r.
   const std::vector<int>& OperandRefs() const noexcept { return FOperandRefs; }
+  /// The value stack; after a run, element 0 holds the result.
   const T_Vecteur1_extended& Stack() const noexcept { return FStack; }
+  /// The constant pool; element 0 is reserved, 1 and up in order of appearance.
   const T_Vecteur1_extended& Constants() const noexcept { return FConstants; }
+  /// The bound values, one per variable name.
   const T_Vecteur1_extended& Values() const noexcept { return FValues; }
-  // The variable values, one slot per name, for callers that bind them before Run.
+  /// The variable values, one slot per name, for callers that bind them before Run.
   std::span<long double> BindValues() noexcept { return FValues; }
-  int Top() const noexcept { return FTop; }
-  int PC() const noexcept { return FPC; }
-  int OperandPos() const noexcept { return FOperandPos; }
-  int ErrorCode() const noexcept { return FErrorCode; }
-  int ErrorType() const noexcept { return FErrorType; }
-  const std::array<THandler, KeywordCount>& Handlers() const noexcept { return FHandlers; }
+  int Top() const noexcept { return FTop; }               ///< Index of the top of the stack (-1: empty).
+  int PC() const noexcept { return FPC; }                 ///< The current step; MaxInt after SetError.
+  int OperandPos() const noexcept { return FOperandPos; } ///< The last operand reference read.
+  int ErrorCode() const noexcept { return FErrorCode; }   ///< The recorded code, 0 to 24.
+  int ErrorType() const noexcept { return FErrorType; }   ///< The recorded type, 0 to 6.
 
-  // The keyword table: 44 lines separated by CR; a keyword's index is its line.
+  /// The keyword table, Latin-1: 44 lines separated by CR; a keyword's index is its line.
   static const char* KeywordText() noexcept;
-  // Index of the keyword equal to Token ignoring case, or -1.
+  /// Index of the keyword equal to Token ignoring case, or -1.
   static int KeywordIndex(std::string_view Token) noexcept;
 
-  // Operator handlers: one step each, working in place on FStack and FTop.
+private:
+  friend struct test::EngineInternals; // the engine's own tests read the handler table
+
+  using THandler = void (TPolonaise_inverse::*)();
+
+  // Operator handlers: one step each, working in place on FStack and FTop;
+  // only a run calls them.
   void Op_push();
   void Op_stop();
   void Op_nul();
@@ -140,8 +197,8 @@ public:
   // powers and roots
   void Op_pow();
   void Op_root();
+  static const std::array<THandler, KeywordCount> kHandlerTable; // row k's handler
 
-private:
   struct StepInterrupted {}; // ends a replayed step at its SetError
 
   // Marks a run in progress (FRunning) for as long as it lasts.
@@ -199,9 +256,9 @@ private:
   int FPC = 0;
   int FOperandPos = 0;
   std::array<THandler, KeywordCount> FHandlers{};
-  int FErrorCode = 0;
-  int FErrorType = 0;
-  bool FRunnable = false;  // a Compile ended with a whole program (whatever FError says)
+  int FErrorCode = 3; // a new engine reports code 3 as a user error
+  int FErrorType = 1;
+  bool FRunnable = false; // a Compile ended with a whole program (whatever FError says)
   bool FRunning = false;   // inside Run: faults are checked before SetError acts
   bool FReplaying = false; // replaying a faulted run step by step
   TErrorPlace FErrorPlace = TErrorPlace::None;

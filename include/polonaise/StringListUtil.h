@@ -1,4 +1,5 @@
-// String lists and the token list of the expression language.
+/// \file
+/// String lists and the token list of the expression language.
 #pragma once
 
 #include <cstddef>
@@ -8,56 +9,62 @@
 
 namespace polonaise {
 
-// Case-insensitive equality used by every lookup: ASCII and Latin-1 letters
-// fold their case, every other byte compares exactly.
+/// The small letter of a Latin-1 capital (A-Z, 0xC0-0xDE but 0xD7), else c.
 constexpr unsigned char FoldCase(unsigned char c) noexcept {
   // A-Z and the Latin-1 capitals 0xC0..0xDE (except 0xD7, the multiplication
   // sign) have their small letter 0x20 above.
   return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? static_cast<unsigned char>(c + 0x20) : c;
 }
+/// Case-insensitive equality used by every lookup: ASCII and Latin-1 letters
+/// fold their case (FoldCase), every other byte compares exactly.
 bool SameText(std::string_view a, std::string_view b) noexcept;
 
-// An ordered list of strings; duplicates stay.
+/// An ordered list of strings; duplicates stay.
 class TStringList {
 public:
-  int Count() const noexcept { return static_cast<int>(FItems.size()); }
+  int Count() const noexcept { return static_cast<int>(FItems.size()); } ///< Number of items.
+  /// Item i, 0 <= i < Count().
   const std::string& operator[](int i) const { return FItems[static_cast<std::size_t>(i)]; }
-  void Add(std::string s) { FItems.push_back(std::move(s)); }
-  void Delete(int i) { FItems.erase(FItems.begin() + i); }
-  void Clear() noexcept { FItems.clear(); }
-  bool Sorted = false; // kept for completeness: no list here is ever sorted
+  void Add(std::string s) { FItems.push_back(std::move(s)); } ///< Appends s.
+  void Delete(int i) { FItems.erase(FItems.begin() + i); }    ///< Removes item i, 0 <= i < Count().
+  void Clear() noexcept { FItems.clear(); }                   ///< Removes every item.
+  bool Sorted = false;                                        ///< Kept for completeness: no list here is ever sorted.
 
-  // Replaces the content by the lines of Text: CR LF, CR and LF each end a
-  // line, LF CR ends two, a NUL byte ends the text, a final break adds nothing.
+  /// Replaces the content by the lines of Text: CR LF, CR and LF each end a
+  /// line, LF CR ends two, a NUL byte ends the text, a final break adds nothing.
   void SetText(std::string_view Text);
 
-  // First index whose item equals S ignoring case, or -1.
+  /// First index whose item equals S ignoring case (SameText), or -1.
   int IndexOf(std::string_view S) const noexcept;
 
 protected:
-  std::vector<std::string> FItems;
+  std::vector<std::string> FItems; ///< The items, in order.
 };
 
-// A string list loaded from a text split at a separator, empty items dropped.
+/// A string list loaded from a text split at a separator, empty items dropped.
 class trimstringlist : public TStringList {
 public:
+  /// An empty list that will split at Separator (matched ignoring case; may be empty).
   explicit trimstringlist(std::string Separator) : FSeparator(std::move(Separator)) {}
 
+  /// Replaces the content by the pieces of Text between separators and line
+  /// breaks, in order, empty pieces dropped.
   void SetSeparatedText(std::string_view Text);
-  const std::string& Separator() const noexcept { return FSeparator; }
+  const std::string& Separator() const noexcept { return FSeparator; } ///< The separator given at construction.
 
 private:
   std::string FSeparator;
 };
 
-// Reads the tokens that a trimstringlist with the separator " " makes of a
-// text, as views into it, without copying: the maximal runs of bytes other
-// than blank, CR and LF, in order, up to the first NUL byte.
+/// Reads the tokens that a trimstringlist with the separator " " makes of a
+/// text, as views into it, without copying: the maximal runs of bytes other
+/// than blank, CR and LF, in order, up to the first NUL byte.
 class TokenReader {
 public:
+  /// A reader at the start of Text, which must outlive it.
   explicit TokenReader(std::string_view Text) noexcept : FText(Text) {}
 
-  // The next token; false at the end of the text.
+  /// The next token; false at the end of the text.
   bool Next(std::string_view& Token) noexcept {
     const std::size_t n = FText.size();
     while (FPos < n && IsBreak(FText[FPos])) ++FPos;
@@ -68,7 +75,7 @@ public:
     return true;
   }
 
-  // Offset of the byte after the last token read.
+  /// Offset of the byte after the last token read.
   std::size_t Position() const noexcept { return FPos; }
 
 private:
@@ -77,6 +84,7 @@ private:
   std::size_t FPos = 0;
 };
 
+/// The number of tokens of Text, as TokenReader reads them.
 inline std::size_t CountTokens(std::string_view Text) noexcept {
   TokenReader reader(Text);
   std::string_view token;

@@ -1,4 +1,5 @@
-// Shared numeric types.
+/// \file
+/// Shared numeric types.
 #pragma once
 
 #include <limits>
@@ -9,8 +10,8 @@ namespace polonaise {
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the calculator needs the 80-bit extended real (64-bit significand)");
 
-// Zero-based dynamic array of extended reals; resize keeps the remaining
-// elements and zero-fills new ones.
+/// Zero-based dynamic array of extended reals; resize keeps the remaining
+/// elements and zero-fills new ones.
 using T_Vecteur1_extended = std::vector<long double>;
 
 } // namespace polonaise

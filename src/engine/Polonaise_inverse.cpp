@@ -59,15 +59,6 @@ constexpr char kKeywordText[] = "p&5:%{\r"
                                 "^\r"
                                 "/^";
 
-// The handler of each keyword row; indices 1 to 20 take one operand, 21 to 43 two.
-constexpr std::array<E::THandler, E::KeywordCount> kHandlers = {
-    &E::Op_push, &E::Op_stop, &E::Op_nul,   &E::Op_non,   &E::Op_plusminus, &E::Op_exp, &E::Op_ln,  &E::Op_hsin,
-    &E::Op_hcos, &E::Op_htan, &E::Op_ahsin, &E::Op_ahcos, &E::Op_ahtan,     &E::Op_sin, &E::Op_cos, &E::Op_tan,
-    &E::Op_asin, &E::Op_acos, &E::Op_atan,  &E::Op_fact,  &E::Op_abs,       &E::Op_et,  &E::Op_ou,  &E::Op_exo,
-    &E::Op_sans, &E::Op_net,  &E::Op_nou,   &E::Op_nexo,  &E::Op_nsans,     &E::Op_lt,  &E::Op_eq,  &E::Op_gt,
-    &E::Op_ge,   &E::Op_ge,   &E::Op_le,    &E::Op_le,    &E::Op_ne,        &E::Op_ne,  &E::Op_add, &E::Op_sub,
-    &E::Op_mul,  &E::Op_div,  &E::Op_pow,   &E::Op_root};
-
 constexpr int kCodeCount = 25;
 
 const char* const kErrorMessages[kCodeCount] = {
@@ -135,14 +126,20 @@ const KeywordIndexTable& Keywords() {
 
 } // namespace
 
+// The handler of each keyword row; indices 1 to 20 take one operand, 21 to 43 two.
+const std::array<E::THandler, E::KeywordCount> E::kHandlerTable = {
+    &E::Op_push, &E::Op_stop, &E::Op_nul,   &E::Op_non,   &E::Op_plusminus, &E::Op_exp, &E::Op_ln,  &E::Op_hsin,
+    &E::Op_hcos, &E::Op_htan, &E::Op_ahsin, &E::Op_ahcos, &E::Op_ahtan,     &E::Op_sin, &E::Op_cos, &E::Op_tan,
+    &E::Op_asin, &E::Op_acos, &E::Op_atan,  &E::Op_fact,  &E::Op_abs,       &E::Op_et,  &E::Op_ou,  &E::Op_exo,
+    &E::Op_sans, &E::Op_net,  &E::Op_nou,   &E::Op_nexo,  &E::Op_nsans,     &E::Op_lt,  &E::Op_eq,  &E::Op_gt,
+    &E::Op_ge,   &E::Op_ge,   &E::Op_le,    &E::Op_le,    &E::Op_ne,        &E::Op_ne,  &E::Op_add, &E::Op_sub,
+    &E::Op_mul,  &E::Op_div,  &E::Op_pow,   &E::Op_root};
+
+// The error record starts as its declarations say: before any compilation
+// the engine reports "Dépilage excessif !" as a user error, and evaluation
+// does nothing.
 TPolonaise_inverse::TPolonaise_inverse() {
-  FRaiseLevel = MaxInt;
-  FHandlers = kHandlers;
-  // Before any compilation the engine reports "Dépilage excessif !" as a user
-  // error, and evaluation does nothing.
-  FError = true;
-  FErrorCode = 3;
-  FErrorType = 1;
+  FHandlers = kHandlerTable;
   FStack.resize(1);
 }
 

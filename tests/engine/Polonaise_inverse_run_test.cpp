@@ -100,6 +100,38 @@ TEST(Evaluate, RunErrorStaysUntilTheNextCompile) {
   EXPECT_EQ(text, "0.5");
 }
 
+// The way on after a failed row, without compiling again: both run forms keep
+// the program, and a failed Compile leaves none to go on with.
+TEST(Evaluate, SetErrorZeroClearsARunErrorForTheNextRow) {
+  const struct {
+    const char* expression;
+    const char* atTwo;
+  } rows[] = {{"x 1 /", "0.5"}, {"x 1 / exp", "1.64872127070013"}}; // fused, then with a handler call
+  for (const auto& [expression, atTwo] : rows) {
+    SCOPED_TRACE(expression);
+    E engine;
+    engine.FRaiseLevel = 0;
+    ASSERT_TRUE(engine.Compile(expression, "x"));
+    std::string text;
+    engine.Evaluate("0", text);
+    ASSERT_EQ(engine.ErrorCode(), 18);
+    engine.SetError(0);
+    engine.Evaluate("2", text);
+    EXPECT_FALSE(engine.FError);
+    EXPECT_EQ(text, atTwo);
+    engine.Evaluate("0", text);
+    EXPECT_EQ(engine.ErrorCode(), 18);
+  }
+  E engine;
+  engine.FRaiseLevel = 0;
+  ASSERT_FALSE(engine.Compile("x +", "x"));
+  engine.SetError(0);
+  std::string text;
+  engine.Evaluate("2", text);
+  EXPECT_EQ(text, "0");
+  EXPECT_TRUE(engine.Opcodes().empty());
+}
+
 TEST(Run, OperatorErrorStopsTheRunAndReturnsZero) {
   E engine;
   engine.FRaiseLevel = 0;

@@ -10,6 +10,17 @@
 using namespace polonaise;
 using E = TPolonaise_inverse;
 
+// The handlers are the engine's internals: its own tests read them as a friend.
+struct polonaise::test::EngineInternals {
+  static const auto& Handlers(const E& engine) { return engine.FHandlers; }
+  static auto Push() { return &E::Op_push; }
+  static auto Stop() { return &E::Op_stop; }
+  static auto PlusMinus() { return &E::Op_plusminus; }
+  static auto Fact() { return &E::Op_fact; }
+  static auto Add() { return &E::Op_add; }
+  static auto Root() { return &E::Op_root; }
+};
+
 namespace {
 
 TEST(Construction, ReportsExcessiveUnstackingAsUserErrorBeforeAnyCompile) {
@@ -65,13 +76,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, KeywordLookup,
 
 TEST(HandlerTable, BindsEachRowAndSharesTheAliases) {
   E engine;
-  const auto& h = engine.Handlers();
-  EXPECT_EQ(h[0], &E::Op_push);
-  EXPECT_EQ(h[1], &E::Op_stop);
-  EXPECT_EQ(h[4], &E::Op_plusminus);
-  EXPECT_EQ(h[19], &E::Op_fact);
-  EXPECT_EQ(h[38], &E::Op_add);
-  EXPECT_EQ(h[43], &E::Op_root);
+  const auto& h = test::EngineInternals::Handlers(engine);
+  EXPECT_EQ(h[0], test::EngineInternals::Push());
+  EXPECT_EQ(h[1], test::EngineInternals::Stop());
+  EXPECT_EQ(h[4], test::EngineInternals::PlusMinus());
+  EXPECT_EQ(h[19], test::EngineInternals::Fact());
+  EXPECT_EQ(h[38], test::EngineInternals::Add());
+  EXPECT_EQ(h[43], test::EngineInternals::Root());
   EXPECT_EQ(h[32], h[33]);
   EXPECT_EQ(h[34], h[35]);
   EXPECT_EQ(h[36], h[37]);

@@ -1,5 +1,6 @@
 # Installs the library into a scratch prefix, then configures, builds and runs
-# the example consumer against it with find_package(Polonaise).
+# the example consumer against it with find_package(Polonaise). (deb.cmake does
+# the same from the Debian package, with pkg-config too.)
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
                 RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -20,4 +21,9 @@ execute_process(COMMAND ${WORK_DIR}/build/consumer "6 y 2 + 312 / - 12 +" "x y" 
                 OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(rc OR NOT out STREQUAL "18\n")
   message(FATAL_ERROR "consumer printed '${out}' (exit ${rc}), expected 18")
+endif()
+execute_process(COMMAND ${WORK_DIR}/build/consumer "1 +" "" ""
+                OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1 OR NOT out STREQUAL "Compilation : Dépilage excessif !\n")
+  message(FATAL_ERROR "consumer printed '${out}' (exit ${rc}), expected the error in UTF-8")
 endif()
