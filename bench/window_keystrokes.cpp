@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 
@@ -116,12 +117,17 @@ void Keystrokes(qsizetype length) {
 
 void Idle(qsizetype length, double seconds) {
   Window window(LongExpression(length));
-  // Past the start-up: let the first paints and the platform's events settle.
-  QTest::qWait(500);
+  // The event loop itself, as the program runs it (QTest::qWait would poll).
+  const auto wait = [](double s) {
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(s * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  wait(0.5); // past the start-up: the first paints and the platform's events
   const double cpu0 = ProcessSeconds();
   QElapsedTimer wall;
   wall.start();
-  QTest::qWait(static_cast<int>(seconds * 1000));
+  wait(seconds);
   const double cpu = ProcessSeconds() - cpu0;
   const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e9;
   std::printf("%9lld chars: idle with the cursor blinking at the end, %.3f s of processor time in %.1f s (%.2f %%)\n",

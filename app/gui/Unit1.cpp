@@ -1,16 +1,16 @@
 #include "Unit1.h"
 
 #include <QFont>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
 #include <QVBoxLayout>
 
 #include <exception>
-#include <limits>
 #include <string>
 
 #include <polonaise/Polonaise_inverse.h>
+
+#include "LineField.h"
 
 namespace {
 
@@ -40,10 +40,22 @@ QFont SansSerifBold(int pixelSize) {
   return font;
 }
 
+// One byte per character: a surrogate pair, or a lone surrogate, is one
+// character beyond Latin-1.
 std::string ToEngineText(const QString& text, char standIn) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (const char32_t c : text.toUcs4()) bytes += c <= 0xFF ? static_cast<char>(c) : standIn;
+  std::string bytes(static_cast<std::size_t>(text.size()), '\0');
+  std::size_t n = 0;
+  const QChar* units = text.constData();
+  for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+    const char16_t c = units[i].unicode();
+    if (c <= 0xFF) {
+      bytes[n++] = static_cast<char>(c);
+    } else {
+      if (QChar::isHighSurrogate(c) && i + 1 < size && units[i + 1].isLowSurrogate()) ++i;
+      bytes[n++] = standIn;
+    }
+  }
+  bytes.resize(n);
   return bytes;
 }
 
@@ -81,15 +93,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   resize(ClientSize);
 
   // Connected only now: loading the initial texts recalculates nothing.
-  for (QLineEdit* input : {Edit1, Edit2, Edit3}) connect(input, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+  for (TLineField* input : {Edit1, Edit2, Edit3}) connect(input, &TLineField::textChanged, this, &TForm1::Edit1Change);
 
   FormCreate();
 }
 
-QLineEdit* TForm1::AddField(const char* name, const QString& hint, const QString& text) {
-  auto* field = new QLineEdit(text, this);
+TLineField* TForm1::AddField(const char* name, const QString& hint, const QString& text) {
+  auto* field = new TLineField(text, this);
   field->setObjectName(QLatin1StringView(name));
-  field->setMaxLength(std::numeric_limits<int>::max()); // not cut at the default 32,767 characters
   field->setToolTip(hint);
   field->setAccessibleName(hint);
   field->setFont(SansSerifBold(16));

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-class QLineEdit;
+class TLineField;
 class QString;
 
 class TForm1 : public QWidget {
@@ -21,12 +21,12 @@ private:
   void FormCreate();
   void Recalculate();
   void ShowException(const QString& message);
-  QLineEdit* AddField(const char* name, const QString& hint, const QString& text);
+  TLineField* AddField(const char* name, const QString& hint, const QString& text);
 
-  QLineEdit* Edit1; // expression
-  QLineEdit* Edit2; // variable names
-  QLineEdit* Edit3; // variable values
-  QLineEdit* Edit4; // result
-  QLineEdit* Edit5; // error message
-  QLineEdit* Edit6; // error type
+  TLineField* Edit1; // expression
+  TLineField* Edit2; // variable names
+  TLineField* Edit3; // variable values
+  TLineField* Edit4; // result
+  TLineField* Edit5; // error message
+  TLineField* Edit6; // error type
 };

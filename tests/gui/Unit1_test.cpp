@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -14,6 +13,7 @@
 #include <clocale>
 #include <memory>
 
+#include "LineField.h"
 #include "Unit1.h"
 
 namespace {
@@ -28,7 +28,7 @@ const QString InvalidOperation = QStringLiteral("Opération en virgule flottante
 // Types Keys into Edit one key at a time; "\b" is Backspace. Beyond ASCII, a
 // Latin-1 character comes with its key code (Qt's codes for Latin-1 keys are
 // the upper-case characters), any other only with its text, as from an input method.
-void TypeKeys(QLineEdit* edit, const QString& keys) {
+void TypeKeys(TLineField* edit, const QString& keys) {
   for (const QChar c : keys) {
     if (c == u'\b') {
       QTest::keyClick(edit, Qt::Key_Backspace);
@@ -43,7 +43,7 @@ void TypeKeys(QLineEdit* edit, const QString& keys) {
 }
 
 // Replaces the whole text by typing over a selection of all of it.
-void Retype(QLineEdit* edit, const QString& text) {
+void Retype(TLineField* edit, const QString& text) {
   if (edit->text() == text) return;
   edit->selectAll();
   if (text.isEmpty())
@@ -85,11 +85,11 @@ private slots:
   void longTextsAreKeptWhole();
 
 private:
-  QLineEdit* Field(int n) const { return fields[n - 1]; }
+  TLineField* Field(int n) const { return fields[n - 1]; }
   QStringList Texts() const;
 
   std::unique_ptr<TForm1> form;
-  std::array<QLineEdit*, 6> fields{};
+  std::array<TLineField*, 6> fields{};
   QTimer boxCloser;
   QList<ShownBox> boxes; // every message box shown, closed with its OK button
 };
@@ -110,7 +110,7 @@ void Unit1Test::init() {
 
   form = std::make_unique<TForm1>();
   for (int n = 1; n <= 6; ++n) {
-    fields[n - 1] = form->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n));
+    fields[n - 1] = form->findChild<TLineField*>(QStringLiteral("Edit%1").arg(n));
     QVERIFY2(fields[n - 1], qPrintable(QStringLiteral("no field Edit%1").arg(n)));
   }
   form->show();
@@ -127,7 +127,7 @@ void Unit1Test::cleanup() {
 
 QStringList Unit1Test::Texts() const {
   QStringList texts;
-  for (const QLineEdit* edit : fields) texts << edit->text();
+  for (const TLineField* edit : fields) texts << edit->text();
   return texts;
 }
 
@@ -159,11 +159,10 @@ void Unit1Test::startState() {
   QFETCH(QString, hint);
   QFETCH(QString, text);
 
-  QLineEdit* edit = Field(field);
+  TLineField* edit = Field(field);
   QCOMPARE(edit->text(), text);
   QCOMPARE(edit->toolTip(), hint);
   QCOMPARE(edit->accessibleName(), hint);
-  QVERIFY(!edit->isReadOnly());
   if (field < 6) QCOMPARE(edit->nextInFocusChain(), Field(field + 1));
 }
 
@@ -262,7 +261,7 @@ void Unit1Test::keystrokes() {
   QFETCH(QStringList, results);
   QFETCH(QStringList, messages);
 
-  QLineEdit* edit = Field(field);
+  TLineField* edit = Field(field);
   edit->setText(start);
   for (qsizetype i = 0; i < keys.size(); ++i) {
     TypeKeys(edit, keys.at(i));
@@ -298,7 +297,7 @@ void Unit1Test::writeOrder() {
   QStringList log;
   QObject recorder;
   for (int n = 4; n <= 6; ++n)
-    connect(Field(n), &QLineEdit::textChanged, &recorder,
+    connect(Field(n), &TLineField::textChanged, &recorder,
             [&log, n](const QString& t) { log << QStringLiteral("Edit%1=%2").arg(n).arg(t); });
   Field(field)->setText(text);
   QCOMPARE(log, writes);
