@@ -10,6 +10,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName(QStringLiteral("Polonaise"));
   QApplication::setDesktopFileName(QStringLiteral("polonaise"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("polonaise")));
+  InstallFrenchQtTexts(app);
 
   TForm1 Form1;
   Form1.show();

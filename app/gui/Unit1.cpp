@@ -1,10 +1,16 @@
 #include "Unit1.h"
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPalette>
+#include <QScreen>
+#include <QTranslator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -21,6 +27,7 @@ constexpr int FieldHeight = 28;
 constexpr int FieldSpacing = 4;
 constexpr QMargins ClientMargins(8, 8, 15, 7);
 constexpr QPoint WindowPosition(256, 185);
+constexpr QSize WindowSize(612, 237);
 constexpr QSize ClientSize(604, 203);
 
 // Stand-ins for characters that Latin-1 cannot hold (QString::toLatin1 would
@@ -65,6 +72,23 @@ QString FromEngineText(const std::string& bytes) {
 
 } // namespace
 
+bool InstallFrenchQtTexts(QCoreApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
+}
+
+QPoint TForm1::FittedPosition(QPoint wanted, QSize outer, const QRect& available) {
+  const auto fit = [](int wanted, int size, int first, int room) {
+    return std::max(first, std::min(wanted, first + room - size));
+  };
+  return {fit(wanted.x(), outer.width(), available.left(), available.width()),
+          fit(wanted.y(), outer.height(), available.top(), available.height())};
+}
+
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Polonaise"));
@@ -89,8 +113,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setTabOrder(Edit4, Edit5);
   setTabOrder(Edit5, Edit6);
 
-  move(WindowPosition);
   resize(ClientSize);
+  // The frame is not known before the window is shown: the designed outer
+  // size stands for it.
+  const QScreen* screen = QGuiApplication::screenAt(WindowPosition);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  move(screen
+           ? FittedPosition(WindowPosition, WindowSize.expandedTo(frameGeometry().size()), screen->availableGeometry())
+           : WindowPosition);
 
   // Connected only now: loading the initial texts recalculates nothing.
   for (TLineField* input : {Edit1, Edit2, Edit3}) connect(input, &TLineField::textChanged, this, &TForm1::Edit1Change);

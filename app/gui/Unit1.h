@@ -3,16 +3,30 @@
 // type). Every change of an input recalculates everything with a new engine.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
+class QCoreApplication;
 class TLineField;
 class QString;
+
+// Qt's own texts (the fields' edit menu, the buttons of message boxes) in
+// French, as the rest of the program, whatever the user's locale. False when
+// Qt's French translations are not installed: the texts then stay English.
+bool InstallFrenchQtTexts(QCoreApplication& app);
 
 class TForm1 : public QWidget {
   Q_OBJECT
 
 public:
   explicit TForm1(QWidget* parent = nullptr);
+
+  // Where a window of the given outer size goes: at Wanted if it fits on the
+  // available area, else moved (not resized) just as far as needed onto it,
+  // its top left corner on the area when it is larger than the area.
+  static QPoint FittedPosition(QPoint wanted, QSize outer, const QRect& available);
 
 private slots:
   void Edit1Change();

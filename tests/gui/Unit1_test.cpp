@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +66,7 @@ class Unit1Test : public QObject {
   Q_OBJECT
 
 private slots:
+  void initTestCase();
   void init();
   void cleanup();
 
@@ -83,6 +86,10 @@ private slots:
   void faultBox_data();
   void faultBox();
   void longTextsAreKeptWhole();
+  void editMenuInFrench();
+  void position();
+  void fittedPosition_data();
+  void fittedPosition();
 
 private:
   TLineField* Field(int n) const { return fields[n - 1]; }
@@ -93,6 +100,9 @@ private:
   QTimer boxCloser;
   QList<ShownBox> boxes; // every message box shown, closed with its OK button
 };
+
+// As the program does: Qt's own texts in French whatever the locale.
+void Unit1Test::initTestCase() { QVERIFY(InstallFrenchQtTexts(*QCoreApplication::instance())); }
 
 void Unit1Test::init() {
   boxes.clear();
@@ -377,6 +387,71 @@ void Unit1Test::longTextsAreKeptWhole() {
   QTest::keyClick(Field(1), Qt::Key_V, Qt::ControlModifier);
   QCOMPARE(Field(1)->text(), expression);
   QCOMPARE(Texts().mid(3), QStringList({"32004000", "", ""}));
+}
+
+// The fields' edit menu speaks French, and its entries act on the field like
+// keys do, recalculating on each change.
+void Unit1Test::editMenuInFrench() {
+  // The menu as a right click would show it now.
+  const auto labels = [this] {
+    const std::unique_ptr<QMenu> menu(Field(1)->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions()) texts << action->text().section(u'\t', 0, 0);
+    return texts;
+  };
+  const auto choose = [this](const QString& label) {
+    const std::unique_ptr<QMenu> menu(Field(1)->createStandardContextMenu());
+    for (QAction* action : menu->actions()) {
+      if (action->text().section(u'\t', 0, 0) != label) continue;
+      QVERIFY2(action->isEnabled(), qPrintable(label));
+      action->trigger();
+      return;
+    }
+    QFAIL(qPrintable(label));
+  };
+
+  QCOMPARE(labels(), QStringList({"&Annuler", "&Rétablir", "", "Co&uper", "Cop&ier", "Co&ller", "Supprimer", "",
+                                  "Tout sélectionner"}));
+  choose("Tout sélectionner");
+  choose("Co&uper");
+  QCOMPARE(QApplication::clipboard()->text(), InitialExpression);
+  QCOMPARE(Texts().mid(3), QStringList({"", TooManyPops, "Compilation"}));
+  choose("&Annuler");
+  QCOMPARE(Texts(), QStringList({InitialExpression, "x y", "2 24", "18", "", ""}));
+}
+
+// Where the window opens on the screen the test runs on (set by CTest): at its
+// place when it fits there, else moved onto the screen.
+void Unit1Test::position() {
+  const QStringList expected = qEnvironmentVariable("POLONAISE_EXPECT_POSITION").split(u',');
+  if (expected.size() != 2) QSKIP("POLONAISE_EXPECT_POSITION=X,Y not set");
+  const QRect frame = form->frameGeometry();
+  QCOMPARE(frame.topLeft(), QPoint(expected[0].toInt(), expected[1].toInt()));
+  QVERIFY(form->screen()->availableGeometry().contains(frame));
+}
+
+void Unit1Test::fittedPosition_data() {
+  QTest::addColumn<QRect>("available");
+  QTest::addColumn<QPoint>("position");
+
+  const auto row = [](const char* name, const QRect& available, const QPoint& position) {
+    QTest::newRow(name) << available << position;
+  };
+  row("fits", QRect(0, 0, 1280, 800), QPoint(256, 185));
+  row("fits to the pixel", QRect(0, 0, 868, 422), QPoint(256, 185));
+  row("one pixel too narrow", QRect(0, 0, 867, 800), QPoint(255, 185));
+  row("too low", QRect(0, 0, 1280, 400), QPoint(256, 163));
+  row("scaled twice on 1280 x 800", QRect(0, 0, 640, 400), QPoint(28, 163));
+  row("panel above and left", QRect(64, 200, 1216, 600), QPoint(256, 200));
+  row("second screen on the right", QRect(1280, 0, 1024, 768), QPoint(1280, 185));
+  row("screen smaller than the window", QRect(0, 30, 500, 200), QPoint(0, 30));
+}
+
+// The designed outer size is 612 x 237 at (256, 185).
+void Unit1Test::fittedPosition() {
+  QFETCH(QRect, available);
+  QFETCH(QPoint, position);
+  QCOMPARE(TForm1::FittedPosition(QPoint(256, 185), QSize(612, 237), available), position);
 }
 
 QTEST_MAIN(Unit1Test)
