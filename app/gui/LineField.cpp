@@ -1,5 +1,7 @@
 #include "LineField.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -81,6 +83,32 @@ bool IsTyping(const QKeyEvent* e) {
   return !(m & Qt::ControlModifier) || (m & Qt::AltModifier);
 }
 
+// What assistive technologies see: an editable text with the field's text as
+// its value.
+class TLineFieldAccessible : public QAccessibleWidget {
+public:
+  explicit TLineFieldAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::EditableText) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return static_cast<const TLineField*>(widget())->text();
+    return QAccessibleWidget::text(t);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.editable = true;
+    s.selectableText = true;
+    s.focusable = true;
+    return s;
+  }
+};
+
+QAccessibleInterface* AccessibleLineField(const QString& className, QObject* object) {
+  if (className == QLatin1StringView("TLineField") && object && object->isWidgetType())
+    return new TLineFieldAccessible(static_cast<QWidget*>(object));
+  return nullptr;
+}
+
 } // namespace
 
 qreal TLineField::Slice::X(qsizetype position) const {
@@ -97,6 +125,8 @@ TLineField::TLineField(const QString& text, QWidget* parent) : QWidget(parent), 
   setCursor(Qt::IBeamCursor);
   setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
   Cursor = Anchor = Text.size();
+  static const bool accessible = (QAccessible::installFactory(AccessibleLineField), true);
+  Q_UNUSED(accessible);
 }
 
 TLineField::~TLineField() = default;
@@ -109,7 +139,7 @@ void TLineField::setText(const QString& text) {
   TypingOpen = false;
   Cursor = Anchor = Text.size();
   Changed();
-  emit textChanged(Text);
+  Signal();
 }
 
 void TLineField::setCursorPosition(qsizetype position) {
@@ -140,7 +170,7 @@ void TLineField::undo() {
   Anchor = e.AnchorBefore;
   TypingOpen = false;
   Changed();
-  emit textChanged(Text);
+  Signal();
 }
 
 void TLineField::redo() {
@@ -150,7 +180,7 @@ void TLineField::redo() {
   Cursor = Anchor = e.Position + e.Inserted.size();
   TypingOpen = false;
   Changed();
-  emit textChanged(Text);
+  Signal();
 }
 
 void TLineField::cut() {
@@ -275,7 +305,7 @@ void TLineField::Replace(qsizetype from, qsizetype to, const QString& with, bool
   Text.replace(from, to - from, with);
   Cursor = Anchor = from + with.size();
   Changed();
-  emit textChanged(Text);
+  Signal();
 }
 
 void TLineField::Insert(const QString& text, bool typing) {
@@ -288,6 +318,14 @@ void TLineField::MoveCursor(qsizetype position, bool select) {
   if (!select) Anchor = position;
   TypingOpen = false;
   Changed();
+}
+
+void TLineField::Signal() {
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent event(this, Text);
+    QAccessible::updateAccessibility(&event);
+  }
+  emit textChanged(Text);
 }
 
 void TLineField::Changed() {

@@ -106,6 +106,7 @@ private:
   void Insert(const QString& text, bool typing);
   void MoveCursor(qsizetype position, bool select);
   void Changed(); // after any change of the cursor, selection or text
+  void Signal();  // after a change of the text
   void ScrollToCursor();
   void AnchorRight(qsizetype position);
   void RestartBlink();

@@ -1,6 +1,7 @@
 // The calculator window, driven through its fields with keystrokes, pastes and
 // text changes, the way a user would.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLocale>
@@ -173,6 +174,12 @@ void Unit1Test::startState() {
   QCOMPARE(edit->text(), text);
   QCOMPARE(edit->toolTip(), hint);
   QCOMPARE(edit->accessibleName(), hint);
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
+  QVERIFY(accessible);
+  QCOMPARE(accessible->role(), QAccessible::EditableText);
+  QCOMPARE(accessible->text(QAccessible::Name), hint);
+  QCOMPARE(accessible->text(QAccessible::Value), text);
+  QVERIFY(accessible->state().editable);
   if (field < 6) QCOMPARE(edit->nextInFocusChain(), Field(field + 1));
 }
 
