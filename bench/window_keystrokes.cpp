@@ -138,6 +138,7 @@ void Idle(qsizetype length, double seconds) {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  KeepFreedMemoryForReuse(); // as the program does
   bool keys = true, idle = true;
   double idleSeconds = 10;
   std::vector<qsizetype> lengths;

@@ -5,6 +5,7 @@
 #include "Unit1.h"
 
 int main(int argc, char* argv[]) {
+  KeepFreedMemoryForReuse();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("polonaise"));
   QApplication::setApplicationDisplayName(QStringLiteral("Polonaise"));

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <malloc.h>
 #include <string>
 
 #include <polonaise/Polonaise_inverse.h>
@@ -79,6 +80,12 @@ bool InstallFrenchQtTexts(QCoreApplication& app) {
     return false;
   }
   return QCoreApplication::installTranslator(translator);
+}
+
+void KeepFreedMemoryForReuse() {
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // larger blocks still come from and go back to the system
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+  mallopt(M_TOP_PAD, 64 * 1024 * 1024);
 }
 
 QPoint TForm1::FittedPosition(QPoint wanted, QSize outer, const QRect& available) {

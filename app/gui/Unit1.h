@@ -17,6 +17,13 @@ class QString;
 // Qt's French translations are not installed: the texts then stay English.
 bool InstallFrenchQtTexts(QCoreApplication& app);
 
+// Every recalculation builds a new engine whose arrays grow with the
+// expression; memory the allocator returns to the system comes back as fresh
+// pages, a fault each 4 KiB. Keeping what is freed for the next engine makes
+// a keystroke in a very long expression two to four times quicker; the
+// process keeps the memory its largest recalculation used.
+void KeepFreedMemoryForReuse();
+
 class TForm1 : public QWidget {
   Q_OBJECT
 
