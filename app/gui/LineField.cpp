@@ -120,7 +120,6 @@ TLineField::TLineField(const QString& text, QWidget* parent) : QWidget(parent), 
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   setAttribute(Qt::WA_MacShowFocusRect);
-  setAttribute(Qt::WA_KeyCompression);
   setBackgroundRole(QPalette::Base);
   setCursor(Qt::IBeamCursor);
   setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
