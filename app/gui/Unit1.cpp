@@ -1,16 +1,23 @@
 #include "Unit1.h"
 
+#include <QCoreApplication>
 #include <QFont>
-#include <QLineEdit>
+#include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPalette>
+#include <QScreen>
+#include <QTranslator>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
-#include <limits>
+#include <malloc.h>
 #include <string>
 
 #include <polonaise/Polonaise_inverse.h>
+
+#include "LineField.h"
 
 namespace {
 
@@ -21,6 +28,7 @@ constexpr int FieldHeight = 28;
 constexpr int FieldSpacing = 4;
 constexpr QMargins ClientMargins(8, 8, 15, 7);
 constexpr QPoint WindowPosition(256, 185);
+constexpr QSize WindowSize(612, 237);
 constexpr QSize ClientSize(604, 203);
 
 // Stand-ins for characters that Latin-1 cannot hold (QString::toLatin1 would
@@ -40,10 +48,22 @@ QFont SansSerifBold(int pixelSize) {
   return font;
 }
 
+// One byte per character: a surrogate pair, or a lone surrogate, is one
+// character beyond Latin-1.
 std::string ToEngineText(const QString& text, char standIn) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (const char32_t c : text.toUcs4()) bytes += c <= 0xFF ? static_cast<char>(c) : standIn;
+  std::string bytes(static_cast<std::size_t>(text.size()), '\0');
+  std::size_t n = 0;
+  const QChar* units = text.constData();
+  for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+    const char16_t c = units[i].unicode();
+    if (c <= 0xFF) {
+      bytes[n++] = static_cast<char>(c);
+    } else {
+      if (QChar::isHighSurrogate(c) && i + 1 < size && units[i + 1].isLowSurrogate()) ++i;
+      bytes[n++] = standIn;
+    }
+  }
+  bytes.resize(n);
   return bytes;
 }
 
@@ -52,6 +72,29 @@ QString FromEngineText(const std::string& bytes) {
 }
 
 } // namespace
+
+bool InstallFrenchQtTexts(QCoreApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
+}
+
+void KeepFreedMemoryForReuse() {
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // larger blocks still come from and go back to the system
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+  mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+}
+
+QPoint TForm1::FittedPosition(QPoint wanted, QSize outer, const QRect& available) {
+  const auto fit = [](int wanted, int size, int first, int room) {
+    return std::max(first, std::min(wanted, first + room - size));
+  };
+  return {fit(wanted.x(), outer.width(), available.left(), available.width()),
+          fit(wanted.y(), outer.height(), available.top(), available.height())};
+}
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Form1"));
@@ -77,19 +120,24 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setTabOrder(Edit4, Edit5);
   setTabOrder(Edit5, Edit6);
 
-  move(WindowPosition);
   resize(ClientSize);
+  // The frame is not known before the window is shown: the designed outer
+  // size stands for it.
+  const QScreen* screen = QGuiApplication::screenAt(WindowPosition);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  move(screen
+           ? FittedPosition(WindowPosition, WindowSize.expandedTo(frameGeometry().size()), screen->availableGeometry())
+           : WindowPosition);
 
   // Connected only now: loading the initial texts recalculates nothing.
-  for (QLineEdit* input : {Edit1, Edit2, Edit3}) connect(input, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+  for (TLineField* input : {Edit1, Edit2, Edit3}) connect(input, &TLineField::textChanged, this, &TForm1::Edit1Change);
 
   FormCreate();
 }
 
-QLineEdit* TForm1::AddField(const char* name, const QString& hint, const QString& text) {
-  auto* field = new QLineEdit(text, this);
+TLineField* TForm1::AddField(const char* name, const QString& hint, const QString& text) {
+  auto* field = new TLineField(text, this);
   field->setObjectName(QLatin1StringView(name));
-  field->setMaxLength(std::numeric_limits<int>::max()); // not cut at the default 32,767 characters
   field->setToolTip(hint);
   field->setAccessibleName(hint);
   field->setFont(SansSerifBold(16));

@@ -3,16 +3,37 @@
 // type). Every change of an input recalculates everything with a new engine.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
-class QLineEdit;
+class QCoreApplication;
+class TLineField;
 class QString;
+
+// Qt's own texts (the fields' edit menu, the buttons of message boxes) in
+// French, as the rest of the program, whatever the user's locale. False when
+// Qt's French translations are not installed: the texts then stay English.
+bool InstallFrenchQtTexts(QCoreApplication& app);
+
+// Every recalculation builds a new engine whose arrays grow with the
+// expression; memory the allocator returns to the system comes back as fresh
+// pages, a fault each 4 KiB. Keeping what is freed for the next engine makes
+// a keystroke in a very long expression two to four times quicker; the
+// process keeps the memory its largest recalculation used.
+void KeepFreedMemoryForReuse();
 
 class TForm1 : public QWidget {
   Q_OBJECT
 
 public:
   explicit TForm1(QWidget* parent = nullptr);
+
+  // Where a window of the given outer size goes: at Wanted if it fits on the
+  // available area, else moved (not resized) just as far as needed onto it,
+  // its top left corner on the area when it is larger than the area.
+  static QPoint FittedPosition(QPoint wanted, QSize outer, const QRect& available);
 
 private slots:
   void Edit1Change();
@@ -21,12 +42,12 @@ private:
   void FormCreate();
   void Recalculate();
   void ShowException(const QString& message);
-  QLineEdit* AddField(const char* name, const QString& hint, const QString& text);
+  TLineField* AddField(const char* name, const QString& hint, const QString& text);
 
-  QLineEdit* Edit1; // expression
-  QLineEdit* Edit2; // variable names
-  QLineEdit* Edit3; // variable values
-  QLineEdit* Edit4; // result
-  QLineEdit* Edit5; // error message
-  QLineEdit* Edit6; // error type
+  TLineField* Edit1; // expression
+  TLineField* Edit2; // variable names
+  TLineField* Edit3; // variable values
+  TLineField* Edit4; // result
+  TLineField* Edit5; // error message
+  TLineField* Edit6; // error type
 };

@@ -1,11 +1,13 @@
 // The calculator window, driven through its fields with keystrokes, pastes and
 // text changes, the way a user would.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +16,7 @@
 #include <clocale>
 #include <memory>
 
+#include "LineField.h"
 #include "Unit1.h"
 
 namespace {
@@ -28,7 +31,7 @@ const QString InvalidOperation = QStringLiteral("Opération en virgule flottante
 // Types Keys into Edit one key at a time; "\b" is Backspace. Beyond ASCII, a
 // Latin-1 character comes with its key code (Qt's codes for Latin-1 keys are
 // the upper-case characters), any other only with its text, as from an input method.
-void TypeKeys(QLineEdit* edit, const QString& keys) {
+void TypeKeys(TLineField* edit, const QString& keys) {
   for (const QChar c : keys) {
     if (c == u'\b') {
       QTest::keyClick(edit, Qt::Key_Backspace);
@@ -43,7 +46,7 @@ void TypeKeys(QLineEdit* edit, const QString& keys) {
 }
 
 // Replaces the whole text by typing over a selection of all of it.
-void Retype(QLineEdit* edit, const QString& text) {
+void Retype(TLineField* edit, const QString& text) {
   if (edit->text() == text) return;
   edit->selectAll();
   if (text.isEmpty())
@@ -64,6 +67,7 @@ class Unit1Test : public QObject {
   Q_OBJECT
 
 private slots:
+  void initTestCase();
   void init();
   void cleanup();
 
@@ -83,16 +87,23 @@ private slots:
   void faultBox_data();
   void faultBox();
   void longTextsAreKeptWhole();
+  void editMenuInFrench();
+  void position();
+  void fittedPosition_data();
+  void fittedPosition();
 
 private:
-  QLineEdit* Field(int n) const { return fields[n - 1]; }
+  TLineField* Field(int n) const { return fields[n - 1]; }
   QStringList Texts() const;
 
   std::unique_ptr<TForm1> form;
-  std::array<QLineEdit*, 6> fields{};
+  std::array<TLineField*, 6> fields{};
   QTimer boxCloser;
   QList<ShownBox> boxes; // every message box shown, closed with its OK button
 };
+
+// As the program does: Qt's own texts in French whatever the locale.
+void Unit1Test::initTestCase() { QVERIFY(InstallFrenchQtTexts(*QCoreApplication::instance())); }
 
 void Unit1Test::init() {
   boxes.clear();
@@ -110,7 +121,7 @@ void Unit1Test::init() {
 
   form = std::make_unique<TForm1>();
   for (int n = 1; n <= 6; ++n) {
-    fields[n - 1] = form->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n));
+    fields[n - 1] = form->findChild<TLineField*>(QStringLiteral("Edit%1").arg(n));
     QVERIFY2(fields[n - 1], qPrintable(QStringLiteral("no field Edit%1").arg(n)));
   }
   form->show();
@@ -127,7 +138,7 @@ void Unit1Test::cleanup() {
 
 QStringList Unit1Test::Texts() const {
   QStringList texts;
-  for (const QLineEdit* edit : fields) texts << edit->text();
+  for (const TLineField* edit : fields) texts << edit->text();
   return texts;
 }
 
@@ -159,11 +170,16 @@ void Unit1Test::startState() {
   QFETCH(QString, hint);
   QFETCH(QString, text);
 
-  QLineEdit* edit = Field(field);
+  TLineField* edit = Field(field);
   QCOMPARE(edit->text(), text);
   QCOMPARE(edit->toolTip(), hint);
   QCOMPARE(edit->accessibleName(), hint);
-  QVERIFY(!edit->isReadOnly());
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
+  QVERIFY(accessible);
+  QCOMPARE(accessible->role(), QAccessible::EditableText);
+  QCOMPARE(accessible->text(QAccessible::Name), hint);
+  QCOMPARE(accessible->text(QAccessible::Value), text);
+  QVERIFY(accessible->state().editable);
   if (field < 6) QCOMPARE(edit->nextInFocusChain(), Field(field + 1));
 }
 
@@ -262,7 +278,7 @@ void Unit1Test::keystrokes() {
   QFETCH(QStringList, results);
   QFETCH(QStringList, messages);
 
-  QLineEdit* edit = Field(field);
+  TLineField* edit = Field(field);
   edit->setText(start);
   for (qsizetype i = 0; i < keys.size(); ++i) {
     TypeKeys(edit, keys.at(i));
@@ -298,7 +314,7 @@ void Unit1Test::writeOrder() {
   QStringList log;
   QObject recorder;
   for (int n = 4; n <= 6; ++n)
-    connect(Field(n), &QLineEdit::textChanged, &recorder,
+    connect(Field(n), &TLineField::textChanged, &recorder,
             [&log, n](const QString& t) { log << QStringLiteral("Edit%1=%2").arg(n).arg(t); });
   Field(field)->setText(text);
   QCOMPARE(log, writes);
@@ -378,6 +394,71 @@ void Unit1Test::longTextsAreKeptWhole() {
   QTest::keyClick(Field(1), Qt::Key_V, Qt::ControlModifier);
   QCOMPARE(Field(1)->text(), expression);
   QCOMPARE(Texts().mid(3), QStringList({"32004000", "", ""}));
+}
+
+// The fields' edit menu speaks French, and its entries act on the field like
+// keys do, recalculating on each change.
+void Unit1Test::editMenuInFrench() {
+  // The menu as a right click would show it now.
+  const auto labels = [this] {
+    const std::unique_ptr<QMenu> menu(Field(1)->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions()) texts << action->text().section(u'\t', 0, 0);
+    return texts;
+  };
+  const auto choose = [this](const QString& label) {
+    const std::unique_ptr<QMenu> menu(Field(1)->createStandardContextMenu());
+    for (QAction* action : menu->actions()) {
+      if (action->text().section(u'\t', 0, 0) != label) continue;
+      QVERIFY2(action->isEnabled(), qPrintable(label));
+      action->trigger();
+      return;
+    }
+    QFAIL(qPrintable(label));
+  };
+
+  QCOMPARE(labels(), QStringList({"&Annuler", "&Rétablir", "", "Co&uper", "Cop&ier", "Co&ller", "Supprimer", "",
+                                  "Tout sélectionner"}));
+  choose("Tout sélectionner");
+  choose("Co&uper");
+  QCOMPARE(QApplication::clipboard()->text(), InitialExpression);
+  QCOMPARE(Texts().mid(3), QStringList({"", TooManyPops, "Compilation"}));
+  choose("&Annuler");
+  QCOMPARE(Texts(), QStringList({InitialExpression, "x y", "2 24", "18", "", ""}));
+}
+
+// Where the window opens on the screen the test runs on (set by CTest): at its
+// place when it fits there, else moved onto the screen.
+void Unit1Test::position() {
+  const QStringList expected = qEnvironmentVariable("POLONAISE_EXPECT_POSITION").split(u',');
+  if (expected.size() != 2) QSKIP("POLONAISE_EXPECT_POSITION=X,Y not set");
+  const QRect frame = form->frameGeometry();
+  QCOMPARE(frame.topLeft(), QPoint(expected[0].toInt(), expected[1].toInt()));
+  QVERIFY(form->screen()->availableGeometry().contains(frame));
+}
+
+void Unit1Test::fittedPosition_data() {
+  QTest::addColumn<QRect>("available");
+  QTest::addColumn<QPoint>("position");
+
+  const auto row = [](const char* name, const QRect& available, const QPoint& position) {
+    QTest::newRow(name) << available << position;
+  };
+  row("fits", QRect(0, 0, 1280, 800), QPoint(256, 185));
+  row("fits to the pixel", QRect(0, 0, 868, 422), QPoint(256, 185));
+  row("one pixel too narrow", QRect(0, 0, 867, 800), QPoint(255, 185));
+  row("too low", QRect(0, 0, 1280, 400), QPoint(256, 163));
+  row("scaled twice on 1280 x 800", QRect(0, 0, 640, 400), QPoint(28, 163));
+  row("panel above and left", QRect(64, 200, 1216, 600), QPoint(256, 200));
+  row("second screen on the right", QRect(1280, 0, 1024, 768), QPoint(1280, 185));
+  row("screen smaller than the window", QRect(0, 30, 500, 200), QPoint(0, 30));
+}
+
+// The designed outer size is 612 x 237 at (256, 185).
+void Unit1Test::fittedPosition() {
+  QFETCH(QRect, available);
+  QFETCH(QPoint, position);
+  QCOMPARE(TForm1::FittedPosition(QPoint(256, 185), QSize(612, 237), available), position);
 }
 
 QTEST_MAIN(Unit1Test)
