@@ -97,7 +97,7 @@ def main():
         "numexpr": f"numexpr, {cores} threads (double)",
     }
     print(f"{args.rows:,} rows, best of {args.repeat}; peak MB: resident memory over the inputs")
-    print(f"| Method | W2 rows/s | W2 peak MB | W3 rows/s | W3 peak MB |")
+    print("| Method | W2 rows/s | W2 peak MB | W3 rows/s | W3 peak MB |")
     print("|---|---|---|---|---|")
     for method in methods:
         cells = []

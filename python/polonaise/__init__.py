@@ -17,7 +17,7 @@ from __future__ import annotations
 
 import os
 from collections.abc import Iterable, Mapping
-from typing import Any, Literal, Optional, Sequence, Tuple, Union, overload
+from typing import Any, Literal, Optional, Tuple, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -47,6 +47,10 @@ FAULT_DIVISION_BY_ZERO: int = _polonaise.FAULT_DIVISION_BY_ZERO  # 103
 Names = Union[str, bytes, Iterable[str]]
 Values = Union[npt.ArrayLike, str]
 Errors = Literal["raise", "nan", "codes"]
+# An np.longdouble array of the broadcast shape, or one np.longdouble when
+# every value is a scalar; the codes likewise, of np.int32.
+Result = Union[np.longdouble, npt.NDArray[np.longdouble]]
+Codes = Union[np.int32, npt.NDArray[np.int32]]
 _MODES = {"raise": 0, "nan": 1, "codes": 2}
 
 
@@ -154,14 +158,16 @@ class Expression:
     @overload
     def evaluate(
         self, /, *args: Any, errors: Literal["raise", "nan"] = ..., threads: Optional[int] = ..., **values: Any
-    ) -> Any: ...
+    ) -> Result: ...
 
     @overload
     def evaluate(
         self, /, *args: Any, errors: Literal["codes"], threads: Optional[int] = ..., **values: Any
-    ) -> Tuple[Any, Any]: ...
+    ) -> Tuple[Result, Codes]: ...
 
-    def evaluate(self, /, *args: Any, errors: Errors = "raise", threads: Optional[int] = None, **values: Any) -> Any:
+    def evaluate(
+        self, /, *args: Any, errors: Errors = "raise", threads: Optional[int] = None, **values: Any
+    ) -> Union[Result, Tuple[Result, Codes]]:
         """Evaluates the expression on every row of the broadcast values.
 
         Values by name (evaluate(x=..., y=...)), as one mapping, or by position
@@ -222,7 +228,7 @@ def evaluate(
     errors: Literal["raise", "nan"] = ...,
     threads: Optional[int] = ...,
     **values: Any,
-) -> Any: ...
+) -> Result: ...
 
 
 @overload
@@ -234,7 +240,7 @@ def evaluate(
     errors: Literal["codes"],
     threads: Optional[int] = ...,
     **values: Any,
-) -> Tuple[Any, Any]: ...
+) -> Tuple[Result, Codes]: ...
 
 
 def evaluate(
@@ -245,7 +251,7 @@ def evaluate(
     errors: Errors = "raise",
     threads: Optional[int] = None,
     **values: Any,
-) -> Any:
+) -> Union[Result, Tuple[Result, Codes]]:
     """Compiles text against names and evaluates it once (see Expression.evaluate)."""
     return Expression(text, names).evaluate(*args, errors=errors, threads=threads, **values)
 

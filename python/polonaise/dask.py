@@ -13,7 +13,7 @@ or partitions it evaluates.
 from __future__ import annotations
 
 import functools
-from typing import Any, Literal, Mapping, Optional, Sequence, Tuple, Union
+from typing import Any, Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
