@@ -1,0 +1,29 @@
+# The C++ extension under the polonaise package; use the package instead.
+from typing import Optional, Tuple, Union
+
+import numpy as np
+import numpy.typing as npt
+
+FAULT_OVERFLOW: int
+FAULT_INVALID_OPERATION: int
+FAULT_DIVISION_BY_ZERO: int
+
+class Program:
+    def __init__(self, text: bytes, names: bytes) -> None: ...
+    @property
+    def slots(self) -> int: ...
+    @property
+    def names(self) -> Tuple[str, ...]: ...
+
+def evaluate(
+    program: Program,
+    arrays: list[np.ndarray],
+    out: npt.NDArray[np.longdouble],
+    codes: Optional[npt.NDArray[np.int32]],
+    mode: int,
+    threads: int,
+) -> Optional[Tuple[int, int, int]]: ...
+def tokens(text: bytes) -> Tuple[str, ...]: ...
+def error_texts(code: int) -> Tuple[str, str]: ...
+def format(value: npt.NDArray[np.longdouble]) -> str: ...
+def parse(text: bytes) -> Union[int, npt.NDArray[np.longdouble]]: ...

@@ -1,0 +1,446 @@
+// polonaise._polonaise: the engine over NumPy arrays. The Python package
+// (polonaise/__init__.py) turns its arguments into broadcast arrays of native
+// dtypes and Latin-1 bytes; this module compiles, runs the rows on as many
+// threads as asked (one engine each, the GIL released) and reports the first
+// failing row, or the code of every row.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <polonaise/FloatingPointFault.h>
+#include <polonaise/NumberText.h>
+#include <polonaise/Polonaise_inverse.h>
+#include <polonaise/StringListUtil.h>
+
+namespace py = pybind11;
+using polonaise::FloatingPointFault;
+using polonaise::TPolonaise_inverse;
+
+namespace {
+
+// Codes of the processor faults, after the engine's own 1 to 24.
+constexpr int kFaultCodeBase = 101; // + Kind: 101 overflow, 102 invalid operation, 103 division by zero
+
+int FaultCode(FloatingPointFault::Kind kind) { return kFaultCodeBase + static_cast<int>(kind); }
+
+// Latin-1 bytes to a Python str (every byte is the code point of the same value).
+py::str Latin1(const std::string& text) {
+  PyObject* s = PyUnicode_DecodeLatin1(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+  if (!s) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(s);
+}
+
+std::vector<std::string> Tokens(const std::string& text) {
+  std::vector<std::string> tokens;
+  polonaise::TokenReader reader(text);
+  std::string_view token;
+  while (reader.Next(token)) tokens.emplace_back(token);
+  return tokens;
+}
+
+// A compile error, turned into polonaise.CompileError by the translator below.
+struct CompileFailure {
+  int code;
+  std::string message, type; // Latin-1
+  int position;              // 0-based token index, -1 for the end of the expression
+  std::string token;         // Latin-1
+};
+
+// The message and type texts of a code: the engine's for 1 to 24, the fault
+// texts for 101 to 103.
+std::pair<std::string, std::string> ErrorTexts(int code) {
+  if (code >= kFaultCodeBase && code < kFaultCodeBase + 3)
+    return {FloatingPointFault::MessageOf(static_cast<FloatingPointFault::Kind>(code - kFaultCodeBase)), ""};
+  TPolonaise_inverse engine;
+  engine.FRaiseLevel = 0;
+  engine.SetError(code);
+  return {engine.ErrorMessageText(), engine.ErrorTypeText()};
+}
+
+// An expression compiled once, with a pool of compiled engines: each running
+// thread takes one and gives it back, so that no engine is shared and none is
+// compiled twice for the same thread count.
+class Program {
+public:
+  Program(std::string text, std::string names) : FText(std::move(text)), FNames(std::move(names)) {
+    auto engine = std::make_unique<TPolonaise_inverse>();
+    engine->FRaiseLevel = 0;
+    bool ok;
+    try {
+      ok = engine->Compile(FText, FNames);
+    } catch (const FloatingPointFault& fault) {
+      throw Failed(FaultCode(fault.kind()), FloatingPointFault::MessageOf(fault.kind()), "", FirstUnreadableConstant());
+    }
+    if (!ok) {
+      const bool atToken = engine->ErrorPlace() == TPolonaise_inverse::TErrorPlace::Token;
+      throw Failed(engine->ErrorCode(), engine->ErrorMessageText(), engine->ErrorTypeText(),
+                   atToken ? engine->ErrorIndex() : -1);
+    }
+    FSlots = engine->BindValues().size();
+    FIdle.push_back(std::move(engine));
+  }
+
+  std::size_t Slots() const { return FSlots; }
+  const std::string& Text() const { return FText; }
+  const std::string& Names() const { return FNames; }
+
+  std::unique_ptr<TPolonaise_inverse> Acquire() {
+    {
+      const std::lock_guard lock(FMutex);
+      if (!FIdle.empty()) {
+        auto engine = std::move(FIdle.back());
+        FIdle.pop_back();
+        return engine;
+      }
+    }
+    auto engine = std::make_unique<TPolonaise_inverse>();
+    engine->FRaiseLevel = 0;
+    engine->Compile(FText, FNames); // compiled once already: cannot fail
+    return engine;
+  }
+
+  void Release(std::unique_ptr<TPolonaise_inverse> engine) {
+    const std::lock_guard lock(FMutex);
+    FIdle.push_back(std::move(engine));
+  }
+
+private:
+  CompileFailure Failed(int code, std::string message, std::string type, int position) const {
+    const auto tokens = Tokens(FText);
+    std::string token = position >= 0 && position < static_cast<int>(tokens.size()) ? tokens[position] : "";
+    return {code, std::move(message), std::move(type), position, std::move(token)};
+  }
+
+  // The token whose reading overflowed: the first constant that does not read.
+  int FirstUnreadableConstant() const {
+    const auto tokens = Tokens(FText);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      long double value;
+      try {
+        polonaise::TextToExtended(tokens[i], value);
+      } catch (const FloatingPointFault&) {
+        return static_cast<int>(i);
+      }
+    }
+    return -1;
+  }
+
+  std::string FText, FNames;
+  std::size_t FSlots = 0;
+  std::mutex FMutex;
+  std::vector<std::unique_ptr<TPolonaise_inverse>> FIdle;
+};
+
+// The element types read directly; the package converts any other real dtype.
+enum class Kind { F32, F64, F80, I8, I16, I32, I64, U8, U16, U32, U64, Bool };
+
+Kind KindOf(const py::dtype& dtype) {
+  const char k = dtype.kind();
+  const auto size = dtype.itemsize();
+  if (k == 'f' && size == 4) return Kind::F32;
+  if (k == 'f' && size == 8) return Kind::F64;
+  if (k == 'f' && size == sizeof(long double)) return Kind::F80;
+  if (k == 'b') return Kind::Bool;
+  if (k == 'i' || k == 'u') {
+    static constexpr Kind signedKinds[] = {Kind::I8, Kind::I16, Kind::I32, Kind::I64};
+    static constexpr Kind unsignedKinds[] = {Kind::U8, Kind::U16, Kind::U32, Kind::U64};
+    const int log = size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : size == 8 ? 3 : -1;
+    if (log >= 0) return k == 'i' ? signedKinds[log] : unsignedKinds[log];
+  }
+  throw py::type_error("unsupported dtype " + py::repr(dtype).cast<std::string>());
+}
+
+template <typename T>
+long double Read(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return static_cast<long double>(v);
+}
+
+long double Load(Kind kind, const char* p) {
+  switch (kind) {
+  case Kind::F32:
+    return Read<float>(p);
+  case Kind::F64:
+    return Read<double>(p);
+  case Kind::F80:
+    return Read<long double>(p);
+  case Kind::I8:
+    return Read<std::int8_t>(p);
+  case Kind::I16:
+    return Read<std::int16_t>(p);
+  case Kind::I32:
+    return Read<std::int32_t>(p);
+  case Kind::I64:
+    return Read<std::int64_t>(p);
+  case Kind::U8:
+    return Read<std::uint8_t>(p);
+  case Kind::U16:
+    return Read<std::uint16_t>(p);
+  case Kind::U32:
+    return Read<std::uint32_t>(p);
+  case Kind::U64:
+    return Read<std::uint64_t>(p);
+  case Kind::Bool:
+    return *p != 0 ? 1.0L : 0.0L;
+  }
+  return 0.0L;
+}
+
+// One input: its elements in the common (broadcast) shape, with its strides.
+struct Input {
+  const char* base;
+  Kind kind;
+  bool real; // may hold a NaN or an infinity
+  std::vector<py::ssize_t> strides;
+};
+
+enum Mode { Raise = 0, Nan = 1, Codes = 2 };
+
+struct Failure {
+  std::int64_t row = -1;
+  int code = 0;
+  int position = -1; // token index, or for code 5 the index of the variable
+};
+
+// Walks the rows [begin, end) of the common shape in C order, keeping one
+// element pointer per input.
+class Rows {
+public:
+  Rows(const std::vector<py::ssize_t>& shape, const std::vector<Input>& inputs, std::int64_t begin)
+      : FShape(shape), FInputs(inputs), FIndex(shape.size()), FPointers(inputs.size()) {
+    std::int64_t rest = begin;
+    for (std::size_t d = shape.size(); d-- > 0;) {
+      FIndex[d] = shape[d] ? rest % shape[d] : 0;
+      rest = shape[d] ? rest / shape[d] : 0;
+    }
+    for (std::size_t j = 0; j < inputs.size(); ++j) {
+      const char* p = inputs[j].base;
+      for (std::size_t d = 0; d < shape.size(); ++d) p += FIndex[d] * inputs[j].strides[d];
+      FPointers[j] = p;
+    }
+  }
+
+  const char* operator[](std::size_t j) const { return FPointers[j]; }
+
+  void Next() {
+    for (std::size_t d = FShape.size(); d-- > 0;) {
+      for (std::size_t j = 0; j < FPointers.size(); ++j) FPointers[j] += FInputs[j].strides[d];
+      if (++FIndex[d] < FShape[d]) return;
+      for (std::size_t j = 0; j < FPointers.size(); ++j) FPointers[j] -= FShape[d] * FInputs[j].strides[d];
+      FIndex[d] = 0;
+    }
+  }
+
+private:
+  const std::vector<py::ssize_t>& FShape;
+  const std::vector<Input>& FInputs;
+  std::vector<py::ssize_t> FIndex;
+  std::vector<const char*> FPointers;
+};
+
+// Runs the rows [begin, end) on one engine. In Raise mode it stops at its
+// first failure, or as soon as a failure is known before its current row.
+Failure RunRows(TPolonaise_inverse& engine, const std::vector<py::ssize_t>& shape, const std::vector<Input>& inputs,
+                std::int64_t begin, std::int64_t end, long double* out, std::int32_t* codes, Mode mode,
+                std::atomic<std::int64_t>& firstFailure) {
+  constexpr long double nan = std::numeric_limits<long double>::quiet_NaN();
+  const std::span<long double> slots = engine.BindValues();
+  Rows rows(shape, inputs, begin);
+  Failure failure;
+  for (std::int64_t r = begin; r < end; ++r, rows.Next()) {
+    if (mode == Raise && (r & 1023) == 0 && firstFailure.load(std::memory_order_relaxed) < r) break;
+    int code = 0, position = -1;
+    for (std::size_t j = 0; j < inputs.size(); ++j) {
+      const long double v = Load(inputs[j].kind, rows[j]);
+      // The engine holds only finite values: a NaN or an infinity cannot be
+      // read as a value, like an unreadable value text.
+      if (inputs[j].real && !std::isfinite(v)) {
+        code = 5;
+        position = static_cast<int>(j);
+        break;
+      }
+      slots[j] = v;
+    }
+    long double result = 0.0L;
+    if (code == 0) {
+      try {
+        result = engine.Run();
+        if (engine.FError) {
+          code = engine.ErrorCode();
+          position = engine.ErrorPlace() == TPolonaise_inverse::TErrorPlace::Token ? engine.ErrorIndex() : -1;
+          engine.SetError(0); // the program stays compiled
+        }
+      } catch (const FloatingPointFault& fault) {
+        code = FaultCode(fault.kind());
+        position = engine.PC() >= 0 && engine.PC() < static_cast<int>(engine.Opcodes().size()) ? engine.PC() : -1;
+      }
+    }
+    if (code == 0) {
+      out[r] = result;
+      if (codes) codes[r] = 0;
+      continue;
+    }
+    out[r] = nan;
+    if (codes) codes[r] = code;
+    if (failure.row < 0) failure = {r, code, position};
+    if (mode == Raise) {
+      std::int64_t known = firstFailure.load();
+      while (r < known && !firstFailure.compare_exchange_weak(known, r)) {
+      }
+      break;
+    }
+  }
+  return failure;
+}
+
+// Evaluates every row of the broadcast inputs into out (and codes). Returns
+// None, or (row, code, position) for the first failing row.
+py::object Evaluate(Program& program, const py::list& arrays, py::array_t<long double> out, py::object codesArg,
+                    int modeArg, int threads) {
+  const Mode mode = static_cast<Mode>(modeArg);
+  if (arrays.size() != program.Slots())
+    throw py::value_error("expected " + std::to_string(program.Slots()) + " arrays, got " +
+                          std::to_string(arrays.size()));
+  std::vector<py::ssize_t> shape;
+  std::vector<Input> inputs;
+  std::vector<py::array> keep;
+  for (std::size_t j = 0; j < arrays.size(); ++j) {
+    if (!py::isinstance<py::array>(arrays[j])) throw py::type_error("arrays must be NumPy arrays");
+    py::array a = py::reinterpret_borrow<py::array>(arrays[j]);
+    if (j == 0) shape.assign(a.shape(), a.shape() + a.ndim());
+    if (static_cast<std::size_t>(a.ndim()) != shape.size() || !std::equal(shape.begin(), shape.end(), a.shape()))
+      throw py::value_error("arrays must share one shape");
+    if (!a.dtype().attr("isnative").cast<bool>()) throw py::value_error("arrays must be in native byte order");
+    const Kind kind = KindOf(a.dtype());
+    inputs.push_back({static_cast<const char*>(a.data()), kind,
+                      kind == Kind::F32 || kind == Kind::F64 || kind == Kind::F80,
+                      std::vector<py::ssize_t>(a.strides(), a.strides() + a.ndim())});
+    keep.push_back(a);
+  }
+  std::int64_t n = 1;
+  for (const auto s : shape) n *= s;
+  if (out.ndim() != 1 || out.shape(0) != n || !(out.flags() & py::array::c_style))
+    throw py::value_error("out must be a contiguous array of one value per row");
+  long double* outData = out.mutable_data();
+  std::int32_t* codes = nullptr;
+  py::array_t<std::int32_t> codesArray;
+  if (!codesArg.is_none()) {
+    codesArray = codesArg.cast<py::array_t<std::int32_t>>();
+    if (codesArray.ndim() != 1 || codesArray.shape(0) != n || !(codesArray.flags() & py::array::c_style))
+      throw py::value_error("codes must be a contiguous int32 array of one code per row");
+    codes = codesArray.mutable_data();
+  }
+
+  // Rows per thread below which another thread costs more than it saves.
+  constexpr std::int64_t kMinRowsPerThread = 8192;
+  const std::int64_t parts = std::clamp<std::int64_t>(std::min<std::int64_t>(threads, n / kMinRowsPerThread), 1, 256);
+  std::vector<Failure> failures(static_cast<std::size_t>(parts));
+  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(parts));
+  std::atomic<std::int64_t> firstFailure{std::numeric_limits<std::int64_t>::max()};
+  {
+    py::gil_scoped_release release;
+    auto work = [&](std::int64_t part) {
+      try {
+        const std::int64_t begin = n * part / parts, end = n * (part + 1) / parts;
+        auto engine = program.Acquire();
+        failures[part] = RunRows(*engine, shape, inputs, begin, end, outData, codes, mode, firstFailure);
+        program.Release(std::move(engine));
+      } catch (...) {
+        errors[part] = std::current_exception();
+      }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(parts - 1));
+    for (std::int64_t p = 1; p < parts; ++p) pool.emplace_back(work, p);
+    work(0);
+    for (auto& t : pool) t.join();
+  }
+  for (const auto& e : errors)
+    if (e) std::rethrow_exception(e);
+  for (const Failure& f : failures) // parts in row order: the first found is the first row
+    if (f.row >= 0) return py::make_tuple(f.row, f.code, f.position);
+  return py::none();
+}
+
+long double ScalarOf(const py::array_t<long double>& value) {
+  if (value.size() != 1) throw py::value_error("one value expected");
+  return *value.data();
+}
+
+} // namespace
+
+PYBIND11_MODULE(_polonaise, m) {
+  m.doc() = "The Polonaise engine over NumPy arrays (used through the polonaise package).";
+
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const CompileFailure& f) {
+      py::object cls = py::module_::import("polonaise._errors").attr("CompileError");
+      const bool at = f.position >= 0;
+      py::object error =
+          cls(f.code, Latin1(f.message), Latin1(f.type), at ? py::object(py::int_(f.position)) : py::none(),
+              at ? py::object(Latin1(f.token)) : py::none());
+      PyErr_SetObject(cls.ptr(), error.ptr());
+    } catch (const FloatingPointFault& f) {
+      PyErr_SetString(PyExc_OverflowError, Latin1(FloatingPointFault::MessageOf(f.kind())).cast<std::string>().c_str());
+    }
+  });
+
+  py::class_<Program>(m, "Program")
+      .def(py::init([](py::bytes text, py::bytes names) {
+             return std::make_unique<Program>(std::string(text), std::string(names));
+           }),
+           py::arg("text"), py::arg("names"))
+      .def_property_readonly("slots", &Program::Slots)
+      .def_property_readonly("names", [](const Program& p) {
+        py::list names;
+        for (const auto& name : Tokens(p.Names())) names.append(Latin1(name));
+        return py::tuple(names);
+      });
+
+  m.def("evaluate", &Evaluate, py::arg("program"), py::arg("arrays"), py::arg("out"), py::arg("codes"), py::arg("mode"),
+        py::arg("threads"));
+
+  m.def("tokens", [](py::bytes text) {
+    py::list tokens;
+    for (const auto& t : Tokens(std::string(text))) tokens.append(Latin1(t));
+    return py::tuple(tokens);
+  });
+
+  m.def("error_texts", [](int code) {
+    const auto [message, type] = ErrorTexts(code);
+    return py::make_tuple(Latin1(message), Latin1(type));
+  });
+
+  m.def("format", [](const py::array_t<long double>& value) { return polonaise::ExtendedToText(ScalarOf(value)); });
+
+  // Returns None and the 1-based position of the first rejected character, or
+  // the value in a one-element array.
+  m.def("parse", [](py::bytes text) -> py::object {
+    long double value;
+    if (const int rejected = polonaise::TextToExtended(std::string(text), value); rejected != 0)
+      return py::int_(rejected);
+    py::array_t<long double> result(1);
+    *result.mutable_data() = value;
+    return result;
+  });
+
+  m.attr("FAULT_OVERFLOW") = FaultCode(FloatingPointFault::Kind::Overflow);
+  m.attr("FAULT_INVALID_OPERATION") = FaultCode(FloatingPointFault::Kind::InvalidOperation);
+  m.attr("FAULT_DIVISION_BY_ZERO") = FaultCode(FloatingPointFault::Kind::DivisionByZero);
+}

@@ -1,0 +1,103 @@
+import numpy as np
+import pandas as pd
+import pytest
+
+import dask
+import dask.array as da
+import dask.dataframe as dd
+from distributed import Client, LocalCluster
+
+import polonaise
+import polonaise.dask
+from conftest import W2, bits
+
+
+@pytest.fixture(scope="module")
+def client():
+    """Two worker processes on this machine, one thread each, loopback only."""
+    with LocalCluster(
+        n_workers=2,
+        threads_per_worker=1,
+        processes=True,
+        host="127.0.0.1",
+        dashboard_address=None,
+        worker_dashboard_address=None,
+    ) as cluster, Client(cluster) as c:
+        yield c
+
+
+def _clear_cache():
+    polonaise.dask._compiled.cache_clear()
+
+
+def _cache_info():
+    info = polonaise.dask._compiled.cache_info()
+    return info.hits + info.misses, info.misses
+
+
+def data(n=40_000):
+    rng = np.random.default_rng(11)
+    x = rng.uniform(-3, 3, n).astype(np.longdouble) / 3
+    y = rng.uniform(-5, 40, n)  # ln(y + 3) fails below -3
+    return x, y
+
+
+def test_arrays_on_the_cluster_match_the_process_and_compile_once_per_worker(client):
+    x, y = data()
+    expected_values, expected_codes = polonaise.evaluate(W2, "x y", x=x, y=y, errors="codes")
+    client.run(_clear_cache)
+    lazy_values, lazy_codes = polonaise.dask.evaluate(
+        W2, "x y", x=da.from_array(x, chunks=5_000), y=da.from_array(y, chunks=7_000), errors="codes"
+    )
+    values, codes = dask.compute(lazy_values, lazy_codes)
+    assert values.dtype == np.longdouble and codes.dtype == np.int32
+    assert bits(values) == bits(expected_values) and (codes == expected_codes).all()
+    # Eight or more blocks, each expression compiled once in each worker used.
+    calls = client.run(_cache_info)
+    assert sum(c for c, _ in calls.values()) >= 8
+    assert all(misses == (1 if c else 0) for c, misses in calls.values())
+
+
+def test_broadcasting_values_and_nan_mode_on_the_cluster(client):
+    x = np.linspace(0, 2, 6 * 50, dtype=np.longdouble).reshape(6, 50)
+    y = np.arange(50.0) - 10  # -10 to 39: ln(y + 3) fails for the first seven
+    expected = polonaise.evaluate(W2, "x y", x=x, y=y, errors="nan")
+    r = polonaise.dask.evaluate(W2, "x y", {"x": da.from_array(x, chunks=(2, 20)), "y": y}, errors="nan")
+    assert r.shape == (6, 50)
+    assert bits(r.compute()) == bits(expected)
+    assert polonaise.dask.evaluate("2 3 ^").compute() == 9
+
+
+def test_the_first_failing_row_is_counted_in_the_whole_array(client):
+    y = np.ones((4, 30))
+    y[2, 17] = -4
+    r = polonaise.dask.evaluate("3 y + ln", "y", y=da.from_array(y, chunks=(2, 10)))
+    with pytest.raises(polonaise.EvaluationError) as caught:
+        r.compute()
+    e = caught.value
+    assert (e.row, e.index, e.code, e.token) == (77, (2, 17), 17, "ln")
+
+
+def test_a_compile_error_shows_before_anything_runs():
+    with pytest.raises(polonaise.CompileError) as caught:
+        polonaise.dask.evaluate("x y", "x y", x=da.zeros(3), y=1)
+    assert caught.value.code == 4
+
+
+def test_dataframe_partitions_on_the_cluster(client):
+    x, y = data(10_000)
+    frame = pd.DataFrame({"a": x.astype(np.float64), "b": y, "other": 1})
+    df = dd.from_pandas(frame, npartitions=4)
+    expected_values, expected_codes = polonaise.evaluate(W2, "x y", frame["a"].to_numpy(), y, errors="codes")
+
+    both = polonaise.dask.evaluate_frame(W2, "x y", df, ["a", "b"], errors="codes").compute()
+    assert list(both.columns) == ["value", "code"] and (both.index == frame.index).all()
+    assert bits(both["value"].to_numpy()) == bits(expected_values)
+    assert (both["code"].to_numpy() == expected_codes).all()
+
+    named = dd.from_pandas(frame.rename(columns={"a": "x", "b": "y"}), npartitions=3)
+    series = polonaise.dask.evaluate_frame(W2, "x y", named, errors="nan").compute()
+    assert series.dtype == np.longdouble and bits(series.to_numpy()) == bits(expected_values)
+
+    with pytest.raises(KeyError, match="'c'"):
+        polonaise.dask.evaluate_frame(W2, "x y", df, ["a", "c"])

@@ -1,0 +1,271 @@
+import pickle
+import sys
+import threading
+
+import numpy as np
+import pytest
+
+import polonaise
+from conftest import W2, W3, bits
+
+INITIAL = "6 y 2 + 312 / - 12 +"  # 312/(y + 2) - 6 + 12
+
+
+@pytest.mark.parametrize(
+    "text, code, message, position, token",
+    [
+        ("1 foo +", 1, "Expression ni fonction, ni variable, ni constante !", 1, "foo"),
+        ("+ 1", 2, "Fonction sur pile non initialis\u00e9e !", 0, "+"),
+        ("1 exp +", 3, "D\u00e9pilage excessif !", 2, "+"),
+        ("1 2", 4, "D\u00e9pilage insuffisant !", None, None),
+        ("", 3, "D\u00e9pilage excessif !", None, None),
+        ("x 1E6000 +", polonaise.FAULT_OVERFLOW, "D\u00e9bordement en virgule flottante", 1, "1E6000"),
+    ],
+)
+def test_compile_errors_carry_code_texts_and_token(text, code, message, position, token):
+    with pytest.raises(polonaise.CompileError) as caught:
+        polonaise.Expression(text, "x")
+    e = caught.value
+    assert (e.code, e.message, e.position, e.token) == (code, message, position, token)
+    assert e.type == ("" if code > 100 else "Compilation")
+    assert isinstance(e, ValueError) and message in str(e)
+    again = pickle.loads(pickle.dumps(e))
+    assert (type(again), str(again), again.code, again.token) == (type(e), str(e), e.code, e.token)
+
+
+def test_texts_are_latin1_and_other_characters_are_refused():
+    # "\u00b1" is the sign change, a name may hold any Latin-1 letter.
+    assert polonaise.evaluate("\u00e9t\u00e9 \u00b1", "\u00e9t\u00e9", {"\u00e9t\u00e9": 2}) == -2
+    assert polonaise.evaluate(b"x \xb1", b"x", x=3) == -3
+    for text, names in [("x \u20ac", "x"), ("x", "x \u015d")]:
+        with pytest.raises(ValueError, match="U\\+(20AC|015D).*Latin-1"):
+            polonaise.Expression(text, names)
+    with pytest.raises(ValueError, match="Latin-1"):
+        polonaise.parse("1\u20ac")
+
+
+@pytest.mark.parametrize(
+    "dtype, value",
+    [
+        (np.float16, 0.1),
+        (np.float32, 0.1),
+        (np.float64, 0.1),
+        (np.longdouble, np.longdouble(1) / 3),
+        (np.int8, -128),
+        (np.int16, -32768),
+        (np.int32, 2**31 - 1),
+        (np.int64, 2**62 + 1),  # beyond double, exact in 80 bits
+        (np.uint8, 255),
+        (np.uint16, 65535),
+        (np.uint32, 2**32 - 1),
+        (np.uint64, 2**64 - 1),
+        (np.bool_, True),
+        (np.dtype(">f8"), 0.1),
+        (np.dtype(">i8"), -(2**62) - 1),
+    ],
+)
+def test_every_real_dtype_is_read_exactly(dtype, value):
+    a = np.array([value, 0], dtype=dtype)
+    expected = a.astype(np.longdouble)  # exact for all of these
+    assert expected[0] == (np.longdouble(int(value)) if isinstance(value, int) else np.longdouble(a[0]))
+    result = polonaise.evaluate("x 0 +", "x", x=a)
+    assert result.dtype == np.longdouble
+    assert bits(result) == bits(expected)
+
+
+def test_values_that_are_not_real_numbers_are_refused():
+    e = polonaise.Expression("x", "x")
+    for value in [np.array([1 + 2j]), np.array(["1"]), np.array([None]), np.datetime64("2024-01-01")]:
+        with pytest.raises(TypeError, match="real numbers"):
+            e.evaluate(x=value)
+
+
+def test_a_text_value_is_read_correctly_rounded_not_through_double():
+    third = polonaise.evaluate("x", "x", x="0.1")
+    assert third == polonaise.parse("0.1") == np.longdouble(1) / 10
+    assert third != np.longdouble(0.1)
+
+
+def test_results_are_80_bit_not_rounded_through_double():
+    r = polonaise.evaluate("3 x /", "x", x=np.array([1, 2], dtype=np.int64))
+    assert bits(r) == bits(np.array([1, 2], dtype=np.longdouble) / 3)
+    assert r[0] != np.longdouble(float(r[0]))
+    big = polonaise.evaluate("1 x -", "x", x=np.int64(2**53 + 1))  # x - 1
+    assert big == np.longdouble(2**53) and float(2**53 + 1) - 1 != 2**53
+
+
+def test_broadcasting_shapes_and_strides():
+    e = polonaise.Expression("x y *", "x y")
+    x = np.arange(3, dtype=np.int32).reshape(3, 1)
+    y = np.linspace(0, 1, 8)[::2]  # strided
+    r = e.evaluate(x=x, y=y)
+    assert r.shape == (3, 4) and bits(r) == bits(x.astype(np.longdouble) * y.astype(np.longdouble))
+    t = np.arange(12.0).reshape(3, 4).T  # not C-contiguous
+    assert bits(e.evaluate(t, 2)) == bits(t.astype(np.longdouble) * 2)
+    scalar = e.evaluate(x=2, y=3)
+    assert isinstance(scalar, np.longdouble) and scalar == 6
+    empty = e.evaluate(x=np.zeros((0, 5)), y=1)
+    assert empty.shape == (0, 5) and empty.dtype == np.longdouble
+    with pytest.raises(ValueError):
+        e.evaluate(x=np.zeros(3), y=np.zeros(4))
+
+
+def test_an_expression_without_variables_gives_one_value():
+    assert polonaise.evaluate("2 3 ^") == 9
+    values, codes = polonaise.evaluate("0 1 /", errors="codes")
+    assert np.isnan(values) and codes == 18
+
+
+def test_values_by_name_mapping_or_position():
+    e = polonaise.Expression(INITIAL, ["x", "y"])
+    x, y = np.array([1.0, 2.0]), np.array([24.0, 10.0])
+    expected = bits(e.evaluate(x=x, y=y))
+    assert bits(e.evaluate({"x": x, "y": y})) == expected
+    assert bits(e.evaluate(x, y)) == expected
+    assert bits(e(x, y)) == expected
+    # Names that are not Python identifiers, or that clash with the options.
+    assert polonaise.evaluate("errors x'' +", "errors x''", {"errors": 1, "x''": 2}) == 3
+    for args, kwargs, match in [
+        ((x,), {}, "expected 2 values"),
+        ((), {"x": x}, "missing values for y"),
+        ((), {"x": x, "y": y, "z": 1}, "no variable named 'z'"),
+        ((x,), {"y": y}, "not both"),
+    ]:
+        with pytest.raises(TypeError, match=match):
+            e.evaluate(*args, **kwargs)
+    with pytest.raises(ValueError, match="errors must be"):
+        e.evaluate(x, y, errors="ignore")
+    with pytest.raises(ValueError, match="threads must be"):
+        e.evaluate(x, y, threads=0)
+    with pytest.raises(ValueError, match="without blanks"):
+        polonaise.Expression("x", ["x y"])
+
+
+# x 1 / (1/x) fails for x = 0 (engine code 18); x*x overflows the extended range for
+# x = 1E3000 (processor fault); NaN and infinity are not values the engine reads.
+FAILING = [
+    ("x 1 /", 0.0, 18, "/ : x = 0 !", "Domaine", 2, "/", None),
+    ("x x *", np.longdouble("1E3000"), polonaise.FAULT_OVERFLOW, "D\u00e9bordement en virgule flottante", "", 2, "*", None),
+    ("x ln", -1.0, 17, "Ln : x <= 0 !", "Domaine", 1, "ln", None),
+    ("x sin", 1e30, 10, "Sin : x trop \u00e9l\u00e9v\u00e9 !", "Pr\u00e9cision", 1, "sin", None),
+    ("x 1 +", np.nan, 5, "Repr\u00e9sentation ASCII corrompue pour une variable !", "Convertion", None, None, "x"),
+    ("x 1 +", -np.inf, 5, "Repr\u00e9sentation ASCII corrompue pour une variable !", "Convertion", None, None, "x"),
+]
+
+
+@pytest.mark.parametrize("text, bad, code, message, type_, position, token, variable", FAILING)
+def test_row_errors_in_every_mode(text, bad, code, message, type_, position, token, variable):
+    e = polonaise.Expression(text, "x")
+    x = np.array([[2, 2, 2], [2, bad, 2], [bad, 2, 2]], dtype=np.longdouble)
+    good = e.evaluate(x=2)
+
+    with pytest.raises(polonaise.EvaluationError) as caught:
+        e.evaluate(x=x)
+    err = caught.value
+    assert (err.row, err.index, err.code, err.message, err.type) == (4, (1, 1), code, message, type_)
+    assert (err.position, err.token, err.variable) == (position, token, variable)
+    assert str(err).startswith("row 4 (1, 1): ") and message in str(err)
+    again = pickle.loads(pickle.dumps(err))
+    assert (str(again), again.index, again.variable) == (str(err), err.index, err.variable)
+
+    failed = np.array([[0, 0, 0], [0, 1, 0], [1, 0, 0]], dtype=bool)
+    values = e.evaluate(x=x, errors="nan")
+    assert np.isnan(values[failed]).all() and (values[~failed] == good).all()
+    values, codes = e.evaluate(x=x, errors="codes")
+    assert codes.dtype == np.int32 and (codes == np.where(failed, code, 0)).all()
+    assert np.isnan(values[failed]).all() and (values[~failed] == good).all()
+    assert polonaise.error_text(code) == (message, type_)
+
+
+def test_threads_give_identical_results_and_the_first_failing_row():
+    rng = np.random.default_rng(7)
+    x = rng.uniform(-3, 3, 100_003).astype(np.longdouble)
+    y = rng.uniform(-5, 40, 100_003)  # ln(y + 3) fails below -3
+    e = polonaise.Expression(W2, "x y")
+    one_values, one_codes = e.evaluate(x=x, y=y, errors="codes", threads=1)
+    assert 0 < (one_codes != 0).sum() < len(x)
+    for threads in (2, 3, 8):
+        values, codes = e.evaluate(x=x, y=y, errors="codes", threads=threads)
+        assert bits(values) == bits(one_values) and (codes == one_codes).all()
+    # The first failure is reported even when a later part fails first.
+    y = np.full(100_000, 1.0)
+    y[[9_000, 71_000, 95_000]] = -10
+    for threads in (1, 4):
+        with pytest.raises(polonaise.EvaluationError) as caught:
+            e.evaluate(x=0.5, y=y, threads=threads)
+        assert caught.value.row == 9_000
+
+
+def test_the_gil_is_released_while_rows_run():
+    # With a long switch interval the GIL changes hands only when a thread
+    # gives it up: the waiting main thread runs during the evaluation only if
+    # the evaluation releases it.
+    e = polonaise.Expression(W3, "x y")
+    x = np.linspace(0, 1, 20_000)
+    ready, state = threading.Event(), {"done": False}
+
+    def work():
+        ready.set()
+        e.evaluate(x=x, y=x, threads=1)
+        state["done"] = True
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(30)
+    try:
+        worker = threading.Thread(target=work)
+        worker.start()
+        ready.wait()
+        ran_during_evaluation = not state["done"]
+        worker.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert ran_during_evaluation
+
+
+def test_expressions_pickle_as_text_and_names():
+    for e in [polonaise.Expression(W2, "x y"), polonaise.Expression(b"x \xb1", ["x"])]:
+        again = pickle.loads(pickle.dumps(e))
+        assert (again.text, again.names) == (e.text, e.names)
+        args = np.linspace(1, 2, 5), np.linspace(3, 4, 5)
+        args = args[: len(e.names)]
+        assert bits(again.evaluate(*args)) == bits(e.evaluate(*args))
+
+
+@pytest.mark.parametrize("text", [INITIAL, W2, W3, "x y ^ x ! +", "x y /^ x ahtan -"])
+def test_values_match_the_engine_bit_for_bit(engine_rows, text):
+    rng = np.random.default_rng(3)
+    x = rng.uniform(-4, 4, 2000).astype(np.longdouble) / 3  # values no double holds
+    y = rng.uniform(-8, 30, 2000).astype(np.longdouble) / 7
+    values, codes = polonaise.evaluate(text, "x y", x=x, y=y, errors="codes", threads=2)
+    expected = engine_rows(text, "x y", [x, y])
+    got = [int(c) if c else b for b, c in zip(bits(values), codes)]
+    assert got == expected
+
+
+@pytest.mark.parametrize(
+    "value, text",
+    [
+        (18, "18"),
+        (-2.5, "-2.5"),
+        (np.longdouble(1) / 3, "0.333333333333333"),
+        (1e20, "1E20"),
+        (1e-5, "1E-5"),
+        (np.uint64(123456789012345678), "1.23456789012346E17"),
+    ],
+)
+def test_format_gives_the_calculator_text(value, text):
+    assert polonaise.format(value) == text
+
+
+def test_parse_is_correctly_rounded_and_refuses_what_is_not_a_number():
+    assert polonaise.parse("0.1") == np.longdouble(1) / 10 != np.longdouble(0.1)
+    assert polonaise.parse(" 1E-4960") == 0  # below the smallest subnormal
+    assert polonaise.parse("1.18973149535723176502E4932") > np.finfo(np.float64).max
+    with pytest.raises(ValueError, match="character 4"):
+        polonaise.parse("1.2.3")
+    with pytest.raises(ValueError, match="character 2"):
+        polonaise.parse("1,5")
+    with pytest.raises(OverflowError):
+        polonaise.parse("1E5000")
+    with pytest.raises(TypeError):
+        polonaise.format([1, 2])
