@@ -72,7 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"RootNegativeIndex", "-2 4 /^", "0.5"}, TextCase{"RootZeroOfZero", "0 0 /^", "0"},
         TextCase{"RootOfZero", "2 0 /^", "0"}, TextCase{"RootCubeOfNegative", "3 -8 /^", "-2"},
         TextCase{"RootNegativeCubeOfNegative", "-3 -8 /^", "-0.5"}, TextCase{"RootReciprocalIsWhole", "0.5 -3 /^", "9"},
-        TextCase{"RootReciprocalIsThreeFifths", "3 5 / -32 /^", "-8"}),
+        TextCase{"RootReciprocalIsThreeFifths", "3 5 / -32 /^", "-8"},
+        // Exponents and numerators of any size, each power within a few ulps
+        // of its rule's exact value.
+        TextCase{"WholeExponentBeyond32Bits", "2147483648 -1 ^", "1"},
+        TextCase{"OddWholeExponentBeyond32Bits", "4294967297 -1 ^", "-1"},
+        // The fraction 171851143690/343702287379: 4^(1/2 + 1/687404574758).
+        TextCase{"JustAboveOneHalf", "0.500000000001 -4 ^", "2.00000000000403"},
+        TextCase{"NumeratorBeyond32Bits", "536479 -913737 / -1.52101349614245384689 ^", "-0.489540845260688"},
+        TextCase{"LargeWholeExponent", "1000000000 1.000000001 ^", "2.7182818271427"},
+        TextCase{"RootOfAHugeIndex", "3 1.32826173417502262733e4745 /^", "5.10224396213126E1581"}),
     [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 // ---- values to the last bit ----------------------------------------------------
@@ -110,7 +119,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, PowerValue,
                                          // B^|k| beyond the range: the result underflows, quietly.
                                          ValueCase{"ReciprocalOfAPowerBeyondRange", "-10000 10 ^", 0.0L},
                                          ValueCase{"OddReciprocalOfAPowerBeyondRange", "-5001 -10 ^", -0.0L},
-                                         ValueCase{"SubnormalReciprocal", "-16400 2 ^", 0x1p-16400L}),
+                                         ValueCase{"SubnormalReciprocal", "-16400 2 ^", 0x1p-16400L},
+                                         // Exact roots stay exact, though 1/x or num/den is rounded.
+                                         ValueCase{"SeventhRootOfNegative", "7 1 / -128 ^", -2.0L},
+                                         ValueCase{"FifthRootSquared", "5 2 / -243 ^", 9.0L},
+                                         ValueCase{"SixthRoot", "6 64 /^", 2.0L},
+                                         ValueCase{"NegativeCubeRootIndex", "-3 27 /^", 1.0L / 3},
+                                         ValueCase{"CubeRootOfALargeCube", "3 1860867 /^", 123.0L},
+                                         ValueCase{"CubeRootOfABinaryFraction", "3 0.001953125 /^", 0.125L},
+                                         ValueCase{"NinthRootOfANegativePowerOfTwo", "9 1 / -512 ^", -2.0L},
+                                         ValueCase{"ThirtyThirdRootOfNegative", "33 1 / 33 2 ^ \xB1 ^", -2.0L}),
                          [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
 
 // ---- domain errors ---------------------------------------------------------------
@@ -199,12 +217,32 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"ExponentTwoTo63", "9223372036854775808 -2 ^", Kind::InvalidOperation},
                     FaultCase{"ExponentMinusTwoTo63", "9223372036854775808 \xB1 -2 ^", Kind::InvalidOperation},
                     FaultCase{"RootReciprocalBeyondTwoTo63", "1e-19 -2 /^", Kind::InvalidOperation},
-                    // A numerator beyond 32 bits: the logarithm of a negative number.
-                    FaultCase{"NumeratorBeyond32Bits", "3 9000000001 / -2 ^", Kind::InvalidOperation},
-                    FaultCase{"WholeExponentBeyond32Bits", "2147483648 -1 ^", Kind::InvalidOperation},
-                    // Its fraction is 171851143690/343702287379, found at once.
-                    FaultCase{"JustAboveOneHalf", "0.500000000001 -4 ^", Kind::InvalidOperation}),
+                    // The fraction 9000000001/3: (-2)^(3e9) is beyond the range.
+                    FaultCase{"NumeratorBeyond32BitsBeyondRange", "3 9000000001 / -2 ^", Kind::Overflow}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// A NaN exponent or base bound by the caller: the zero tests are invalid
+// comparisons, and the run ends with that fault.
+TEST(PowerFault, ANaNOperandEndsTheRunWithTheInvalidOperationFault) {
+  const char* expressions[] = {"x 2 ^", "2 x ^", "x -2 ^", "x 0 ^", "0 x ^", "x 2 /^", "2 x /^", "x -8 /^", "0 x /^"};
+  for (const char* expression : expressions) {
+    for (const bool steps : {false, true}) {
+      SCOPED_TRACE(std::string(expression) + (steps ? " by steps" : " fused"));
+      TPolonaise_inverse engine;
+      engine.FRaiseLevel = 0;
+      ASSERT_TRUE(engine.Compile(expression, "x"));
+      engine.BindValues()[0] = std::nanl("");
+      std::optional<Kind> fault;
+      try {
+        steps ? engine.RunSteps() : engine.Run();
+      } catch (const FloatingPointFault& f) {
+        fault = f.kind();
+      }
+      EXPECT_EQ(fault, Kind::InvalidOperation);
+      EXPECT_FALSE(engine.FError);
+    }
+  }
+}
 
 // ---- after an earlier fault --------------------------------------------------------
 
