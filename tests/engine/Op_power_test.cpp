@@ -1,13 +1,17 @@
 // "^" and "/^": the order of their tests, zero of either sign, negative bases
 // with whole and fractional exponents, the domain errors, the faults that end
 // a run, and their behaviour after an earlier fault.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "numeric/data/ReferenceData.h"
 #include "support/Calc.h"
 
 namespace polonaise {
@@ -241,6 +245,69 @@ TEST(PowerFault, ANaNOperandEndsTheRunWithTheInvalidOperationFault) {
       EXPECT_EQ(fault, Kind::InvalidOperation);
       EXPECT_FALSE(engine.FError);
     }
+  }
+}
+
+// ---- accuracy against MPFR ---------------------------------------------------
+
+// Each path of the two operators, its operator and its bound in ulps of the
+// exact value of its rule (MPFR, tests/numeric/data/power.txt).
+struct AccuracyPath {
+  const char* name;
+  const char* expression;
+  double bound;
+  const char* what;
+};
+
+constexpr AccuracyPath kAccuracyPaths[] = {
+    {"pow", "x a ^", 4.0, "a > 0: a^x"},
+    {"root", "x a /^", 4.0, "a > 0: a^(1/x), x exact"},
+    {"negwhole", "x a ^", 4.0, "a < 0, x near a whole n: (-1)^n |a|^n"},
+    {"negfrac", "x a ^", 4.0, "a < 0, x = num/den: (-1)^num |a|^(num/den)"},
+    {"negroot", "x a /^", 4.0, "a < 0, 1/x = num/den: the same"},
+};
+
+// The C library on the same arguments: powl of the rounded exponent (with
+// the sign of the rule), and cbrtl for cube roots.
+long double Library(const test::Reference& row, bool root) {
+  const long double e = root ? 1 / row.x : row.x;
+  const long double n = std::round(e);
+  if (std::string_view(row.name).starts_with("negwhole")) return std::pow(row.a, n);
+  return std::copysign(std::pow(std::fabs(row.a), e), row.y);
+}
+
+TEST(PowerAccuracy, EveryPathWithinItsBoundOfMpfr) {
+  const auto rows = test::LoadReference("power.txt");
+  ASSERT_FALSE(rows.empty()) << "power.txt is missing or unreadable";
+  std::printf("Worst |error| in ulps of the exact value; the C library on the same arguments\n");
+  for (const AccuracyPath& path : kAccuracyPaths) {
+    TPolonaise_inverse engine;
+    engine.FRaiseLevel = 0;
+    ASSERT_TRUE(engine.Compile(path.expression, "x a"));
+    const bool root = std::string_view(path.expression) == "x a /^";
+    double worst = 0, library = 0, cbrt = 0;
+    long double at = 0, atBase = 0;
+    int count = 0;
+    for (const auto& row : rows) {
+      if (row.name != path.name) continue;
+      ++count;
+      SCOPED_TRACE(std::string(path.name) + " x = " + ExtendedToText(row.x) + ", a = " + ExtendedToText(row.a));
+      engine.BindValues()[0] = row.x;
+      engine.BindValues()[1] = row.a;
+      long double value = 0;
+      EXPECT_NO_THROW(value = engine.Run());
+      EXPECT_FALSE(engine.FError) << engine.ErrorMessageText();
+      const double error = std::fabs(test::UlpError(value, row));
+      EXPECT_LE(error, path.bound);
+      if (error > worst) worst = error, at = row.x, atBase = row.a;
+      library = std::max(library, std::fabs(test::UlpError(Library(row, root), row)));
+      if (row.name == "root" && row.x == 3) cbrt = std::max(cbrt, std::fabs(test::UlpError(std::cbrt(row.a), row)));
+    }
+    EXPECT_GT(count, 100) << path.name;
+    std::printf("  %-9s %-44s %6.2f (x = %.6Lg, a = %.6Lg); powl %.2f", path.name, path.what, worst, at, atBase,
+                library);
+    if (std::string_view(path.name) == "root") std::printf(", cbrtl %.2f", cbrt);
+    std::printf("\n");
   }
 }
 
