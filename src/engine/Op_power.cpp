@@ -53,13 +53,20 @@ void TwoProduct(long double a, long double b, long double& p, long double& e) {
   e = (((ah * bh - p) + ah * bl) + al * bh) + al * bl;
 }
 
+// ln b to double precision, far more than a correction of 2^-50 needs.
+long double RoughLog(long double b) {
+  int e;
+  const double m = static_cast<double>(std::frexp(b, &e));
+  return e * 0.693147180559945309417 + std::log(m);
+}
+
 // b^(h + l) for b > 0 and a correction l below 2^-60 of h: the library's power
 // at h (within an ulp), then b^l = 1 + l ln b, whose next term is far below
 // the last place. An overflow or underflow at h is the result's own.
 long double CorrectedPower(long double b, long double h, long double l) {
   const long double p = LibraryPower(b, h);
   if (l == 0 || !std::isfinite(p) || p == 0) return p;
-  return p + p * (l * std::log(b));
+  return p + p * (l * RoughLog(b));
 }
 
 // The root r of b > 0 with r^index = b exactly, or 0 when there is none. With
