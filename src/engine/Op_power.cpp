@@ -31,7 +31,7 @@ constexpr long double TwoTo63 = 9223372036854775808.0L;
 long double LibraryPower(long double b, long double e) {
   const int before = fpu::Pending() & FE_OVERFLOW;
   const long double r = std::pow(b, e);
-  if (!before && std::isfinite(r) && (fpu::PendingX87() & FE_OVERFLOW)) std::feclearexcept(FE_OVERFLOW);
+  if (!before && std::isfinite(r) && (fpu::Pending() & FE_OVERFLOW)) std::feclearexcept(FE_OVERFLOW);
   return r;
 }
 
