@@ -124,6 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, PowerValue,
                                          ValueCase{"ReciprocalOfAPowerBeyondRange", "-10000 10 ^", 0.0L},
                                          ValueCase{"OddReciprocalOfAPowerBeyondRange", "-5001 -10 ^", -0.0L},
                                          ValueCase{"SubnormalReciprocal", "-16400 2 ^", 0x1p-16400L},
+                                         // The fraction 9000000001/3: an odd numerator beyond 32 bits,
+                                         // (-1/2)^(3e9) underflows quietly to a negative zero.
+                                         ValueCase{"NumeratorBeyond32BitsUnderflows", "3 9000000001 / -0.5 ^", -0.0L},
                                          // Exact roots stay exact, though 1/x or num/den is rounded.
                                          ValueCase{"SeventhRootOfNegative", "7 1 / -128 ^", -2.0L},
                                          ValueCase{"FifthRootSquared", "5 2 / -243 ^", 9.0L},
