@@ -25,8 +25,8 @@ constexpr long double WholeTolerance = 1e-9L; // the extended real nearest to 10
 constexpr int FractionPrecision = 40;         // relative tolerance 2^-40 for the fraction of the exponent
 constexpr long double TwoTo63 = 9223372036854775808.0L;
 
-// The library's power (within an ulp, exact wherever the power is
-// representable), without the overflow flag that it raises for some finite
+// The library's power (within 3 ulps on the reference sweeps, exact wherever
+// the power is representable), without the overflow flag that it raises for some finite
 // results, such as a base beyond 1e2466 to a small power.
 long double LibraryPower(long double b, long double e) {
   const int before = fpu::Pending() & FE_OVERFLOW;
@@ -61,7 +61,7 @@ long double RoughLog(long double b) {
 }
 
 // b^(h + l) for b > 0 and a correction l below 2^-60 of h: the library's power
-// at h (within an ulp), then b^l = 1 + l ln b, whose next term is far below
+// at h, then b^l = 1 + l ln b, whose next term is far below
 // the last place. An overflow or underflow at h is the result's own.
 long double CorrectedPower(long double b, long double h, long double l) {
   const long double p = LibraryPower(b, h);
@@ -120,8 +120,8 @@ long double RootPower(long double b, long double x) {
   return CorrectedPower(b, q, ((1 - p) - e) / x);
 }
 
-// (-1)^n |a|^n for a whole n: the library's power is within an ulp, and exact
-// wherever the power is representable.
+// (-1)^n |a|^n for a whole n by the library's power, exact wherever the power
+// is representable.
 long double SignedPower(long double a, std::int64_t n) {
   const long double r = LibraryPower(std::fabs(a), static_cast<long double>(n));
   return n % 2 != 0 ? -r : r;
