@@ -3,9 +3,11 @@
  * Every value is computed by MPFR with a 256-bit significand from the exact
  * extended-real argument, then written as one line:
  *
- *   <name> <x> <y> <r>
+ *   <name> <x> <y> <r>        (one argument)
+ *   <name> <x> <a> <y> <r>    (two: the operands of "x a ^" or "x a /^")
  *
- * x is the argument and y the reference rounded to the nearest extended real,
+ * x (and a) are the arguments and y the reference rounded to the nearest
+ * extended real,
  * both as C hexadecimal floats without the "0x" prefix (exact, and readable
  * with std::from_chars in hex mode whatever the locale); r is what rounding
  * left out, (exact - y) in units of the last place of y, so that a test can
@@ -37,28 +39,39 @@ static void PutHex(long double v) {
   fputs(buf, out);
 }
 
-static void Emit(const char* name, long double x, RefFunction f) {
-  mpfr_t y, diff;
-  mpfr_inits2(kPrecision, y, diff, (mpfr_ptr)0);
-  f(y, x);
+/* Writes the line of the reference y for the arguments x (and a, when
+ * twoArguments). */
+static void EmitValue(const char* name, long double x, int twoArguments, long double a, mpfr_t y) {
+  mpfr_t diff, h;
+  mpfr_inits2(kPrecision, diff, h, (mpfr_ptr)0);
   const long double hi = mpfr_get_ld(y, MPFR_RNDN);
   if (!isfinite(hi) || hi == 0.0L || fabsl(hi) < LDBL_MIN) {
-    fprintf(stderr, "%s(%La): the reference %La is not a normal extended real\n", name, x, hi);
+    fprintf(stderr, "%s(%La, %La): the reference %La is not a normal extended real\n", name, x, a, hi);
     exit(1);
   }
   int e;
   frexpl(hi, &e); /* hi = m 2^e, 1/2 <= |m| < 1: one ulp is 2^(e - 64) */
-  mpfr_t h;
-  mpfr_init2(h, kPrecision);
   mpfr_set_ld(h, hi, MPFR_RNDN);
   mpfr_sub(diff, y, h, MPFR_RNDN);
   mpfr_mul_2si(diff, diff, 64 - e, MPFR_RNDN);
   fprintf(out, "%s ", name);
   PutHex(x);
   fputc(' ', out);
+  if (twoArguments) {
+    PutHex(a);
+    fputc(' ', out);
+  }
   PutHex(hi);
   fprintf(out, " %.4f\n", mpfr_get_d(diff, MPFR_RNDN));
-  mpfr_clears(y, diff, h, (mpfr_ptr)0);
+  mpfr_clears(diff, h, (mpfr_ptr)0);
+}
+
+static void Emit(const char* name, long double x, RefFunction f) {
+  mpfr_t y;
+  mpfr_init2(y, kPrecision);
+  f(y, x);
+  EmitValue(name, x, 0, 0.0L, y);
+  mpfr_clear(y);
 }
 
 static void SetArg(mpfr_t t, long double x) {
@@ -161,6 +174,25 @@ static void WriteFactorial(const char* dir) {
     Emit("fact", special[i], RefFactorial);
     Emit("fact", -special[i], RefFactorial);
   }
+  /* Next to whole numbers, where the whole path meets the others, and
+   * across 13: a few ulps and a few binary fractions away. */
+  static const int wholes[] = {1, 2, 3, 5, 10, 12, 13, 14, 20, 50, 99, 101, 170, 171, 500, 1000, 1544};
+  for (size_t i = 0; i < sizeof wholes / sizeof wholes[0]; ++i) {
+    const long double n = wholes[i];
+    long double below = n, above = n;
+    for (int k = 1; k <= 3; ++k) {
+      below = nextafterl(below, 0.0L);
+      above = nextafterl(above, 2000.0L);
+      Emit("fact", below, RefFactorial);
+      Emit("fact", above, RefFactorial);
+    }
+    for (int j = 4; j <= 44; j += 8) {
+      Emit("fact", n - ldexpl(1.0L, -j), RefFactorial);
+      Emit("fact", n + ldexpl(1.0L, -j), RefFactorial);
+    }
+  }
+  Grid("fact", RefFactorial, 1.0L, 13.0L, 240);
+  Grid("fact", RefFactorial, 13.0L, 100.0L, 240);
   /* Whole numbers: all of 1..120, then every seventh, and the limit. */
   for (int n = 1; n <= 120; ++n) Emit("fact", n, RefFactorial);
   for (int n = 121; n < 1545; n += 7) Emit("fact", n, RefFactorial);
@@ -181,6 +213,19 @@ static void WriteGamma(const char* dir) {
   Grid("gamma", RefGamma, -171.0L, -13.0L, 80);     /* reflection */
   Grid("gamma", RefGamma, -1700.0L, -1025.0L, 20);  /* reflection, series for large arguments */
   Grid("gamma", RefGamma, -1740.0L, -1700.0L, 10);  /* reflection, Gamma(|x|) beyond the range */
+  /* Next to the poles, on both sides: 0 to -20 by the recurrence, the others
+   * by reflection. */
+  static const int poles[] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   9,    10,   11,   12,   13,  14,
+                              15, 16, 17, 18, 19, 20, 50, 100, 170, 500, 1000, 1500, 1699, 1700};
+  for (size_t i = 0; i < sizeof poles / sizeof poles[0]; ++i)
+    for (int j = 2; j <= 62; j += 6) {
+      const long double d = ldexpl(1.381966011250105151795L, -j);
+      if (-poles[i] - d == -poles[i] || -poles[i] + d == -poles[i]) continue; /* not representable */
+      Emit("gamma", -poles[i] - d, RefGamma);
+      if (poles[i] > 0) Emit("gamma", -poles[i] + d, RefGamma);
+    }
+  Grid("gamma", RefGamma, 13.0L, 171.62L, 200);  /* Stirling's formula, denser */
+  Grid("gamma", RefGamma, -171.0L, -13.0L, 200); /* reflection, denser */
   static const long double special[] = {0.5L, 1.5L, 2.5L, 13.5L, -0.5L, -13.5L, 171.624376956302L};
   for (size_t i = 0; i < sizeof special / sizeof special[0]; ++i) Emit("gamma", special[i], RefGamma);
   /* Stirling's formula by itself, past the double range: the fitted table up
@@ -271,6 +316,136 @@ static void WriteTranscendental(const char* dir) {
   Close();
 }
 
+/* ---- powers and roots ---------------------------------------------------- */
+
+/* A fixed pseudo-random sequence (the sweeps are the same at every run). */
+static unsigned long long seed = 0x9E3779B97F4A7C15ull;
+static long double Uniform(void) { /* in [0, 1) */
+  seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+  return ldexpl((long double)(seed >> 11), -53);
+}
+static long double Between(long double lo, long double hi) { return lo + (hi - lo) * Uniform(); }
+
+/* |a|^(num/den) with the sign (-1)^num when negate is set; num/den is taken
+ * exactly as the quotient of two extended reals (whole numbers, or x and 1). */
+static void PowerFraction(mpfr_t y, long double a, long double num, long double den, int negate) {
+  mpfr_t b, q, d;
+  mpfr_inits2(kPrecision, b, q, d, (mpfr_ptr)0);
+  mpfr_set_ld(b, fabsl(a), MPFR_RNDN);
+  mpfr_set_ld(q, num, MPFR_RNDN);
+  mpfr_set_ld(d, den, MPFR_RNDN);
+  mpfr_div(q, q, d, MPFR_RNDN); /* 256 bits: far beyond what the tests resolve */
+  mpfr_pow(y, b, q, MPFR_RNDN);
+  if (negate) mpfr_neg(y, y, MPFR_RNDN);
+  mpfr_clears(b, q, d, (mpfr_ptr)0);
+}
+
+/* Whether |a|^e lies well inside the normal range (ln 2^16383 is 11355.5). */
+static int Representable(long double a, long double e) {
+  const long double l = e * logl(fabsl(a));
+  return fabsl(l) < 11300.0L;
+}
+
+static int IsOdd(long double n) { return fmodl(fabsl(n), 2.0L) == 1.0L; }
+
+static long long Gcd(long long u, long long v) {
+  while (v) {
+    const long long t = u % v;
+    u = v;
+    v = t;
+  }
+  return u < 0 ? -u : u;
+}
+
+/* A base of magnitude e^(target / exponent), so that the power is about e^target. */
+static long double BaseFor(long double exponent, long double target) { return expl(target / exponent); }
+
+static void WritePower(const char* dir) {
+  Open(dir, "power.txt",
+       "Powers and roots, two arguments: pow (a > 0, a^x), root (a > 0, a^(1/x)), negwhole (a < 0, x within\n"
+       "# a relative 1e-9 of a whole n: (-1)^n |a|^n), negfrac (a < 0, x nearest to num/den, den odd:\n"
+       "# (-1)^num |a|^(num/den)) and negroot (a < 0, 1/x nearest to num/den).");
+  mpfr_t y;
+  mpfr_init2(y, kPrecision);
+  /* a^x over the whole range of results, with bases all over the range. */
+  for (int i = 0; i < 700; ++i) {
+    const long double a = expl(Between(-11000.0L, 11000.0L)), x = Between(-11000.0L, 11000.0L) / logl(a);
+    if (!Representable(a, x)) continue;
+    PowerFraction(y, a, x, 1.0L, 0);
+    EmitValue("pow", x, 1, a, y);
+  }
+  /* Bases near 1 with huge exponents, where the exponent's size matters most. */
+  for (int i = 0; i < 300; ++i) {
+    const long double a = 1.0L + ldexpl(Between(-1.0L, 1.0L), -(int)Between(1.0L, 62.0L));
+    const long double x = Between(-11000.0L, 11000.0L) / logl(a);
+    if (a == 1.0L || !Representable(a, x)) continue;
+    PowerFraction(y, a, x, 1.0L, 0);
+    EmitValue("pow", x, 1, a, y);
+  }
+  /* Whole exponents up to 2^31, which the product of squares lost. */
+  for (int i = 0; i < 300; ++i) {
+    const long double n = truncl(ldexpl(Between(-1.0L, 1.0L), (int)Between(1.0L, 32.0L)));
+    if (n == 0.0L) continue;
+    const long double a = BaseFor(n, Between(-11000.0L, 11000.0L));
+    if (!Representable(a, n)) continue;
+    PowerFraction(y, a, n, 1.0L, 0);
+    EmitValue("pow", n, 1, a, y);
+  }
+  /* a^(1/x): whole indices (cube roots among them) and any others. */
+  for (int i = 0; i < 800; ++i) {
+    const long double x =
+        i < 200 ? 3.0L : (i < 500 ? truncl(Between(2.0L, 200.0L)) : Between(-50.0L, 50.0L) * expl(Between(-8.0L, 8.0L)));
+    const long double a = expl(Between(-11350.0L, 11350.0L));
+    if (x == 0.0L || !Representable(a, 1.0L / x)) continue;
+    PowerFraction(y, a, 1.0L, x, 0);
+    EmitValue("root", x, 1, a, y);
+  }
+  for (int i = 0; i < 200; ++i) { /* results near both ends of the range */
+    const long double x = Between(1.0L, 4.0L), a = expl(Between(11000.0L, 11350.0L) * x * (i % 2 ? 1 : -1));
+    if (!isfinite(a) || a == 0.0L || fabsl(logl(a)) > 11350.0L || !Representable(a, 1.0L / x)) continue;
+    PowerFraction(y, a, 1.0L, x, 0);
+    EmitValue("root", x, 1, a, y);
+  }
+  /* Negative bases, whole exponents of every size, and exponents within a
+   * relative 1e-9 of a whole number. */
+  for (int i = 0; i < 800; ++i) {
+    const long double n = truncl(ldexpl(Between(-1.0L, 1.0L), (int)Between(1.0L, 32.0L)));
+    if (n == 0.0L || fabsl(n) > 2147483647.0L) continue;
+    const long double x = i % 4 == 3 && fabsl(n) > 64 ? n * (1.0L + Between(-9e-10L, 9e-10L)) : n;
+    const long double w = roundl(x); /* the whole number that x stands for */
+    if (fabsl(w / x - 1.0L) >= 1e-9L || w == 0.0L) continue;
+    const long double a = -BaseFor(w, Between(-11000.0L, 11000.0L));
+    if (!Representable(a, w)) continue;
+    PowerFraction(y, a, w, 1.0L, IsOdd(w));
+    EmitValue("negwhole", x, 1, a, y);
+  }
+  /* Negative bases, fractions with an odd denominator: the fraction must be
+   * the first within 2^-40 that the scan meets (num den < 2^39) and not
+   * within 1e-9 of a whole number. Numerators up to 2^36. */
+  for (int i = 0; i < 1600; ++i) {
+    const int inverse = i >= 1200;
+    long long den = 2 * (long long)Between(1.0L, i % 3 == 0 ? 32.0L : 1000.0L) + 1;
+    const long double q = expl(Between(-7.0L, i % 3 == 0 ? 24.0L : 14.0L));
+    long long num = (long long)llroundl(q * den);
+    if (num == 0 || Gcd(num, den) != 1) continue;
+    if ((long double)num * den >= 0x1p39L) continue;
+    if (i % 2) num = -num;
+    const long double e = (long double)num / den;
+    const long double n = roundl(e);
+    if (n != 0.0L && fabsl(n / e - 1.0L) < 1.1e-9L) continue;
+    const long double a = -BaseFor(e, Between(-11000.0L, 11000.0L));
+    if (!Representable(a, e)) continue;
+    PowerFraction(y, a, (long double)num, (long double)den, (int)(num % 2 != 0));
+    if (inverse) {
+      EmitValue("negroot", (long double)den / num, 1, a, y);
+    } else {
+      EmitValue("negfrac", e, 1, a, y);
+    }
+  }
+  mpfr_clear(y);
+  Close();
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s <output directory>\n", argv[0]);
@@ -279,5 +454,6 @@ int main(int argc, char** argv) {
   WriteFactorial(argv[1]);
   WriteGamma(argv[1]);
   WriteTranscendental(argv[1]);
+  WritePower(argv[1]);
   return 0;
 }

@@ -3,7 +3,11 @@
 // above it was pushed last, and "x a op" computes a op x.
 #include <polonaise/Polonaise_inverse.h>
 
+#include <cfenv>
+#include <cmath>
+
 #include "engine/Operators.h"
+#include "numeric/FpuFlags.h"
 
 namespace polonaise {
 
@@ -19,6 +23,9 @@ void TPolonaise_inverse::Op_mul() { --FTop, X = op::Mul(A, X); }
 void TPolonaise_inverse::Op_div() {
   --FTop;
   if (X == 0.0L) return SetError(18);
+  // A NaN divisor (bound by the caller) makes the zero test an invalid
+  // comparison, as a comparison operator's is: the run ends with the fault.
+  if (std::isnan(X)) fpu::Raise(FE_INVALID);
   X = op::Div(A, X);
 }
 

@@ -1,12 +1,16 @@
 // Powers and roots: "x a ^" is a to the power x, "x a /^" is a to the power
 // 1/x. A negative base is accepted when the exponent is within a relative
 // 1e-9 of a whole number, or is a fraction with an odd denominator (the real
-// odd root raised to the numerator).
+// odd root raised to the numerator). Every result is within a few ulps of the
+// exact value of its rule: the exponents 1/x and num/den are carried with
+// their rounding errors, and exact roots and powers stay exact.
 #include <polonaise/Polonaise_inverse.h>
 
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <polonaise/mathematicb.h>
@@ -20,49 +24,107 @@ namespace {
 constexpr long double WholeTolerance = 1e-9L; // the extended real nearest to 10^-9
 constexpr int FractionPrecision = 40;         // relative tolerance 2^-40 for the fraction of the exponent
 constexpr long double TwoTo63 = 9223372036854775808.0L;
-constexpr long double kMaxBinaryExponent = 16383; // the largest extended real is below 2^16384
 
-// B^k: square-and-multiply over the bits of |k|, lowest bit first, each
-// product rounded; for k < 0 the reciprocal of that. The sign follows the
-// parity of k exactly. A power beyond the range overflows. For k < 0 with
-// B^|k| beyond the range the result lies below the normal range, tiny or
-// zero, and forming B^|k| would report a spurious overflow: the library's
-// power gives it directly. One that underflows to zero for k < 0 leaves a
-// reciprocal beyond the range, reported as an overflow.
-long double IntPower(long double B, std::int32_t k) {
-  if (k == 0) return 1;
-  std::uint32_t bits = k < 0 ? 0u - static_cast<std::uint32_t>(k) : static_cast<std::uint32_t>(k);
-  if (k < 0 && std::fabs(B) > 1 && bits * std::log2(std::fabs(B)) > kMaxBinaryExponent) return std::pow(B, k);
-  long double result = 1;
-  long double square = B;
-  for (;;) {
-    if (bits & 1u) result *= square;
-    bits >>= 1;
-    if (bits == 0) break;
-    square *= square; // only squares that the result still needs
-  }
-  if (k > 0) return result;
-  if (result == 0) {
-    fpu::Raise(FE_OVERFLOW);
-    return std::copysign(std::numeric_limits<long double>::infinity(), result);
-  }
-  return 1 / result;
+// The library's power (within 3 ulps on the reference sweeps, exact wherever
+// the power is representable), without the overflow flag that it raises for some finite
+// results, such as a base beyond 1e2466 to a small power.
+long double LibraryPower(long double b, long double e) {
+  const int before = fpu::Pending() & FE_OVERFLOW;
+  const long double r = std::pow(b, e);
+  if (!before && std::isfinite(r) && (fpu::Pending() & FE_OVERFLOW)) std::feclearexcept(FE_OVERFLOW);
+  return r;
 }
 
-// B^E as the calculator's power function defines it: 1 for E = 0, 0 for
-// B = 0 and E > 0, the integer power for a whole E within the 32-bit range,
-// and e^(E ln B) otherwise, where the logarithm of a negative B is an invalid
-// operation. powl stands for e^(E ln B): it is the same function, rounded
-// better.
-long double Power(long double B, long double E) {
-  if (E == 0) return 1;
-  if (B == 0 && E > 0) return 0;
-  if (E == std::trunc(E) && std::fabs(E) <= 2147483647.0L) return IntPower(B, static_cast<std::int32_t>(E));
-  if (B < 0) {
-    fpu::Raise(FE_INVALID);
-    return std::numeric_limits<long double>::quiet_NaN();
+// v with the low 32 bits of its significand cleared: v - High32(v) is exact,
+// and so is the product of two such halves.
+long double High32(long double v) {
+  std::uint64_t significand;
+  std::memcpy(&significand, &v, sizeof significand);
+  significand &= 0xFFFFFFFF00000000ull;
+  std::memcpy(&v, &significand, sizeof significand);
+  return v;
+}
+
+// a b = p + e exactly, p the rounded product (none of the partial products
+// may leave the normal range).
+void TwoProduct(long double a, long double b, long double& p, long double& e) {
+  const long double ah = High32(a), al = a - ah, bh = High32(b), bl = b - bh;
+  p = a * b;
+  e = (((ah * bh - p) + ah * bl) + al * bh) + al * bl;
+}
+
+// ln b to double precision, far more than a correction of 2^-50 needs.
+long double RoughLog(long double b) {
+  int e;
+  const double m = static_cast<double>(std::frexp(b, &e));
+  return e * 0.693147180559945309417 + std::log(m);
+}
+
+// b^(h + l) for b > 0 and a correction l below 2^-60 of h: the library's power
+// at h, then b^l = 1 + l ln b, whose next term is far below
+// the last place. An overflow or underflow at h is the result's own.
+long double CorrectedPower(long double b, long double h, long double l) {
+  const long double p = LibraryPower(b, h);
+  if (l == 0 || !std::isfinite(p) || p == 0) return p;
+  return p + p * (l * RoughLog(b));
+}
+
+// The root r of b > 0 with r^index = b exactly, or 0 when there is none. With
+// b = M 2^t, M odd, r is R 2^(t/index) with R odd and R^index = M: index
+// must divide t, and the whole number nearest to M^(1/index) (in double, far
+// closer than 1/2 since R < 2^32) must pass the exact test.
+long double ExactRoot(long double b, std::int64_t index) {
+  if (index < 2 || index > 64 || !(b > 0) || !std::isfinite(b)) return 0;
+  int e;
+  const long double m = std::frexp(b, &e); // b = m 2^e, 1/2 <= m < 1
+  auto significand = static_cast<std::uint64_t>(std::ldexp(m, 64));
+  const int zeros = std::countr_zero(significand);
+  significand >>= zeros;
+  const int t = e - 64 + zeros;
+  if (t % index != 0) return 0;
+  const auto whole = static_cast<std::uint64_t>(
+      std::llround(std::pow(static_cast<double>(significand), 1.0 / static_cast<double>(index))));
+  unsigned __int128 power = 1;
+  for (std::int64_t k = 0; k < index && power <= significand; ++k) power *= whole;
+  if (power != significand) return 0;
+  return std::ldexp(static_cast<long double>(whole), static_cast<int>(t / index));
+}
+
+// b^(num/den) for b > 0 and the exact fraction num/den (den >= 1): the
+// quotient num/den is carried as q + l with l its rounding error, so that the
+// exponent is exact to far below the last place whatever the size of num. An
+// exact root of b gives an exact result wherever one exists.
+long double FractionPower(long double b, std::int64_t num, std::int64_t den) {
+  const auto n = static_cast<long double>(num), d = static_cast<long double>(den);
+  if (den == 1) return LibraryPower(b, n);
+  if (const long double root = ExactRoot(b, den); root != 0) return LibraryPower(root, n);
+  const long double q = n / d;
+  long double p, e;
+  TwoProduct(q, d, p, e);
+  return CorrectedPower(b, q, ((n - p) - e) / d);
+}
+
+// b^(1/x) for b > 0 and the exact x: 1/x carried as q + l, l its rounding
+// error. Whole indices with an exact root give it exactly. A reciprocal beyond
+// the range has overflowed already; one that is exact needs no correction.
+long double RootPower(long double b, long double x) {
+  const long double q = 1 / x;
+  if (!(std::fabs(x) >= 0x1p-8000L && std::fabs(x) <= 0x1p8000L)) return LibraryPower(b, q);
+  const long double index = std::fabs(x);
+  if (index == std::trunc(index) && index <= 64) {
+    if (const long double root = ExactRoot(b, static_cast<std::int64_t>(index)); root != 0)
+      return x > 0 ? root : 1 / root;
   }
-  return std::pow(B, E);
+  long double p, e;
+  TwoProduct(x, q, p, e);
+  return CorrectedPower(b, q, ((1 - p) - e) / x);
+}
+
+// (-1)^n |a|^n for a whole n by the library's power, exact wherever the power
+// is representable.
+long double SignedPower(long double a, std::int64_t n) {
+  const long double r = LibraryPower(std::fabs(a), static_cast<long double>(n));
+  return n % 2 != 0 ? -r : r;
 }
 
 // E rounded half away from zero (the truncation of E + 0.5, or of E - 0.5 for
@@ -79,12 +141,20 @@ std::int32_t NearestWhole(long double E) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole)));
 }
 
-// A negative base a to the power num/den, den odd: (-1)^num |a|^(num/den).
-// The second power has a whole exponent, so it is an integer power when num
-// fits 32 bits, and the logarithm of a negative number otherwise.
+// A negative base a to the power num/den, den odd: (-1)^num |a|^(num/den)
+// for the exact fraction, whatever the size of num.
 long double OddRoot(long double a, std::int64_t num, std::int64_t den) {
-  const long double root = Power(-a, 1 / static_cast<long double>(den));
-  return Power(-root, static_cast<long double>(num));
+  const long double r = FractionPower(-a, num, den);
+  return num % 2 != 0 ? -r : r;
+}
+
+// A NaN operand (bound by the caller) makes the zero tests invalid
+// comparisons, as a comparison operator's are: the run ends with the
+// invalid-operation fault.
+bool NaNOperand(long double x, long double a) {
+  if (!std::isnan(x) && !std::isnan(a)) return false;
+  fpu::Raise(FE_INVALID);
+  return true;
 }
 
 } // namespace
@@ -95,6 +165,10 @@ long double OddRoot(long double a, std::int64_t num, std::int64_t den) {
 void TPolonaise_inverse::Op_pow() {
   --FTop;
   const long double x = X, a = A;
+  if (NaNOperand(x, a)) {
+    X = x + a;
+    return;
+  }
   if (x == 0) {
     X = 1;
     return;
@@ -105,12 +179,12 @@ void TPolonaise_inverse::Op_pow() {
     return;
   }
   if (a > 0) {
-    X = Power(a, x);
+    X = LibraryPower(a, x);
     return;
   }
   const std::int32_t n = NearestWhole(x);
   if (std::fabs(n / x - 1) < WholeTolerance) {
-    X = IntPower(a, n);
+    X = SignedPower(a, n);
     return;
   }
   std::int64_t num, den;
@@ -121,6 +195,10 @@ void TPolonaise_inverse::Op_pow() {
 void TPolonaise_inverse::Op_root() {
   --FTop;
   const long double x = X, a = A;
+  if (NaNOperand(x, a)) {
+    X = x + a;
+    return;
+  }
   if (x == 0) {
     if (a != 0) return SetError(21);
     X = 0;
@@ -132,13 +210,13 @@ void TPolonaise_inverse::Op_root() {
     return;
   }
   if (a > 0) {
-    X = Power(a, 1 / x);
+    X = RootPower(a, x);
     return;
   }
   const long double e = 1 / x;
   const std::int32_t n = NearestWhole(e);
   if (std::fabs(n * x - 1) < WholeTolerance) {
-    X = IntPower(a, n);
+    X = SignedPower(a, n);
     return;
   }
   std::int64_t num, den;

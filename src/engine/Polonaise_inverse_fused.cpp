@@ -91,12 +91,13 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
       t = op::Non(t);
       break;
       // Each form reads L and F, gives up on a division by zero (error 18,
-      // recorded by the step run), and computes.
+      // recorded by the step run) or by a NaN (its fault, raised by the step
+      // run), and computes.
 #define POLONAISE_FORM(Name, Case, Before, L, F)                                                                       \
   case Case: {                                                                                                         \
     Before;                                                                                                            \
     const long double l = L, f = F;                                                                                    \
-    if (Name == Div && f == 0.0L) {                                                                                    \
+    if (Name == Div && (f == 0.0L || std::isnan(f))) {                                                                 \
       Done = false;                                                                                                    \
       return 0.0L;                                                                                                     \
     }                                                                                                                  \

@@ -1,31 +1,60 @@
 // The gamma function: one branch per range of the argument, each reduced to a
-// rational or Stirling approximation on a small interval.
+// rational or Stirling approximation on a small interval, and Stirling's
+// formula formed in parts that keep it within a few ulps.
 #include <polonaise/FMath.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace polonaise {
 namespace {
 
 constexpr long double kFaultValue = 1.797693134862315e308L;
-constexpr long double kSqrt2Pi = 2.50662827463100050247L;
+constexpr long double kSqrt2Pi = 2.50662827463100050241576528481104525L;
 constexpr long double kPi = std::numbers::pi_v<long double>;
 // Below this, pi / (|Z sin(pi D)| Gamma(Z)) would leave the double range.
 constexpr long double kReflectionBound = 1.74756892189523061476E-308L;
 constexpr long double kNearZeroBound = 1.0L / 32.0L;
-constexpr long double kStirlingFitEnd = 1024.0L;
 constexpr long double kStirlingStart = 13.0L;
 // Gamma(Z), and with it Q of the reflection, leaves the extended range at
 // about 1755 while Gamma(-Z) is still representable: from here on the
-// reflection divides by the power in two halves.
+// reflection divides by the parts of Gamma(Z) in turn.
 constexpr long double kReflectionHugeGamma = 1700.0L;
 // From here on |Gamma(-Z)| < 1e-5000, below the smallest subnormal.
 constexpr long double kReflectionZero = 1800.0L;
 
-// The square root of x^(x - 1/2) e^-x, for powers too large to form whole.
-long double StirlingPowerHalf(long double X) { return std::exp((std::log(X) * (X - 0.5L) - X) * 0.5L); }
+// ln Gamma(x) - ((x - 1/2) ln x - x + ln sqrt(2 pi)) by Stirling's series up
+// to x^-19, for x >= 13: the first term left out is below 6e-23 there.
+long double StirlingSeries(long double x) {
+  static constexpr long double c[] = {
+      -174611.0L / 125400.0L, 43867.0L / 244188.0L, -3617.0L / 122400.0L, 1.0L / 156.0L,  -691.0L / 360360.0L,
+      1.0L / 1188.0L,         -1.0L / 1680.0L,      1.0L / 1260.0L,       -1.0L / 360.0L, 1.0L / 12.0L};
+  const long double w = 1.0L / x, w2 = w * w;
+  long double r = c[0];
+  for (std::size_t i = 1; i < std::size(c); ++i) r = r * w2 + c[i];
+  return r * w;
+}
+
+// The parts of Gamma(x) = sqrt(2 pi) h (h e) (1 + m) for x >= 13: the half
+// power h = x^((x - 1/2)/2), e = e^-x and m = e^series - 1. Forming
+// x^(x - 1/2) e^-x as e^((x - 1/2) ln x - x) would turn the rounding of an
+// exponent near 10^4 into thousands of ulps; each part here is within about
+// an ulp (the library's power, exponential and expm1 from exact arguments:
+// x - 1/2 is exact). The library's power may flag an overflow for a finite
+// result: the flag is kept only if it was raised before.
+struct StirlingParts {
+  long double half, exp, series;
+};
+
+StirlingParts Parts(long double x) {
+  const bool before = std::fetestexcept(FE_OVERFLOW) != 0;
+  const long double half = std::pow(x, (x - 0.5L) * 0.5L);
+  if (!before && std::isfinite(half)) std::feclearexcept(FE_OVERFLOW);
+  return {half, std::exp(-x), std::expm1(StirlingSeries(x))};
+}
 
 } // namespace
 
@@ -47,10 +76,9 @@ int GammaSign(long double X) {
 }
 
 long double GammaStirling(long double X) {
-  const long double w = 1.0L / X;
-  const long double s = X > kStirlingFitEnd ? PolyEval(w, StirlingLargeSeries, 5) : PolyEval(w, StirlingFitTable, 8);
-  const long double e = std::exp(std::log(X) * (X - 0.5L) - X);
-  return e * kSqrt2Pi * (w * s + 1.0L);
+  const StirlingParts p = Parts(X);
+  const long double g = kSqrt2Pi * p.half * (p.half * p.exp);
+  return g + g * p.series;
 }
 
 long double GammaNearZero(long double X, long double Z) {
@@ -82,11 +110,11 @@ long double Gamma(long double X) {
     }
     const long double zs = std::fabs(z * std::sin(kPi * d));
     if (z > kReflectionHugeGamma) {
-      // Gamma(z) nears the end of the range: divide by the two halves of its
-      // power in turn, so that the tiny result underflows gradually instead.
-      const long double w = 1.0L / z;
-      const long double half = StirlingPowerHalf(z);
-      return g * (kPi / (zs * kSqrt2Pi * (w * PolyEval(w, StirlingLargeSeries, 5) + 1.0L)) / half / half);
+      // Gamma(z) nears the end of the range: divide by its parts in turn, so
+      // that the tiny result underflows gradually at the last step instead.
+      const StirlingParts p = Parts(z);
+      const long double q = zs * kSqrt2Pi * (1.0L + p.series);
+      return g * (kPi / q / p.half / (p.half * p.exp));
     }
     const long double q = zs * GammaStirling(z);
     if (q <= kReflectionBound) return g * MathFaultValue(FaultOverflow);

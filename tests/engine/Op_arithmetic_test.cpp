@@ -54,6 +54,30 @@ TEST(Division, ByZeroOfEitherSignIsADomainError) {
   }
 }
 
+// A NaN divisor bound by the caller: its zero test is an invalid comparison,
+// and the run ends with that fault, whether the division is computed in the
+// fused form or by its handler.
+TEST(Division, ByANaNEndsTheRunWithTheInvalidOperationFault) {
+  const char* expressions[] = {"x 1 /", "x y /", "x 2 * 3 /", "y x / y /", "x y - y y * /"};
+  for (const char* expression : expressions) {
+    for (const bool steps : {false, true}) {
+      SCOPED_TRACE(std::string(expression) + (steps ? " by steps" : " fused"));
+      TPolonaise_inverse engine;
+      engine.FRaiseLevel = 0;
+      ASSERT_TRUE(engine.Compile(expression, "x y"));
+      engine.BindValues()[0] = std::nanl("");
+      engine.BindValues()[1] = 2;
+      try {
+        steps ? engine.RunSteps() : engine.Run();
+        ADD_FAILURE() << "no fault";
+      } catch (const FloatingPointFault& f) {
+        EXPECT_EQ(f.kind(), FloatingPointFault::Kind::InvalidOperation);
+      }
+      EXPECT_FALSE(engine.FError);
+    }
+  }
+}
+
 // Each comparison and its complement add up to exactly one.
 TEST(Comparison, ComplementsAddUpToOne) {
   const char* pairs[][2] = {{"<", ">="}, {">", "<="}, {"=", "<>"}};

@@ -1,13 +1,17 @@
 // "^" and "/^": the order of their tests, zero of either sign, negative bases
 // with whole and fractional exponents, the domain errors, the faults that end
 // a run, and their behaviour after an earlier fault.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "numeric/data/ReferenceData.h"
 #include "support/Calc.h"
 
 namespace polonaise {
@@ -72,7 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"RootNegativeIndex", "-2 4 /^", "0.5"}, TextCase{"RootZeroOfZero", "0 0 /^", "0"},
         TextCase{"RootOfZero", "2 0 /^", "0"}, TextCase{"RootCubeOfNegative", "3 -8 /^", "-2"},
         TextCase{"RootNegativeCubeOfNegative", "-3 -8 /^", "-0.5"}, TextCase{"RootReciprocalIsWhole", "0.5 -3 /^", "9"},
-        TextCase{"RootReciprocalIsThreeFifths", "3 5 / -32 /^", "-8"}),
+        TextCase{"RootReciprocalIsThreeFifths", "3 5 / -32 /^", "-8"},
+        // Exponents and numerators of any size, each power within a few ulps
+        // of its rule's exact value.
+        TextCase{"WholeExponentBeyond32Bits", "2147483648 -1 ^", "1"},
+        TextCase{"OddWholeExponentBeyond32Bits", "4294967297 -1 ^", "-1"},
+        // The fraction 171851143690/343702287379: 4^(1/2 + 1/687404574758).
+        TextCase{"JustAboveOneHalf", "0.500000000001 -4 ^", "2.00000000000403"},
+        TextCase{"NumeratorBeyond32Bits", "536479 -913737 / -1.52101349614245384689 ^", "-0.489540845260688"},
+        TextCase{"LargeWholeExponent", "1000000000 1.000000001 ^", "2.7182818271427"},
+        TextCase{"RootOfAHugeIndex", "3 1.32826173417502262733e4745 /^", "5.10224396213126E1581"}),
     [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 // ---- values to the last bit ----------------------------------------------------
@@ -110,7 +123,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, PowerValue,
                                          // B^|k| beyond the range: the result underflows, quietly.
                                          ValueCase{"ReciprocalOfAPowerBeyondRange", "-10000 10 ^", 0.0L},
                                          ValueCase{"OddReciprocalOfAPowerBeyondRange", "-5001 -10 ^", -0.0L},
-                                         ValueCase{"SubnormalReciprocal", "-16400 2 ^", 0x1p-16400L}),
+                                         ValueCase{"SubnormalReciprocal", "-16400 2 ^", 0x1p-16400L},
+                                         // The fraction 9000000001/3: an odd numerator beyond 32 bits,
+                                         // (-1/2)^(3e9) underflows quietly to a negative zero.
+                                         ValueCase{"NumeratorBeyond32BitsUnderflows", "3 9000000001 / -0.5 ^", -0.0L},
+                                         // Exact roots stay exact, though 1/x or num/den is rounded.
+                                         ValueCase{"SeventhRootOfNegative", "7 1 / -128 ^", -2.0L},
+                                         ValueCase{"FifthRootSquared", "5 2 / -243 ^", 9.0L},
+                                         ValueCase{"SixthRoot", "6 64 /^", 2.0L},
+                                         ValueCase{"NegativeCubeRootIndex", "-3 27 /^", 1.0L / 3},
+                                         ValueCase{"CubeRootOfALargeCube", "3 1860867 /^", 123.0L},
+                                         ValueCase{"CubeRootOfABinaryFraction", "3 0.001953125 /^", 0.125L},
+                                         ValueCase{"NinthRootOfANegativePowerOfTwo", "9 1 / -512 ^", -2.0L},
+                                         ValueCase{"ThirtyThirdRootOfNegative", "33 1 / 33 2 ^ \xB1 ^", -2.0L}),
                          [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
 
 // ---- domain errors ---------------------------------------------------------------
@@ -199,12 +224,95 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"ExponentTwoTo63", "9223372036854775808 -2 ^", Kind::InvalidOperation},
                     FaultCase{"ExponentMinusTwoTo63", "9223372036854775808 \xB1 -2 ^", Kind::InvalidOperation},
                     FaultCase{"RootReciprocalBeyondTwoTo63", "1e-19 -2 /^", Kind::InvalidOperation},
-                    // A numerator beyond 32 bits: the logarithm of a negative number.
-                    FaultCase{"NumeratorBeyond32Bits", "3 9000000001 / -2 ^", Kind::InvalidOperation},
-                    FaultCase{"WholeExponentBeyond32Bits", "2147483648 -1 ^", Kind::InvalidOperation},
-                    // Its fraction is 171851143690/343702287379, found at once.
-                    FaultCase{"JustAboveOneHalf", "0.500000000001 -4 ^", Kind::InvalidOperation}),
+                    // The fraction 9000000001/3: (-2)^(3e9) is beyond the range.
+                    FaultCase{"NumeratorBeyond32BitsBeyondRange", "3 9000000001 / -2 ^", Kind::Overflow}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// A NaN exponent or base bound by the caller: the zero tests are invalid
+// comparisons, and the run ends with that fault.
+TEST(PowerFault, ANaNOperandEndsTheRunWithTheInvalidOperationFault) {
+  const char* expressions[] = {"x 2 ^", "2 x ^", "x -2 ^", "x 0 ^", "0 x ^", "x 2 /^", "2 x /^", "x -8 /^", "0 x /^"};
+  for (const char* expression : expressions) {
+    for (const bool steps : {false, true}) {
+      SCOPED_TRACE(std::string(expression) + (steps ? " by steps" : " fused"));
+      TPolonaise_inverse engine;
+      engine.FRaiseLevel = 0;
+      ASSERT_TRUE(engine.Compile(expression, "x"));
+      engine.BindValues()[0] = std::nanl("");
+      std::optional<Kind> fault;
+      try {
+        steps ? engine.RunSteps() : engine.Run();
+      } catch (const FloatingPointFault& f) {
+        fault = f.kind();
+      }
+      EXPECT_EQ(fault, Kind::InvalidOperation);
+      EXPECT_FALSE(engine.FError);
+    }
+  }
+}
+
+// ---- accuracy against MPFR ---------------------------------------------------
+
+// Each path of the two operators, its operator and its bound in ulps of the
+// exact value of its rule (MPFR, tests/numeric/data/power.txt).
+struct AccuracyPath {
+  const char* name;
+  const char* expression;
+  double bound;
+  const char* what;
+};
+
+constexpr AccuracyPath kAccuracyPaths[] = {
+    {"pow", "x a ^", 4.0, "a > 0: a^x"},
+    {"root", "x a /^", 4.0, "a > 0: a^(1/x), x exact"},
+    {"negwhole", "x a ^", 4.0, "a < 0, x near a whole n: (-1)^n |a|^n"},
+    {"negfrac", "x a ^", 4.0, "a < 0, x = num/den: (-1)^num |a|^(num/den)"},
+    {"negroot", "x a /^", 4.0, "a < 0, 1/x = num/den: the same"},
+};
+
+// The C library on the same arguments: powl of the rounded exponent (with
+// the sign of the rule), and cbrtl for cube roots.
+long double Library(const test::Reference& row, bool root) {
+  const long double e = root ? 1 / row.x : row.x;
+  const long double n = std::round(e);
+  if (std::string_view(row.name).starts_with("negwhole")) return std::pow(row.a, n);
+  return std::copysign(std::pow(std::fabs(row.a), e), row.y);
+}
+
+TEST(PowerAccuracy, EveryPathWithinItsBoundOfMpfr) {
+  const auto rows = test::LoadReference("power.txt");
+  ASSERT_FALSE(rows.empty()) << "power.txt is missing or unreadable";
+  std::printf("Worst |error| in ulps of the exact value; the C library on the same arguments\n");
+  for (const AccuracyPath& path : kAccuracyPaths) {
+    TPolonaise_inverse engine;
+    engine.FRaiseLevel = 0;
+    ASSERT_TRUE(engine.Compile(path.expression, "x a"));
+    const bool root = std::string_view(path.expression) == "x a /^";
+    double worst = 0, library = 0, cbrt = 0;
+    long double at = 0, atBase = 0;
+    int count = 0;
+    for (const auto& row : rows) {
+      if (row.name != path.name) continue;
+      ++count;
+      SCOPED_TRACE(std::string(path.name) + " x = " + ExtendedToText(row.x) + ", a = " + ExtendedToText(row.a));
+      engine.BindValues()[0] = row.x;
+      engine.BindValues()[1] = row.a;
+      long double value = 0;
+      EXPECT_NO_THROW(value = engine.Run());
+      EXPECT_FALSE(engine.FError) << engine.ErrorMessageText();
+      const double error = std::fabs(test::UlpError(value, row));
+      EXPECT_LE(error, path.bound);
+      if (error > worst) worst = error, at = row.x, atBase = row.a;
+      library = std::max(library, std::fabs(test::UlpError(Library(row, root), row)));
+      if (row.name == "root" && row.x == 3) cbrt = std::max(cbrt, std::fabs(test::UlpError(std::cbrt(row.a), row)));
+    }
+    EXPECT_GT(count, 100) << path.name;
+    std::printf("  %-9s %-44s %6.2f (x = %.6Lg, a = %.6Lg); powl %.2f", path.name, path.what, worst, at, atBase,
+                library);
+    if (std::string_view(path.name) == "root") std::printf(", cbrtl %.2f", cbrt);
+    std::printf("\n");
+  }
+}
 
 // ---- after an earlier fault --------------------------------------------------------
 

@@ -183,24 +183,18 @@ TEST(GammaTables, StirlingSeriesHoldsItsExactFractions) {
   EXPECT_NE(StirlingFitTable[8], StirlingLargeSeries[5]);
 }
 
-// Gamma is formed as e^t with t = ln z (z - 1/2) - z for z = |x| > 13. The
-// exponent carries an absolute error of up to about 4 |ln z (z - 1/2)| units
-// of 2^-64 (the logarithm to an ulp, scaled by z - 1/2, then the product and
-// the difference each rounded), and e^t turns it into the same relative
-// error: that many ulps at most. Below 13 the recurrence and the rational
-// function round a dozen times at most.
-double GammaTolerance(long double x) {
-  const long double z = std::fabs(x);
-  if (z <= 13.0L) return 8.0;
-  return 8.0 + 4.0 * static_cast<double>(std::fabs(std::log(z) * (z - 0.5L)));
-}
+// The bound of every branch, in ulps of Gamma: wherever Gamma returns a
+// value, next to the poles too.
+constexpr double kGammaBound = 16.0;
 
 std::string GammaBranch(long double x) {
+  const bool nearPole = x < 0.5L && std::fabs(x - std::round(x)) < 1.0L / 32;
   if (x > 13.0L) return "Stirling (13, 171.6]";
   if (x < -1700.0L) return "reflection, |x| > 1700";
+  if (x < -13.0L && nearPole) return "reflection, next to a pole";
   if (x < -1024.0L) return "reflection, 1024 < |x| <= 1700";
   if (x < -13.0L) return "reflection, 13 < |x| <= 1024";
-  if (std::fabs(x) <= 1.0L / 32) return "near zero";
+  if (nearPole) return "recurrence, next to a pole";
   return x > 0 ? "recurrence (0, 13]" : "recurrence [-13, 0)";
 }
 
@@ -224,7 +218,7 @@ TEST(GammaAccuracy, EachBranchAgainstMpfr) {
     SCOPED_TRACE(static_cast<double>(row.x));
     const long double g = WithoutFault([&] { return Gamma(row.x); });
     const double error = test::UlpError(g, row);
-    EXPECT_LE(std::fabs(error), GammaTolerance(row.x));
+    EXPECT_LE(std::fabs(error), kGammaBound);
     Worst& w = worst[GammaBranch(row.x)];
     w.ours = std::max(w.ours, std::fabs(error));
     w.library = std::max(w.library, std::fabs(test::UlpError(std::tgamma(row.x), row)));
@@ -242,8 +236,8 @@ TEST(GammaAccuracy, StirlingBeyondTheDoubleRange) {
     SCOPED_TRACE(static_cast<double>(row.x));
     const long double g = WithoutFault([&] { return GammaStirling(row.x); });
     const double error = test::UlpError(g, row);
-    EXPECT_LE(std::fabs(error), GammaTolerance(row.x));
-    Worst& w = worst[row.x > 1024.0L ? "series (1024, 1700]" : "fitted table (171, 1024]"];
+    EXPECT_LE(std::fabs(error), kGammaBound);
+    Worst& w = worst[row.x > 1024.0L ? "(1024, 1700]" : "(171, 1024]"];
     w.ours = std::max(w.ours, std::fabs(error));
     w.library = std::max(w.library, std::fabs(test::UlpError(std::tgamma(row.x), row)));
   }

@@ -222,6 +222,20 @@ TEST(RationalApproxScan, EquallyGoodPairDoesNotReplaceTheBest) {
   EXPECT_EQ(log.best[3], (Fraction{2, 3}));
 }
 
+// At the last bit of the tolerance the search can stop on a pair that is not
+// in lowest terms: 5/3 misses the tolerance by the rounding of its recorded
+// value 5 x (1/3), and 15/9, recorded as 15 x (1/9), meets it. The routine
+// answers the first fraction in lowest terms that meets the tolerance, which
+// for a negative base turns the odd numerator 15 into an even one.
+TEST(RationalApproxScan, AtTheLastBitOfTheToleranceTheRoutineAnswersInLowestTerms) {
+  const long double x = 0xd.5555555548p-3L;
+  Fraction scan, fast;
+  ASSERT_EQ(Scan(x, 40, scan.num, scan.den), true);
+  EXPECT_EQ(scan, (Fraction{15, 9}));
+  ASSERT_TRUE(RationalApprox(x, 40, fast.num, fast.den));
+  EXPECT_EQ(fast, (Fraction{183251939428, 109951163657}));
+}
+
 // ---------------------------------------------------------------------------
 // Outside the accepted range: false, and the out-parameters keep their values.
 // ---------------------------------------------------------------------------

@@ -109,43 +109,37 @@ TEST(RealFactorial, NonFiniteArgumentsPassThroughAndBeyondTheRangeOverflows) {
   }
 }
 
-// Tolerances, in ulps of the reference:
+enum class Path { Whole, GammaBelow13, StirlingFrom13 };
+
+// Each path and its bound in ulps of the reference:
 // - whole |x| = n: n - 1 products, each rounded once by at most half an ulp.
 //   Their errors add up like a random walk of at most 1544 steps of about
 //   0.3 ulp (standard spread about 12 ulps); 48 is four spreads, and still a
 //   fifth of the 1e-17 that the factorial must reach.
-// - non-whole |x| >= 100: n! for the nearest whole n, times the ratio
-//   Gamma(|x| + 1) / Gamma(n + 1), whose logarithm is formed to about 1e-18:
-//   the whole tolerance plus 8 ulps.
-// - non-whole |x| < 100: |x| Gamma(|x|), with Gamma formed as e^t, t = ln z
-//   (z - 1/2) - z; the exponent's absolute error of up to 4 |ln z (z - 1/2)|
-//   units of 2^-64 becomes the same number of ulps (see FMath_test).
-constexpr double kWholeTolerance = 48.0;
-constexpr double kScaledTolerance = kWholeTolerance + 8.0;
+// - non-whole: sign(x) Gamma(|x| + 1) within 8 ulps, by the recurrence of
+//   Gamma below 13 and by Stirling's formula from 13 on.
+struct PathBound {
+  Path path;
+  const char* name;
+  double bound;
+};
 
-double GammaPathTolerance(long double a) {
-  if (a <= 13.0L) return 9.0;
-  return 9.0 + 4.0 * static_cast<double>(std::log(a) * (a - 0.5L));
+constexpr PathBound kPathBounds[] = {
+    {Path::Whole, "whole (product)", 48.0},
+    {Path::GammaBelow13, "non-whole, |x| < 13 (Gamma)", 8.0},
+    {Path::StirlingFrom13, "non-whole, |x| >= 13 (Stirling)", 8.0},
+};
+
+const PathBound& BoundOf(Path p) {
+  for (const PathBound& b : kPathBounds)
+    if (b.path == p) return b;
+  return kPathBounds[0];
 }
-
-enum class Path { Whole, GammaBelow100, ScaledFrom100 };
 
 Path PathOf(long double x) {
   const long double a = std::fabs(x);
   if (a == std::trunc(a)) return Path::Whole;
-  return a < 100.0L ? Path::GammaBelow100 : Path::ScaledFrom100;
-}
-
-const char* PathName(Path p) {
-  switch (p) {
-  case Path::Whole:
-    return "whole (product)";
-  case Path::GammaBelow100:
-    return "non-whole, |x| < 100 (Gamma)";
-  case Path::ScaledFrom100:
-    return "non-whole, |x| >= 100 (scaled n!)";
-  }
-  return "";
+  return a < 13.0L ? Path::GammaBelow13 : Path::StirlingFrom13;
 }
 
 TEST(RealFactorialAccuracy, SweepOverTheWholeRangeAgainstMpfr) {
@@ -164,18 +158,8 @@ TEST(RealFactorialAccuracy, SweepOverTheWholeRangeAgainstMpfr) {
     const Path path = PathOf(row.x);
     const double error = test::UlpError(f, row);
     const double relative = std::fabs(static_cast<double>((f - row.y) / row.y));
-    switch (path) {
-    case Path::Whole:
-      EXPECT_LE(std::fabs(error), kWholeTolerance);
-      break;
-    case Path::GammaBelow100:
-      EXPECT_LE(std::fabs(error), GammaPathTolerance(std::fabs(row.x)));
-      break;
-    case Path::ScaledFrom100:
-      EXPECT_LE(std::fabs(error), kScaledTolerance);
-      EXPECT_LE(relative, 1e-17);
-      break;
-    }
+    EXPECT_LE(std::fabs(error), BoundOf(path).bound);
+    EXPECT_LE(relative, 1e-17);
     Worst& w = worst[path];
     if (std::fabs(error) > w.ulps) w.ulps = std::fabs(error), w.at = row.x;
     w.relative = std::max(w.relative, relative);
@@ -187,13 +171,14 @@ TEST(RealFactorialAccuracy, SweepOverTheWholeRangeAgainstMpfr) {
   }
   std::printf("RealFactorial over %zu arguments in [-1545, 1545] (worst |error|)\n", rows.size());
   for (const auto& [path, w] : worst)
-    std::printf("  %-36s %8.2f ulps (relative %.2e) at %.21Lg; tgammal(|x| + 1) %.2f ulps\n", PathName(path), w.ulps,
-                w.relative, w.at, w.library);
+    std::printf("  %-36s %8.2f ulps (relative %.2e) at %.21Lg; tgammal(|x| + 1) %.2f ulps\n", BoundOf(path).name,
+                w.ulps, w.relative, w.at, w.library);
 }
 
 TEST(RealFactorialMonotonicity, ListedArgumentsFromOneHalfOnIncreaseStrictly) {
   // Gamma(x + 1) increases from x = 0.4616 on; the factorial of -x is the
-  // negation, so it decreases there.
+  // negation, so it decreases there. Arguments a few ulps apart next to 1 or
+  // 2 may give the same value: strictly only where the neighbours lie apart.
   const auto rows = test::LoadReference("factorial.txt");
   std::vector<long double> xs;
   for (const auto& row : rows)
@@ -201,16 +186,43 @@ TEST(RealFactorialMonotonicity, ListedArgumentsFromOneHalfOnIncreaseStrictly) {
   std::sort(xs.begin(), xs.end());
   ASSERT_GT(xs.size(), 1000u);
   for (std::size_t i = 1; i < xs.size(); ++i) {
+    if (xs[i] - xs[i - 1] < 0x1p-20L * xs[i]) continue;
     SCOPED_TRACE(static_cast<double>(xs[i]));
     EXPECT_LT(RealFactorial(xs[i - 1]), RealFactorial(xs[i]));
     EXPECT_GT(RealFactorial(-xs[i - 1]), RealFactorial(-xs[i]));
   }
 }
 
+// From x = 1 on, no value lies more than 4 ulps below the one before it: the
+// listed arguments, and every run of neighbouring extended reals across 13,
+// across 100 and next to whole numbers, where the paths meet.
+TEST(RealFactorialMonotonicity, NoDropOfMoreThanFourUlpsFromOne) {
+  std::vector<long double> xs;
+  for (const auto& row : test::LoadReference("factorial.txt"))
+    if (row.x >= 1.0L) xs.push_back(row.x);
+  for (const long double n :
+       {1.0L, 2.0L, 3.0L, 4.5L, 7.0L, 12.0L, 13.0L, 14.0L, 20.0L, 99.0L, 100.0L, 101.0L, 1544.0L}) {
+    long double below = n, above = n;
+    for (int k = 0; k < 64; ++k) {
+      xs.push_back(below = std::nextafter(below, 0.0L));
+      xs.push_back(above = std::nextafter(above, 2000.0L));
+    }
+  }
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  for (std::size_t i = 1; i < xs.size(); ++i) {
+    const long double before = RealFactorial(xs[i - 1]), after = RealFactorial(xs[i]);
+    int e;
+    std::frexp(before, &e);
+    const double drop = static_cast<double>(std::ldexp(before - after, 64 - e)); // in ulps of before
+    EXPECT_LE(drop, 4.0) << static_cast<double>(xs[i]);
+  }
+}
+
 TEST(RealFactorialMonotonicity, NoStepAt100) {
   // The arguments next to 100 are 2^-57 apart: one such step raises the
-  // factorial by about 3e-17 of itself, some 300 ulps, from the Gamma path
-  // through the product to the scaled product.
+  // factorial by about 3e-17 of itself, some 300 ulps, through the product
+  // at 100 and Stirling's formula on both sides.
   std::vector<long double> xs;
   for (int k = -16; k <= 16; ++k) xs.push_back(100.0L + k * 0x1p-57L);
   for (int k = -2048; k <= 2048; ++k) xs.push_back(100.0L + k * 0x1p-10L);

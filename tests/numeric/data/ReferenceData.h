@@ -15,11 +15,13 @@
 
 namespace polonaise::test {
 
-// One line: the function's name, the exact argument, the reference rounded to
-// the nearest extended real, and what that rounding left out in its ulps.
+// One line: the function's name, the exact argument (or the two operands x
+// and a of "x a ^" and "x a /^"), the reference rounded to the nearest
+// extended real, and what that rounding left out in its ulps.
 struct Reference {
   std::string name;
   long double x = 0;
+  long double a = 0; // the second operand, when the line has one
   long double y = 0;
   double rest = 0;
 };
@@ -47,18 +49,23 @@ inline std::vector<Reference> LoadReference(const std::string& file) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
-    std::string_view fields[4];
+    std::string_view fields[5];
     std::string_view rest(line);
-    for (auto& field : fields) {
+    std::size_t count = 0;
+    for (; count < 5; ++count) {
       const auto start = rest.find_first_not_of(' ');
-      if (start == std::string_view::npos) return {};
+      if (start == std::string_view::npos) break;
       rest.remove_prefix(start);
-      field = rest.substr(0, rest.find(' '));
-      rest.remove_prefix(field.size());
+      fields[count] = rest.substr(0, rest.find(' '));
+      rest.remove_prefix(fields[count].size());
     }
+    if (count < 4 || rest.find_first_not_of(' ') != std::string_view::npos) return {};
+    const std::size_t yAt = count - 2; // y and r are the last two fields
     Reference row;
     row.name = fields[0];
-    if (!ReadHex(fields[1], row.x) || !ReadHex(fields[2], row.y) || !ReadFraction(fields[3], row.rest)) return {};
+    if (!ReadHex(fields[1], row.x) || (count == 5 && !ReadHex(fields[2], row.a)) || !ReadHex(fields[yAt], row.y) ||
+        !ReadFraction(fields[yAt + 1], row.rest))
+      return {};
     rows.push_back(row);
   }
   return rows;
