@@ -249,13 +249,13 @@ private:
 
   std::vector<int> FOpcodes;
   std::vector<int> FOperandRefs;
-  T_Vecteur1_extended FStack;
+  T_Vecteur1_extended FStack = T_Vecteur1_extended(1); // never empty: SetError clears element 0
   T_Vecteur1_extended FValues;
   T_Vecteur1_extended FConstants;
   int FTop = 0;
   int FPC = 0;
   int FOperandPos = 0;
-  std::array<THandler, KeywordCount> FHandlers{};
+  std::array<THandler, KeywordCount> FHandlers = kHandlerTable;
   int FErrorCode = 3; // a new engine reports code 3 as a user error
   int FErrorType = 1;
   bool FRunnable = false; // a Compile ended with a whole program (whatever FError says)

@@ -135,13 +135,9 @@ const std::array<E::THandler, E::KeywordCount> E::kHandlerTable = {
     &E::Op_ge,   &E::Op_ge,   &E::Op_le,    &E::Op_le,    &E::Op_ne,        &E::Op_ne,  &E::Op_add, &E::Op_sub,
     &E::Op_mul,  &E::Op_div,  &E::Op_pow,   &E::Op_root};
 
-// The error record starts as its declarations say: before any compilation
-// the engine reports "Dépilage excessif !" as a user error, and evaluation
-// does nothing.
-TPolonaise_inverse::TPolonaise_inverse() {
-  FHandlers = kHandlerTable;
-  FStack.resize(1);
-}
+// Every field starts as declared: before any compilation the engine reports
+// "Dépilage excessif !" as a user error, and evaluation does nothing.
+TPolonaise_inverse::TPolonaise_inverse() = default;
 
 TPolonaise_inverse::~TPolonaise_inverse() = default;
 

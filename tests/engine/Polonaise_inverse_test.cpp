@@ -93,6 +93,23 @@ TEST(HandlerTable, BindsEachRowAndSharesTheAliases) {
   EXPECT_EQ(shared, 3);
 }
 
+// Outside the engine a handler cannot be called, nor its table read: a
+// handler needs a run in progress (its stack and operand position).
+template <class T>
+concept HandlerCallable = requires(T& engine) {
+  engine.Op_add();
+};
+template <class T>
+concept HandlerTableReadable = requires(const T& engine) {
+  engine.Handlers();
+};
+struct Open { // what the checks see when a member is reachable
+  void Op_add() {}
+  int Handlers() const { return 0; }
+};
+static_assert(HandlerCallable<Open> && HandlerTableReadable<Open>);
+static_assert(!HandlerCallable<E> && !HandlerTableReadable<E>);
+
 // Every code has its message and type; every type has its text.
 TEST(ErrorTable, EveryCodeHasAMessageAndAType) {
   const int typeOf[25] = {0, 6, 6, 6, 6, 5, 4, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
