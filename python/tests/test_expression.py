@@ -83,10 +83,12 @@ def test_values_that_are_not_real_numbers_are_refused():
             e.evaluate(x=value)
 
 
-def test_a_text_value_is_read_correctly_rounded_not_through_double():
+def test_text_and_big_int_values_are_read_correctly_rounded_not_through_double():
     third = polonaise.evaluate("x", "x", x="0.1")
     assert third == polonaise.parse("0.1") == np.longdouble(1) / 10
     assert third != np.longdouble(0.1)
+    # A Python int beyond 64 bits: 2**70 + 1 rounds to 2**70 (64-bit significand).
+    assert polonaise.evaluate("x", "x", x=2**70 + 1) == polonaise.parse(str(2**70)) == np.longdouble(2) ** 70
 
 
 def test_results_are_80_bit_not_rounded_through_double():
