@@ -8,8 +8,8 @@ over NumPy arrays.
     18.0
 
 Every value is read into the engine's extended real exactly (float32,
-float64, longdouble, integers up to 64 bits, booleans; a str is read as a
-decimal number, correctly rounded) and every result is the engine's own
+float64, longdouble, integers up to 64 bits, booleans; a str, or a Python
+int beyond 64 bits, is read as a decimal number, correctly rounded) and every result is the engine's own
 80-bit value, in an np.longdouble array of the broadcast shape.
 """
 
@@ -89,6 +89,8 @@ def _default_threads() -> int:
 def _as_array(value: Values, name: str) -> np.ndarray:
     if isinstance(value, (str, bytes)):
         return np.asarray(parse(value))
+    if isinstance(value, int) and not -(2**63) <= value < 2**64:
+        return np.asarray(parse(str(value)))  # beyond NumPy's integers: read correctly rounded
     a = np.asarray(value)
     kind = a.dtype.kind
     if kind not in "fiub":

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -365,7 +366,13 @@ py::object Evaluate(Program& program, const py::list& arrays, py::array_t<long d
     };
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(parts - 1));
-    for (std::int64_t p = 1; p < parts; ++p) pool.emplace_back(work, p);
+    for (std::int64_t p = 1; p < parts; ++p) {
+      try {
+        pool.emplace_back(work, p);
+      } catch (const std::system_error&) { // no thread to be had: this one does the part
+        work(p);
+      }
+    }
     work(0);
     for (auto& t : pool) t.join();
   }

@@ -1,3 +1,6 @@
+import ast
+import concurrent.futures
+import pathlib
 import pickle
 import sys
 import threading
@@ -80,10 +83,12 @@ def test_values_that_are_not_real_numbers_are_refused():
             e.evaluate(x=value)
 
 
-def test_a_text_value_is_read_correctly_rounded_not_through_double():
+def test_text_and_big_int_values_are_read_correctly_rounded_not_through_double():
     third = polonaise.evaluate("x", "x", x="0.1")
     assert third == polonaise.parse("0.1") == np.longdouble(1) / 10
     assert third != np.longdouble(0.1)
+    # A Python int beyond 64 bits: 2**70 + 1 rounds to 2**70 (64-bit significand).
+    assert polonaise.evaluate("x", "x", x=2**70 + 1) == polonaise.parse(str(2**70)) == np.longdouble(2) ** 70
 
 
 def test_results_are_80_bit_not_rounded_through_double():
@@ -187,6 +192,13 @@ def test_threads_give_identical_results_and_the_first_failing_row():
     for threads in (2, 3, 8):
         values, codes = e.evaluate(x=x, y=y, errors="codes", threads=threads)
         assert bits(values) == bits(one_values) and (codes == one_codes).all()
+    # One expression used from several Python threads at once: each run takes
+    # an engine of its own.
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        runs = [pool.submit(e.evaluate, x=x, y=y, errors="codes", threads=2) for _ in range(6)]
+        for run in runs:
+            values, codes = run.result()
+            assert bits(values) == bits(one_values) and (codes == one_codes).all()
     # The first failure is reported even when a later part fails first.
     y = np.full(100_000, 1.0)
     y[[9_000, 71_000, 95_000]] = -10
@@ -269,3 +281,15 @@ def test_parse_is_correctly_rounded_and_refuses_what_is_not_a_number():
         polonaise.parse("1E5000")
     with pytest.raises(TypeError):
         polonaise.format([1, 2])
+
+
+def test_the_stubs_of_the_extension_name_what_it_holds():
+    from polonaise import _polonaise
+
+    stub = ast.parse((pathlib.Path(polonaise.__file__).parent / "_polonaise.pyi").read_text())
+    declared = {n.name for n in stub.body if isinstance(n, (ast.FunctionDef, ast.ClassDef))}
+    declared |= {n.target.id for n in stub.body if isinstance(n, ast.AnnAssign)}
+    assert declared == {n for n in dir(_polonaise) if not n.startswith("_")}
+    program = next(n for n in stub.body if isinstance(n, ast.ClassDef) and n.name == "Program")
+    members = {n.name for n in program.body if isinstance(n, ast.FunctionDef) and not n.name.startswith("_")}
+    assert members == {n for n in dir(_polonaise.Program) if not n.startswith("_")}
