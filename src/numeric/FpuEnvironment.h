@@ -94,13 +94,22 @@ private:
 class Environment {
 public:
   Environment() noexcept : FControl(X87Control()), FStatus(X87Status()), FCsr(SseControl()) {
-    if ((FControl & kX87Modes) != kX87Wanted)
-      SetX87Control(static_cast<std::uint16_t>((FControl & ~kX87Modes) | kX87Wanted));
+    FX87 = (FControl & kX87Modes) != kX87Wanted;
+    if (FX87) SetX87Control(static_cast<std::uint16_t>((FControl & ~kX87Modes) | kX87Wanted));
     if ((FCsr & kSseModes) != kSseWanted) SetSseControl((FCsr & ~kSseModes) | kSseWanted);
   }
   ~Environment() {
-    if (X87Control() != FControl || ((X87Status() ^ FStatus) & kX87FlagBits) != 0)
-      SetX87FlagsAndControl(FStatus, FControl);
+    if (((X87Status() ^ FStatus) & kX87FlagBits) != 0) {
+      // The engine raised flags of its own. A caller with none is given a
+      // clean status word by one cheap instruction; otherwise the flags are
+      // written back through the environment image.
+      if ((FStatus & kX87FlagBits) == 0 && !FX87)
+        __asm__ volatile("fnclex" : : : "memory");
+      else
+        SetX87FlagsAndControl(FStatus, FControl);
+    } else if (FX87) {
+      SetX87Control(FControl);
+    }
     if (SseControl() != FCsr) SetSseControl(FCsr);
   }
   Environment(const Environment&) = delete;
@@ -109,6 +118,7 @@ public:
 private:
   std::uint16_t FControl, FStatus;
   std::uint32_t FCsr;
+  bool FX87 = false; // the caller's x87 modes were not the engine's
 };
 
 #else
