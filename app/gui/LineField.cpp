@@ -240,6 +240,8 @@ TLineField::Slice TLineField::Lay(qsizetype from, qsizetype to) const {
   option.setWrapMode(QTextOption::NoWrap);
   slice.Layout->setTextOption(option);
   slice.Layout->setCacheEnabled(true);
+  if (!Preedit.isEmpty() && Cursor >= from && Cursor <= to)
+    slice.Layout->setPreeditArea(static_cast<int>(Cursor - from), Preedit);
   slice.Layout->beginLayout();
   slice.Layout->createLine();
   slice.Layout->endLayout();
@@ -620,6 +622,10 @@ void TLineField::inputMethodEvent(QInputMethodEvent* e) {
     Replace(from, to, commit, false);
   } else if (!commit.isEmpty()) {
     Insert(commit, false);
+  }
+  if (Preedit != e->preeditString()) {
+    Preedit = e->preeditString();
+    Changed();
   }
   e->accept();
 }
