@@ -222,7 +222,7 @@ TLineField::Slice TLineField::Lay(qsizetype from, qsizetype to) const {
   const qsizetype size = Text.size();
   from = std::clamp<qsizetype>(from, 0, size);
   to = std::clamp<qsizetype>(to, from, size);
-  while (from > 0 && (Text[from].isLowSurrogate() || Text[from].isMark())) --from;
+  while (from > 0 && from < size && (Text[from].isLowSurrogate() || Text[from].isMark())) --from;
   while (to < size && (Text[to].isLowSurrogate() || Text[to].isMark())) ++to;
 
   QString shown = Text.mid(from, to - from);
