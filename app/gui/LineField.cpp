@@ -222,7 +222,7 @@ TLineField::Slice TLineField::Lay(qsizetype from, qsizetype to) const {
   const qsizetype size = Text.size();
   from = std::clamp<qsizetype>(from, 0, size);
   to = std::clamp<qsizetype>(to, from, size);
-  while (from > 0 && (Text[from].isLowSurrogate() || Text[from].isMark())) --from;
+  while (from > 0 && from < size && (Text[from].isLowSurrogate() || Text[from].isMark())) --from;
   while (to < size && (Text[to].isLowSurrogate() || Text[to].isMark())) ++to;
 
   QString shown = Text.mid(from, to - from);
@@ -240,6 +240,8 @@ TLineField::Slice TLineField::Lay(qsizetype from, qsizetype to) const {
   option.setWrapMode(QTextOption::NoWrap);
   slice.Layout->setTextOption(option);
   slice.Layout->setCacheEnabled(true);
+  if (!Preedit.isEmpty() && Cursor >= from && Cursor <= to)
+    slice.Layout->setPreeditArea(static_cast<int>(Cursor - from), Preedit);
   slice.Layout->beginLayout();
   slice.Layout->createLine();
   slice.Layout->endLayout();
@@ -620,6 +622,10 @@ void TLineField::inputMethodEvent(QInputMethodEvent* e) {
     Replace(from, to, commit, false);
   } else if (!commit.isEmpty()) {
     Insert(commit, false);
+  }
+  if (Preedit != e->preeditString()) {
+    Preedit = e->preeditString();
+    Changed();
   }
   e->accept();
 }

@@ -117,6 +117,7 @@ private:
   qsizetype PreviousWord(qsizetype position) const;
 
   QString Text;
+  QString Preedit; // an input method's composition, shown at the cursor
   qsizetype Cursor = 0;
   qsizetype Anchor = 0;
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QSignalSpy>
 #include <QTest>
@@ -56,6 +57,7 @@ private slots:
   void editing_data();
   void editing();
   void setTextKeepsNoHistory();
+  void inputMethod();
   void longTextView_data();
   void longTextView();
   void clickPlacesTheCursorWhereItIsDrawn_data();
@@ -166,6 +168,29 @@ void LineFieldTest::setTextKeepsNoHistory() {
   QSignalSpy spy(field.get(), &TLineField::textChanged);
   field->setText(QStringLiteral("abc"));
   QCOMPARE(spy.size(), 0);
+}
+
+// A composition in progress is shown at the cursor but is not yet text; its
+// commit is one change.
+void LineFieldTest::inputMethod() {
+  field->setText(QStringLiteral("ab"));
+  field->setCursorPosition(1);
+  const QImage plain = Picture(field.get());
+  QSignalSpy spy(field.get(), &TLineField::textChanged);
+
+  QInputMethodEvent composing(QStringLiteral("e"), {});
+  QApplication::sendEvent(field.get(), &composing);
+  QCOMPARE(field->text(), QStringLiteral("ab"));
+  QCOMPARE(spy.size(), 0);
+  QVERIFY(Picture(field.get()) != plain);
+
+  QInputMethodEvent committed;
+  committed.setCommitString(QStringLiteral("é"));
+  QApplication::sendEvent(field.get(), &committed);
+  QCOMPARE(field->text(), QStringLiteral("aéb"));
+  QCOMPARE(field->cursorPosition(), 2);
+  QCOMPARE(spy.size(), 1);
+  QCOMPARE(Picture(field.get()), Picture(MakeField(QStringLiteral("aéb")).get()));
 }
 
 void LineFieldTest::longTextView_data() {
