@@ -55,8 +55,10 @@ TEST(FoldedIndex, CraftedCollisionsStayShortAndAreFound) {
 }
 
 TEST(FoldedIndex, OrdinaryTextsKeepTheProcessKey) {
+  std::vector<std::string> texts; // the index holds views: the texts outlive it
+  for (int i = 0; i < 200000; ++i) texts.push_back(std::to_string(i));
   FoldedIndex index;
-  for (int i = 0; i < 200000; ++i) index.FindOrInsert(std::to_string(i), i);
+  for (int i = 0; i < 200000; ++i) index.FindOrInsert(texts[static_cast<std::size_t>(i)], i);
   EXPECT_EQ(index.Rekeyed(), 0);
   EXPECT_EQ(index.Find("199999"), 199999);
 }

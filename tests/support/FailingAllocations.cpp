@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <new>
 
-namespace polonaise::test {
+namespace {
 thread_local int gAllowedAllocations = -1;
 }
 
+void polonaise::test::AllowAllocations(int Allowed) noexcept { gAllowedAllocations = Allowed; }
+
 void* operator new(std::size_t size) {
-  using polonaise::test::gAllowedAllocations;
   if (gAllowedAllocations == 0) throw std::bad_alloc();
   if (gAllowedAllocations > 0) --gAllowedAllocations;
   if (void* p = std::malloc(size ? size : 1)) return p;

@@ -5,11 +5,12 @@
 
 namespace polonaise::test {
 
-extern thread_local int gAllowedAllocations; // -1: no limit
+// How many more allocations of this thread succeed; -1: no limit.
+void AllowAllocations(int Allowed) noexcept;
 
 struct FailingAllocations {
-  explicit FailingAllocations(int Allowed) { gAllowedAllocations = Allowed; }
-  ~FailingAllocations() { gAllowedAllocations = -1; }
+  explicit FailingAllocations(int Allowed) { AllowAllocations(Allowed); }
+  ~FailingAllocations() { AllowAllocations(-1); }
   FailingAllocations(const FailingAllocations&) = delete;
   FailingAllocations& operator=(const FailingAllocations&) = delete;
 };
