@@ -43,7 +43,9 @@ void AddField(void* field, std::size_t length, void* data) {
 
 // A field written back, quoted when it must be.
 void WriteField(std::string& out, std::string_view field, char separator) {
-  if (field.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string_view::npos) {
+  bool plain = true;
+  for (char c : field) plain &= c != separator && c != '"' && c != '\r' && c != '\n';
+  if (plain) {
     out.append(field);
     return;
   }

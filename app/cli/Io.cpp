@@ -56,7 +56,7 @@ void Output::WriteAll(std::string_view text) {
 }
 
 namespace {
-constexpr std::size_t kFirstCapacity = 1 << 20;
+constexpr std::size_t kFirstCapacity = 1 << 23;
 }
 
 Input::Input(int fd, std::string name) : FFd(fd), FName(std::move(name)) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -527,6 +528,47 @@ TEST(Cli, NoProgressLineWhenStandardErrorIsNotATerminal) {
   const Result r = RunCli({"x y +", "x y"}, rows);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
+}
+
+// With standard error on a terminal, a run that lasts shows its progress and
+// erases it at the end; the answers on standard output are untouched.
+TEST(Cli, ProgressLineOnATerminalIsErasedAtTheEnd) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(slave, 2);
+    for (int fd : {in[0], in[1], out[0], out[1], master, slave}) close(fd);
+    execl(POLONAISE_CLI_PATH, POLONAISE_CLI_PATH, "x 1 +", "x", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int fd : {in[0], out[1], slave}) close(fd);
+  std::string answers, terminal;
+  for (int i = 0; i < 8; ++i) { // 1.6 s of rows
+    ASSERT_EQ(write(in[1], "1\n", 2), 2);
+    usleep(200000);
+  }
+  close(in[1]);
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) answers.append(buf, static_cast<std::size_t>(n));
+  int status;
+  waitpid(pid, &status, 0);
+  for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 100) > 0;) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    terminal.append(buf, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  close(master);
+  EXPECT_EQ(answers, "2\n2\n2\n2\n2\n2\n2\n2\n");
+  EXPECT_NE(terminal.find(" lignes, "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find(" lignes/s"), std::string::npos) << terminal;
+  EXPECT_TRUE(terminal.ends_with("\r\033[K")) << terminal;
 }
 
 // A row longer than the memory the process may have is that row's error,
