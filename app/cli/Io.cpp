@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 namespace cli {
+namespace {
+constexpr std::size_t kFirstCapacity = 1 << 23;
+}
 
 SystemError::SystemError(const std::string& what, int error)
     : std::runtime_error(what + " : " + std::strerror(error)), FError(error) {}
@@ -55,11 +58,8 @@ void Output::WriteAll(std::string_view text) {
   }
 }
 
-namespace {
-constexpr std::size_t kFirstCapacity = 1 << 23;
-}
-
-Input::Input(int fd, std::string name) : FFd(fd), FName(std::move(name)) {
+Input::Input(int fd, std::string name)
+    : FFd(fd), FName(std::move(name)), FData(new char[kFirstCapacity]), FCapacity(kFirstCapacity) {
   struct stat st;
   if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) FKnownSize = static_cast<std::size_t>(st.st_size);
   FClose = fd > 2;
@@ -93,9 +93,9 @@ std::size_t Input::Read() {
     FBegin = 0;
   }
   if (FEnd == FCapacity) {
-    const std::size_t capacity = FCapacity ? FCapacity * 2 : kFirstCapacity;
+    const std::size_t capacity = FCapacity * 2;
     char* data = new char[capacity]; // may throw std::bad_alloc: the caller reports the row
-    if (FEnd) std::memcpy(data, FData, FEnd);
+    std::memcpy(data, FData, FEnd);
     delete[] FData;
     FData = data;
     FCapacity = capacity;

@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -152,7 +153,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
   if (digitsOption->count() && (options.digits < 15 || options.digits > 21))
     return Usage("--digits attend un nombre de 15 \xC3\xA0 21");
   if (jobsOption->count() && jobs < 1) return Usage("--jobs attend un nombre positif");
-  options.jobs = jobsOption->count() ? static_cast<unsigned>(jobs) : AvailableCores();
+  options.jobs = jobsOption->count() ? static_cast<unsigned>(std::min(jobs, 256)) : AvailableCores();
   if (!separator.empty()) {
     if (separator == "," || separator == ";")
       options.separator = separator[0];

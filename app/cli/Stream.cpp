@@ -55,7 +55,7 @@ void SkipByteOrderMark(Input& input) {
   static constexpr char kMark[] = "\xEF\xBB\xBF";
   for (;;) {
     const std::size_t n = std::min<std::size_t>(input.Size(), 3);
-    if (std::memcmp(input.Data(), kMark, n) != 0) return;
+    if (n > 0 && std::memcmp(input.Data(), kMark, n) != 0) return;
     if (n == 3) {
       input.Consume(3);
       return;

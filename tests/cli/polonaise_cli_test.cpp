@@ -409,6 +409,7 @@ TEST(Cli, FailuresOfInputAndOutputAreReportedWithTheSystemsReason) {
 class Coprocess {
 public:
   explicit Coprocess(const std::vector<std::string>& args) {
+    signal(SIGPIPE, SIG_IGN); // a child that ends early fails the test, not the test program
     int in[2], out[2];
     EXPECT_EQ(pipe(in), 0);
     EXPECT_EQ(pipe(out), 0);
