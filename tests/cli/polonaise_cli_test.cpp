@@ -515,7 +515,7 @@ TEST(Cli, ParallelOutputIsThatOfOneThread) {
     EXPECT_TRUE(many.out == one.out) << jobs << " threads differ";
     EXPECT_EQ(many.err, one.err);
   }
-  const std::string csv = "x,\"y\"\n" + MixedRows(300000, ',') + "\"1\n\",2\n";
+  const std::string csv = "x,\"y\"\n" + MixedRows(700000, ',') + "\"1\n\",2\n"; // more than one block
   const Result csvOne = RunCli({"-j", "1", "--csv", "-e", "x y /", "-e", "y x -"}, csv);
   const Result csvTwo = RunCli({"-j", "2", "--csv", "-e", "x y /", "-e", "y x -"}, csv);
   EXPECT_EQ(csvOne.status, 1);
@@ -572,15 +572,12 @@ TEST(Cli, ProgressLineOnATerminalIsErasedAtTheEnd) {
   EXPECT_TRUE(terminal.ends_with("\r\033[K")) << terminal;
 }
 
-// A row longer than the memory the process may have is that row's error,
-// after the answers of the rows before it; the rows after it go on.
-TEST(Cli, RowTooLongForMemoryIsThatRowsError) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address space limit does not fit the sanitizer's shadow memory";
-#endif
+// Runs the command line under a 128 MB address-space limit, with a row of
+// 100 MB between the given texts; returns what it wrote and its status.
+Result RunUnderMemoryLimit(const std::vector<std::string>& args, const std::string& before, const std::string& after) {
+  const std::string errPath = TempPath("limit_err");
   int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
+  if (pipe(in) != 0 || pipe(out) != 0) return {"", "", -1};
   const pid_t pid = fork();
   if (pid == 0) {
     const rlimit limit{128u << 20, 128u << 20};
@@ -588,36 +585,59 @@ TEST(Cli, RowTooLongForMemoryIsThatRowsError) {
     dup2(in[0], 0);
     dup2(out[1], 1);
     for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-    if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, 2);
-    execl(POLONAISE_CLI_PATH, POLONAISE_CLI_PATH, "-j", "1", "x 1 +", "x", static_cast<char*>(nullptr));
+    if (const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); err >= 0) dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(POLONAISE_CLI_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(POLONAISE_CLI_PATH, argv.data());
     _exit(127);
   }
   close(in[0]);
   close(out[1]);
-  std::string output;
+  Result r{"", "", -1};
   std::thread reader([&] {
     char buf[4096];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<std::size_t>(n));
   });
-  signal(SIGPIPE, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN); // the tool may end before reading everything
   const std::string block(1 << 20, '7');
-  bool sent = write(in[1], "1\n2", 3) == 3;
+  bool sent = write(in[1], before.data(), before.size()) == ssize_t(before.size());
   for (int i = 0; i < 100 && sent; ++i) sent = write(in[1], block.data(), block.size()) == ssize_t(block.size());
-  sent = sent && write(in[1], "\n3\n", 3) == 3;
+  if (sent) sent = write(in[1], after.data(), after.size()) == ssize_t(after.size());
   close(in[1]);
   reader.join();
   close(out[0]);
   int status;
   waitpid(pid, &status, 0);
-  EXPECT_TRUE(sent);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  const std::size_t first = output.find('\n');
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = ReadFile(errPath);
+  std::remove(errPath.c_str());
+  return r;
+}
+
+// A row longer than the memory the process may have is that row's error,
+// after the answers of the rows before it; the rows after it go on. In a CSV
+// file, where a record may span lines, it ends the run after the records
+// before it.
+TEST(Cli, RowTooLongForMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address space limit does not fit the sanitizer's shadow memory";
+#endif
+  const Result plain = RunUnderMemoryLimit({"-j", "1", "x 1 +", "x"}, "1\n2", "\n3\n");
+  EXPECT_EQ(plain.status, 1);
+  const std::size_t first = plain.out.find('\n');
   ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(output.substr(0, first + 1), "2\n");
-  EXPECT_EQ(output.rfind("M\xC3\xA9moire : ligne trop longue", first + 1), first + 1) << output.substr(0, 200);
-  EXPECT_TRUE(output.ends_with("\n4\n")) << output.substr(0, 200);
-  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 3);
+  EXPECT_EQ(plain.out.substr(0, first + 1), "2\n");
+  EXPECT_EQ(plain.out.rfind("M\xC3\xA9moire : ligne trop longue", first + 1), first + 1) << plain.out.substr(0, 200);
+  EXPECT_TRUE(plain.out.ends_with(")\n4\n")) << plain.out.substr(0, 200);
+  EXPECT_EQ(std::count(plain.out.begin(), plain.out.end(), '\n'), 3);
+  EXPECT_EQ(plain.err, "polonaise-cli: 1 ligne en \xC3\xA9"
+                       "chec sur 3 : 2\n");
+
+  const Result csv = RunUnderMemoryLimit({"-j", "1", "--csv", "x 1 +"}, "x\n1\n2", "\n3\n");
+  EXPECT_EQ(csv.status, 1);
+  EXPECT_EQ(csv.out, "x,r\xC3\xA9sultat\n1,2\n");
+  EXPECT_NE(csv.err.find("trop long pour la m\xC3\xA9moire disponible"), std::string::npos) << csv.err;
 }
 
 } // namespace
