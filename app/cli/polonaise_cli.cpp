@@ -38,21 +38,22 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 // One evaluation of every expression with the values given; one result per
-// column, errors in place.
-bool OneRow(const Job& job, const std::string& values, std::string& line) {
+// column, errors in place, and each error also in `errors`.
+bool OneRow(const Job& job, const std::string& values, std::string& line, std::vector<std::string>& errors) {
   Evaluator evaluator(job);
   std::string error, cell;
+  line.clear();
   if (!evaluator.BindRow(values, error)) {
-    line = error;
+    for (std::size_t i = 0; i < job.ExpressionCount(); ++i) line.append(i ? "\t" : "").append(error);
+    errors.push_back(error);
     return false;
   }
-  bool ok = true;
-  line.clear();
   for (std::size_t i = 0; i < job.ExpressionCount(); ++i) {
-    ok &= evaluator.Run(i, cell);
+    if (!evaluator.Run(i, cell))
+      errors.push_back(job.ExpressionCount() > 1 ? "expression " + std::to_string(i + 1) + " : " + cell : cell);
     line.append(i ? "\t" : "").append(cell);
   }
-  return ok;
+  return errors.empty();
 }
 
 int Run(const Options& options, const std::vector<std::string>& expressions, bool lineEach) {
@@ -68,10 +69,8 @@ int Run(const Options& options, const std::vector<std::string>& expressions, boo
       if (!expression.empty()) {
         Job job;
         std::string line = job.Prepare({expression}, names, format);
-        if (line.empty() && OneRow(job, options.values.value_or(""), line)) {
-        } else {
-          row.Fail();
-        }
+        std::vector<std::string> errors;
+        if (!line.empty() || !OneRow(job, options.values.value_or(""), line, errors)) row.Fail();
         output.Append(line);
       }
       output.Append("\n");
@@ -102,17 +101,16 @@ int Run(const Options& options, const std::vector<std::string>& expressions, boo
     return summary.failed ? kFailed : kOk;
   }
 
-  // One evaluation: the result on standard output, an error on standard error.
+  // One evaluation: the results on standard output, every error on standard
+  // error (and in its column when there are several expressions).
   std::string line;
-  const bool ok = OneRow(job, options.values.value_or(""), line);
+  std::vector<std::string> errors;
+  const bool ok = OneRow(job, options.values.value_or(""), line, errors);
   if (ok || expressions.size() > 1) {
     output.Line(line);
     output.Flush();
   }
-  if (!ok)
-    Complain(expressions.size() > 1 ? std::string("une expression a \xC3\xA9"
-                                                  "chou\xC3\xA9")
-                                    : line);
+  for (const std::string& error : errors) Complain(error);
   return ok ? kOk : kFailed;
 }
 

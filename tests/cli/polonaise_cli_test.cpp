@@ -184,6 +184,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "chec sur 2 : 2\n"},
         CliCase{
             "SeveralExpressionsOneEvaluation", {"-e", "x 1 +", "--expression", "x 2 *", "x", "5"}, "", "6\t10\n", 0},
+        CliCase{"SeveralExpressionsOneEvaluationErrors",
+                {"-e", "x 0 /", "-e", "x 1 +", "-e", "0 x /", "x", "5"},
+                "",
+                "0\t6\tDomaine : / : x = 0 ! (jeton 3 : /)\n",
+                1,
+                "polonaise-cli: expression 3 : Domaine : / : x = 0 ! (jeton 3 : /)\n"},
         CliCase{"SeveralExpressionsRowError",
                 {"-e", "x", "-e", "x", "x"},
                 "a\n",
