@@ -89,10 +89,9 @@ class CsvMode : public Mode {
 public:
   CsvMode(const Job& job, unsigned threads, char separator, std::string lineEnd, std::vector<std::size_t> columns,
           std::vector<std::string> columnNames)
-      : FThreads(threads), FSeparator(separator), FLineEnd(std::move(lineEnd)), FColumns(std::move(columns)),
+      : FJob(job), FThreads(threads), FSeparator(separator), FLineEnd(std::move(lineEnd)), FColumns(std::move(columns)),
         FPositions(std::move(columnNames)) {
     for (Thread& t : FThreads) {
-      t.evaluator = std::make_unique<Evaluator>(job);
       csv_init(&t.parser, 0);
       csv_set_delim(&t.parser, static_cast<unsigned char>(separator));
       csv_set_space_func(&t.parser, NoSpace);
@@ -143,6 +142,7 @@ public:
 
   void Process(unsigned k, std::string_view text, PartResult& result) override {
     Thread& t = FThreads[k];
+    if (!t.evaluator) t.evaluator = std::make_unique<Evaluator>(FJob);
     t.mode = this;
     t.result = &result;
     csv_parse(&t.parser, text.data(), text.size(), AddThreadField, EndRecord, &t);
@@ -150,7 +150,9 @@ public:
   }
 
 private:
-  struct Thread {
+  // What a thread works with, on cache lines of its own; its engines are
+  // made by the thread itself, in its own memory.
+  struct alignas(64) Thread {
     csv_parser parser;
     std::unique_ptr<Evaluator> evaluator;
     Record record;
@@ -198,6 +200,7 @@ private:
     ++result.rows;
   }
 
+  const Job& FJob;
   std::vector<Thread> FThreads;
   char FSeparator;
   std::string FLineEnd;

@@ -4,9 +4,7 @@
 
 namespace cli {
 
-PlainMode::PlainMode(const Job& job, unsigned threads) : FThreads(threads) {
-  for (Thread& t : FThreads) t.evaluator = std::make_unique<Evaluator>(job);
-}
+PlainMode::PlainMode(const Job& job, unsigned threads) : FJob(job), FThreads(threads) {}
 
 std::size_t PlainMode::Ready(const char* data, std::size_t size, bool eof) {
   if (eof) return size;
@@ -22,6 +20,7 @@ std::size_t PlainMode::Split(const char* data, std::size_t size, std::size_t tar
 
 void PlainMode::Process(unsigned k, std::string_view text, PartResult& result) {
   Thread& t = FThreads[k];
+  if (!t.evaluator) t.evaluator = std::make_unique<Evaluator>(FJob);
   Evaluator& evaluator = *t.evaluator;
   const std::size_t expressions = evaluator.GetJob().ExpressionCount();
   std::string& out = result.out;

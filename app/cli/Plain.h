@@ -19,10 +19,13 @@ public:
   std::string LongRow(std::size_t bytes) override;
 
 private:
-  struct Thread {
+  // What a thread works with, on cache lines of its own; its engines are
+  // made by the thread itself, in its own memory.
+  struct alignas(64) Thread {
     std::unique_ptr<Evaluator> evaluator;
     std::string cell, error;
   };
+  const Job& FJob;
   std::vector<Thread> FThreads;
 };
 

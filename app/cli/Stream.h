@@ -13,8 +13,8 @@
 
 namespace cli {
 
-// What one part of a block gave.
-struct PartResult {
+// What one part of a block gave. Each thread's own, on cache lines of its own.
+struct alignas(64) PartResult {
   std::string out;
   std::size_t rows = 0;
   std::size_t failed = 0;
