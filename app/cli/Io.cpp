@@ -8,7 +8,7 @@
 
 namespace cli {
 namespace {
-constexpr std::size_t kFirstCapacity = 1 << 23;
+constexpr std::size_t kFirstCapacity = 1 << 21; // small enough that its first page faults cost little
 }
 
 SystemError::SystemError(const std::string& what, int error)
