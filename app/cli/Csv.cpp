@@ -336,7 +336,7 @@ int RunCsv(const Options& options, const std::vector<std::string>& expressions) 
   input.Consume(headerEnd);
 
   Workers workers(options.jobs);
-  CsvMode mode(job, workers.Count(), separator, lineEnd, variableColumns, positions);
+  CsvMode mode(job, std::max(1u, workers.Count()), separator, lineEnd, variableColumns, positions);
   Progress progress;
   Summary summary;
   try {

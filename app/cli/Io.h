@@ -77,6 +77,7 @@ public:
   std::size_t Position() const noexcept { return FPosition + FBegin; }
   std::size_t KnownSize() const noexcept { return FKnownSize; }
   const std::string& Name() const noexcept { return FName; }
+  int Descriptor() const noexcept { return FFd; }
 
 private:
   int FFd;

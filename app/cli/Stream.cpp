@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <poll.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace cli {
 
@@ -65,14 +69,54 @@ void SkipByteOrderMark(Input& input) {
 }
 
 namespace {
+
 // Below this, a block is evaluated on the calling thread alone.
 constexpr std::size_t kParallelBytes = 1 << 14;
+
+// Whether a read of the descriptor would return at once.
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) != 0;
+}
+
+// A block of rows handed to the threads, with what each part gave.
+struct Block {
+  std::string text;
+  std::vector<std::string_view> texts;
+  std::vector<PartResult> parts;
+};
+
 } // namespace
 
 Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Progress& progress) {
   Summary summary;
-  std::vector<PartResult> parts(workers.Count());
-  std::vector<std::string_view> texts(workers.Count());
+  const unsigned threads = std::max(1u, workers.Count());
+  // Two blocks: the threads evaluate one while the caller reads the next.
+  Block blocks[2];
+  for (Block& b : blocks) {
+    b.texts.resize(threads);
+    b.parts.resize(threads);
+  }
+  Block* pending = nullptr; // started, its answers not yet written
+  int next = 0;
+  auto write = [&](const Block& block, unsigned used) {
+    for (unsigned k = 0; k < used; ++k) {
+      if (block.parts[k].out.size() >= (1 << 14))
+        output.Write(block.parts[k].out);
+      else
+        output.Append(block.parts[k].out);
+      summary.Add(block.parts[k]);
+    }
+    progress.Update(summary.rows, input.Position(), input.KnownSize());
+  };
+  unsigned pendingParts = 0;
+  auto finish = [&] {
+    if (!pending) return;
+    Block* block = std::exchange(pending, nullptr);
+    workers.Wait();
+    write(*block, pendingParts);
+  };
+
   bool skipping = false; // inside a row too long for memory
   std::size_t skipped = 0;
   for (;;) {
@@ -89,6 +133,7 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
         row.out += '\n';
         row.Fail();
         row.rows = 1;
+        finish();
         output.Append(row.out);
         summary.Add(row);
         skipping = false;
@@ -100,46 +145,68 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
     }
     if (!skipping) {
       const std::size_t ready = mode.Ready(input.Data(), input.Size(), input.Eof());
-      if (ready > 0) {
-        const char* data = input.Data();
-        unsigned count = ready >= kParallelBytes ? workers.Count() : 1;
-        std::size_t start = 0;
-        unsigned used = 0;
-        for (unsigned k = 0; k < count && start < ready; ++k) {
-          std::size_t end = k + 1 == count ? ready : mode.Split(data, ready, std::max(start, ready / count * (k + 1)));
-          texts[used++] = std::string_view(data + start, end - start);
-          start = end;
-        }
-        workers.Run(used, [&](unsigned k) {
-          parts[k].Clear();
-          mode.Process(k, texts[k], parts[k]);
-        });
-        for (unsigned k = 0; k < used; ++k) {
-          if (parts[k].out.size() >= (1 << 14))
-            output.Write(parts[k].out);
-          else
-            output.Append(parts[k].out);
-          summary.Add(parts[k]);
-        }
+      if (ready >= kParallelBytes && workers.Count() > 1) {
+        // A large block: copied out of the input, cut at row boundaries, and
+        // evaluated on the threads while the caller writes the block before
+        // it and reads the one after.
+        Block& block = blocks[next];
+        next ^= 1;
+        block.text.assign(input.Data(), ready);
         input.Consume(ready);
         mode.Consumed(ready);
-        progress.Update(summary.rows, input.Position(), input.KnownSize());
+        const char* data = block.text.data();
+        std::size_t start = 0;
+        unsigned used = 0;
+        for (unsigned k = 0; k < threads && start < ready; ++k) {
+          const std::size_t end =
+              k + 1 == threads ? ready : mode.Split(data, ready, std::max(start, ready / threads * (k + 1)));
+          block.texts[used++] = std::string_view(data + start, end - start);
+          start = end;
+        }
+        finish();
+        pending = &block;
+        pendingParts = used;
+        workers.Start(used, [&mode, &block](unsigned k) {
+          block.parts[k].Clear();
+          mode.Process(k, block.texts[k], block.parts[k]);
+        });
+      } else if (ready > 0) {
+        // A few rows: evaluated here, at once.
+        finish();
+        Block& block = blocks[next];
+        block.parts[0].Clear();
+        mode.Process(0, std::string_view(input.Data(), ready), block.parts[0]);
+        input.Consume(ready);
+        mode.Consumed(ready);
+        write(block, 1);
       }
     }
     if (input.Eof()) break;
-    output.Flush(); // every answer is out before waiting for more input
+    // Every answer is out before waiting for more input.
+    if (pending && !Readable(input.Descriptor())) finish();
+    if (!pending) output.Flush();
     try {
       input.Read();
     } catch (const std::bad_alloc&) {
       // The row at the front fills the buffer and cannot grow further.
+      finish();
       std::string line = mode.LongRow(input.Size());
-      if (line.empty()) throw RowTooLong{input.Position() + input.Size()};
+      if (line.empty()) {
+        output.Flush();
+        throw RowTooLong{input.Position() + input.Size()};
+      }
       skipping = true;
       skipped = input.Size();
       input.Discard();
       mode.Consumed(0);
+    } catch (...) {
+      // A read error: the answers before it are written first.
+      finish();
+      output.Flush();
+      throw;
     }
   }
+  finish();
   output.Flush();
   progress.Finish();
   return summary;

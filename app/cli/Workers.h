@@ -1,20 +1,23 @@
-// A fixed set of threads that run the parts of one block at a time: part 0
-// on the calling thread, the others on the workers, and the caller waits.
+// A fixed set of threads that evaluate the parts of one block at a time,
+// part k on thread k, while the caller goes on reading and writing.
 #pragma once
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace cli {
 
 class Workers {
 public:
-  // count: the threads in all, the caller's included.
+  // No thread at all for one: the caller does everything itself.
   explicit Workers(unsigned count) {
-    for (unsigned k = 1; k < count; ++k) FThreads.emplace_back([this, k] { Loop(k); });
+    if (count > 1)
+      for (unsigned k = 0; k < count; ++k) FThreads.emplace_back([this, k] { Loop(k); });
   }
   ~Workers() {
     {
@@ -27,64 +30,56 @@ public:
   Workers(const Workers&) = delete;
   Workers& operator=(const Workers&) = delete;
 
-  unsigned Count() const noexcept { return static_cast<unsigned>(FThreads.size()) + 1; }
+  // The threads; 0 when the caller works alone.
+  unsigned Count() const noexcept { return static_cast<unsigned>(FThreads.size()); }
 
-  // Runs task(k) for every k below parts (at most Count()) and waits for all.
-  // An exception of a part is thrown again here, after every part ended.
-  void Run(unsigned parts, const std::function<void(unsigned)>& task) {
+  // Starts task(k) on thread k for every k below parts (at most Count()).
+  void Start(unsigned parts, std::function<void(unsigned)> task) {
     {
       std::lock_guard lock(FMutex);
-      FTask = &task;
+      FTask = std::move(task);
       FParts = parts;
-      FPending = parts > 1 ? parts - 1 : 0;
+      FPending = parts;
       FError = nullptr;
       ++FGeneration;
     }
-    if (parts > 1) FWake.notify_all();
-    std::exception_ptr own;
-    try {
-      task(0);
-    } catch (...) {
-      own = std::current_exception();
-    }
+    FWake.notify_all();
+  }
+
+  // Waits for the parts started; an exception of a part is thrown again here.
+  void Wait() {
     std::unique_lock lock(FMutex);
     FDone.wait(lock, [this] { return FPending == 0; });
-    FTask = nullptr;
-    if (own) std::rethrow_exception(own);
-    if (FError) std::rethrow_exception(FError);
+    if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
   }
 
 private:
   void Loop(unsigned k) {
     unsigned long seen = 0;
     for (;;) {
-      const std::function<void(unsigned)>* task;
       {
         std::unique_lock lock(FMutex);
         FWake.wait(lock, [&] { return FStop || FGeneration != seen; });
         if (FStop) return;
         seen = FGeneration;
         if (k >= FParts) continue;
-        task = FTask;
       }
       std::exception_ptr error;
       try {
-        (*task)(k);
+        FTask(k); // not changed until every part has ended
       } catch (...) {
         error = std::current_exception();
       }
-      {
-        std::lock_guard lock(FMutex);
-        if (error && !FError) FError = error;
-        if (--FPending == 0) FDone.notify_one();
-      }
+      std::lock_guard lock(FMutex);
+      if (error && !FError) FError = error;
+      if (--FPending == 0) FDone.notify_one();
     }
   }
 
   std::vector<std::thread> FThreads;
   std::mutex FMutex;
   std::condition_variable FWake, FDone;
-  const std::function<void(unsigned)>* FTask = nullptr;
+  std::function<void(unsigned)> FTask;
   unsigned FParts = 0, FPending = 0;
   unsigned long FGeneration = 0;
   std::exception_ptr FError;

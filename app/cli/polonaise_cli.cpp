@@ -1,6 +1,7 @@
 // polonaise-cli: evaluates reverse Polish expressions once, for every row of
 // values read from standard input, or for every record of a CSV file.
 // Arguments, input and output are UTF-8; the engine works on Latin-1.
+#include <algorithm>
 #include <clocale>
 #include <new>
 #include <string>
@@ -94,7 +95,7 @@ int Run(const Options& options, const std::vector<std::string>& expressions, boo
     Input input(Standard(0), kStandardInput);
     SkipByteOrderMark(input);
     Workers workers(options.jobs);
-    PlainMode mode(job, workers.Count());
+    PlainMode mode(job, std::max(1u, workers.Count()));
     Progress progress;
     const Summary summary = RunStream(input, output, mode, workers, progress);
     if (summary.failed) Complain(summary.Text("ligne", "lignes"));

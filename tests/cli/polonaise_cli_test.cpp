@@ -479,6 +479,11 @@ TEST(Cli, CoprocessGetsEachAnswerAtOnce) {
     EXPECT_EQ(plain.Line(), "18") << jobs;
     plain.Send("2 -2\n");
     EXPECT_EQ(plain.Line(), "Domaine : / : x = 0 ! (jeton 6 : /)") << jobs;
+    // A batch large enough for the threads, then the answers before more rows.
+    std::string batch;
+    for (int i = 0; i < 3000; ++i) batch += "2 24\n";
+    plain.Send(batch);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(plain.Line(), "18") << jobs << " row " << i;
     plain.Send("\t2\t24");
     plain.CloseInput();
     EXPECT_EQ(plain.Line(), "18") << jobs;
