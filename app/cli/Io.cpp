@@ -58,15 +58,15 @@ void Output::WriteAll(std::string_view text) {
   }
 }
 
-Input::Input(int fd, std::string name)
-    : FFd(fd), FName(std::move(name)), FData(new char[kFirstCapacity]), FCapacity(kFirstCapacity) {
+Input::Input(int fd, std::string name) : FFd(fd), FName(std::move(name)) {
+  FBuffer.data = std::make_unique_for_overwrite<char[]>(kFirstCapacity);
+  FBuffer.capacity = kFirstCapacity;
   struct stat st;
   if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) FKnownSize = static_cast<std::size_t>(st.st_size);
   FClose = fd > 2;
 }
 
 Input::~Input() {
-  delete[] FData;
   if (FClose) ::close(FFd);
 }
 
@@ -84,24 +84,40 @@ void Input::Discard() noexcept {
   FBegin = FEnd = 0;
 }
 
+std::size_t Input::Exchange(std::size_t count, Buffer& spare) {
+  if (spare.capacity < FBuffer.capacity) {
+    spare.data = std::make_unique_for_overwrite<char[]>(FBuffer.capacity);
+    spare.capacity = FBuffer.capacity;
+  }
+  const std::size_t start = FBegin, rest = FEnd - FBegin - count;
+  std::memcpy(spare.data.get(), FBuffer.data.get() + start + count, rest);
+  std::swap(FBuffer, spare);
+  FPosition += start + count;
+  FBegin = 0;
+  FEnd = rest;
+  return start;
+}
+
 std::size_t Input::Read() {
   if (FEof) return 0;
-  if (FBegin > 0 && (FEnd == FCapacity || FBegin >= FCapacity / 2)) {
-    std::memmove(FData, FData + FBegin, FEnd - FBegin);
+  char* data = FBuffer.data.get();
+  if (FBegin > 0 && (FEnd == FBuffer.capacity || FBegin >= FBuffer.capacity / 2)) {
+    std::memmove(data, data + FBegin, FEnd - FBegin);
     FPosition += FBegin;
     FEnd -= FBegin;
     FBegin = 0;
   }
-  if (FEnd == FCapacity) {
-    const std::size_t capacity = FCapacity * 2;
-    char* data = new char[capacity]; // may throw std::bad_alloc: the caller reports the row
-    std::memcpy(data, FData, FEnd);
-    delete[] FData;
-    FData = data;
-    FCapacity = capacity;
+  if (FEnd == FBuffer.capacity) {
+    const std::size_t capacity = FBuffer.capacity * 2;
+    auto grown =
+        std::make_unique_for_overwrite<char[]>(capacity); // may throw std::bad_alloc: the caller reports the row
+    std::memcpy(grown.get(), data, FEnd);
+    FBuffer.data = std::move(grown);
+    FBuffer.capacity = capacity;
+    data = FBuffer.data.get();
   }
   for (;;) {
-    const ssize_t n = ::read(FFd, FData + FEnd, FCapacity - FEnd);
+    const ssize_t n = ::read(FFd, data + FEnd, FBuffer.capacity - FEnd);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw SystemError("lecture de " + FName, errno);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,6 +49,12 @@ private:
   std::string FBuffer;
 };
 
+// A block of memory for input.
+struct Buffer {
+  std::unique_ptr<char[]> data;
+  std::size_t capacity = 0;
+};
+
 // Reads a descriptor in large blocks into one growing buffer: the caller takes
 // the complete part it wants from the front, the rest stays for the next read.
 class Input {
@@ -61,7 +68,7 @@ public:
   // Opens a file, or standard input for "-".
   static int Open(const std::string& path);
 
-  const char* Data() const noexcept { return FData + FBegin; }
+  const char* Data() const noexcept { return FBuffer.data.get() + FBegin; }
   std::size_t Size() const noexcept { return FEnd - FBegin; }
   bool Eof() const noexcept { return FEof; }
   // Drops the first count bytes.
@@ -70,6 +77,10 @@ public:
   // bytes added (0 at the end of the input). Throws SystemError on a read
   // error and std::bad_alloc when the buffer cannot grow.
   std::size_t Read();
+  // Hands the first `count` held bytes over without copying them: the input's
+  // buffer goes to `spare`, where they start at the offset returned, and the
+  // input goes on in the former spare, with the bytes after them.
+  std::size_t Exchange(std::size_t count, Buffer& spare);
   // Forgets the held bytes without giving back the buffer (a row too long).
   void Discard() noexcept;
   // Total bytes consumed or discarded so far, and the size of a regular file
@@ -82,9 +93,9 @@ public:
 private:
   int FFd;
   std::string FName;
-  char* FData = nullptr;
-  std::size_t FCapacity = 0, FBegin = 0, FEnd = 0;
-  std::size_t FPosition = 0; // bytes dropped before FData
+  Buffer FBuffer;
+  std::size_t FBegin = 0, FEnd = 0;
+  std::size_t FPosition = 0; // bytes dropped before the buffer's start
   std::size_t FKnownSize = 0;
   bool FEof = false;
   bool FClose = false;

@@ -81,7 +81,7 @@ bool Readable(int fd) {
 
 // A block of rows handed to the threads, with what each part gave.
 struct Block {
-  std::string text;
+  Buffer buffer;
   std::vector<std::string_view> texts;
   std::vector<PartResult> parts;
 };
@@ -151,10 +151,9 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
         // it and reads the one after.
         Block& block = blocks[next];
         next ^= 1;
-        block.text.assign(input.Data(), ready);
-        input.Consume(ready);
+        const std::size_t offset = input.Exchange(ready, block.buffer);
+        const char* data = block.buffer.data.get() + offset;
         mode.Consumed(ready);
-        const char* data = block.text.data();
         std::size_t start = 0;
         unsigned used = 0;
         for (unsigned k = 0; k < threads && start < ready; ++k) {
