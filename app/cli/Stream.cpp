@@ -146,9 +146,9 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
     if (!skipping) {
       const std::size_t ready = mode.Ready(input.Data(), input.Size(), input.Eof());
       if (ready >= kParallelBytes && workers.Count() > 1) {
-        // A large block: copied out of the input, cut at row boundaries, and
-        // evaluated on the threads while the caller writes the block before
-        // it and reads the one after.
+        // A large block: taken from the input without a copy, cut at row
+        // boundaries, and evaluated on the threads while the caller writes
+        // the block before it and reads the one after.
         Block& block = blocks[next];
         next ^= 1;
         const std::size_t offset = input.Exchange(ready, block.buffer);
