@@ -1,227 +1,152 @@
-// polonaise-cli: evaluates a reverse Polish expression once, or for every row
-// of values read from standard input. Arguments and output are UTF-8; the
-// engine works on Latin-1.
-#include <cstdio>
-#include <cstring>
+// polonaise-cli: evaluates reverse Polish expressions once, for every row of
+// values read from standard input, or for every record of a CSV file.
+// Arguments, input and output are UTF-8; the engine works on Latin-1.
+#include <algorithm>
+#include <clocale>
+#include <new>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include <polonaise/FloatingPointFault.h>
-#include <polonaise/Latin1.h>
-#include <polonaise/Polonaise_inverse.h>
-#include <polonaise/StringListUtil.h>
+#include "Csv.h"
+#include "Evaluator.h"
+#include "Io.h"
+#include "Options.h"
+#include "Plain.h"
+#include "Stream.h"
 
+namespace cli {
 namespace {
 
-using polonaise::TPolonaise_inverse;
+const char* const kStandardInput = "l'entr\xC3\xA9"
+                                   "e standard";
 
-constexpr int kOk = 0, kFailed = 1, kUsage = 2;
-
-constexpr char kHelp[] =
-    "Usage : polonaise-cli EXPRESSION [NOMS [VALEURS]]\n"
-    "\n"
-    "Calcule une expression en notation polonaise inverse.\n"
-    "  EXPRESSION  jetons s\xC3\xA9par\xC3\xA9s par des blancs : nombres (12, -0.25, .5, 1E3),\n"
-    "              noms de variables et op\xC3\xA9rateurs ;\n"
-    "  NOMS        noms des variables, s\xC3\xA9par\xC3\xA9s par des blancs ;\n"
-    "  VALEURS     leurs valeurs, dans le m\xC3\xAAme ordre.\n"
-    "Avec NOMS et sans VALEURS, chaque ligne de l'entr\xC3\xA9"
-    "e standard est une liste\n"
-    "de valeurs : l'expression est compil\xC3\xA9"
-    "e une fois et chaque ligne donne une\n"
-    "ligne de r\xC3\xA9sultat, ou l'erreur sous la forme TYPE : MESSAGE (position).\n"
-    "\n"
-    "Un op\xC3\xA9rateur \xC3\xA0 deux op\xC3\xA9randes prend comme premier op\xC3\xA9rande la valeur\n"
-    "empil\xC3\xA9"
-    "e en dernier : \"x a /\" vaut a / x, \"x a ^\" vaut a puissance x.\n"
-    "\n"
-    "Mots-cl\xC3\xA9s (casse indiff\xC3\xA9rente) :\n"
-    "  + - * /              arithm\xC3\xA9tique\n"
-    "  < = > >= => <= =< <> ><  comparaisons (1 ou 0)\n"
-    "  \xC2\xB1 abs nul            signe, valeur absolue, sans effet\n"
-    "  non et ou exo sans net nou nexo nsans   logique floue, dans [0, 1]\n"
-    "  exp ln sin cos tan asin acos atan       fonctions \xC3\xA9l\xC3\xA9mentaires\n"
-    "  hsin hcos htan ahsin ahcos ahtan        fonctions hyperboliques\n"
-    "  !                    factorielle d'un r\xC3\xA9"
-    "el\n"
-    "  ^ /^                 puissance et racine\n"
-    "\n"
-    "Statut : 0 si tout a r\xC3\xA9ussi, 1 si une ligne a \xC3\xA9"
-    "chou\xC3\xA9 ou si l'expression\n"
-    "ne se compile pas, 2 pour un mauvais usage.\n"
-    "  --help     cette aide\n"
-    "  --version  la version\n";
-
-// Output is gathered in a buffer and written in large blocks.
-class Output {
-public:
-  Output() { FBuffer.reserve(1 << 16); }
-  ~Output() { Flush(); }
-  void Line(std::string_view text) {
-    FBuffer.append(text);
-    FBuffer += '\n';
-    if (FBuffer.size() >= (1 << 15)) Flush();
+// The lines of a file of expressions (a final line feed adds no line).
+std::vector<std::string> ReadLines(const std::string& path) {
+  Input input(Input::Open(path), path == "-" ? kStandardInput : path);
+  while (input.Read() > 0) {
   }
-  void Flush() {
-    if (!FBuffer.empty()) std::fwrite(FBuffer.data(), 1, FBuffer.size(), stdout);
-    FBuffer.clear();
+  std::string_view text(input.Data(), input.Size());
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
   }
-
-private:
-  std::string FBuffer;
-};
-
-// Reads standard input in large blocks and hands out its lines (without the
-// line feed); the views stay valid until the next call.
-class LineReader {
-public:
-  LineReader() : FBuffer(1 << 16, '\0') {}
-
-  bool Next(std::string_view& line) {
-    for (;;) {
-      const char* start = FBuffer.data() + FBegin;
-      if (const void* lf = std::memchr(start, '\n', FEnd - FBegin)) {
-        const std::size_t length = static_cast<const char*>(lf) - start;
-        line = std::string_view(start, length);
-        FBegin += length + 1;
-        return true;
-      }
-      if (FEof) {
-        if (FBegin == FEnd) return false;
-        line = std::string_view(start, FEnd - FBegin); // last line without a line feed
-        FBegin = FEnd;
-        return true;
-      }
-      // Keep the partial line, make room, read more.
-      std::memmove(FBuffer.data(), start, FEnd - FBegin);
-      FEnd -= FBegin;
-      FBegin = 0;
-      if (FEnd == FBuffer.size()) FBuffer.resize(FBuffer.size() * 2);
-      const std::size_t got = std::fread(FBuffer.data() + FEnd, 1, FBuffer.size() - FEnd, stdin);
-      FEnd += got;
-      if (got == 0) FEof = true;
-    }
-  }
-
-private:
-  std::string FBuffer;
-  std::size_t FBegin = 0, FEnd = 0;
-  bool FEof = false;
-};
-
-// The token with the given 0-based index of a text.
-std::string_view TokenAt(std::string_view text, int index) {
-  polonaise::TokenReader reader(text);
-  std::string_view token;
-  for (int i = 0; reader.Next(token); ++i)
-    if (i == index) return token;
-  return {};
+  return lines;
 }
 
-// "TYPE : MESSAGE (where)" in UTF-8, for the error recorded by the engine.
-void DescribeError(const TPolonaise_inverse& engine, std::string_view expression, std::string_view values,
-                   std::string& out) {
-  using Place = TPolonaise_inverse::TErrorPlace;
-  std::string text = engine.ErrorTypeText() + " : " + engine.ErrorMessageText();
-  const int index = engine.ErrorIndex();
-  switch (engine.ErrorPlace()) {
-  case Place::Token:
-    text += " (jeton " + std::to_string(index + 1) + " : " + std::string(TokenAt(expression, index)) + ")";
-    break;
-  case Place::Value:
-    text += " (valeur " + std::to_string(index + 1) + " : " + std::string(TokenAt(values, index)) + ")";
-    break;
-  case Place::ValueCount:
-    text += " (" + std::to_string(index) + (index > 1 ? " valeurs" : " valeur") + " pour " +
-            std::to_string(engine.Values().size()) + " variables)";
-    break;
-  case Place::ExpressionEnd:
-    text += " (fin de l'expression)";
-    break;
-  case Place::None:
-    break;
-  }
-  out = polonaise::Latin1ToUtf8(text);
-}
-
-// Evaluates one row of values (UTF-8) and writes its output line. A row's
-// error is cleared afterwards so that it does not poison the next rows: the
-// compiled program itself is intact after any run or value error.
-bool EvaluateRow(TPolonaise_inverse& engine, std::string_view expression, std::string_view row, std::string& values,
-                 std::string& result, Output& out) {
-  if (!polonaise::Utf8ToLatin1(row, values)) {
-    out.Line("Encodage : caract\xC3\xA8re hors Latin-1 dans les valeurs (refus\xC3\xA9)");
+// One evaluation of every expression with the values given; one result per
+// column, errors in place, and each error also in `errors`.
+bool OneRow(const Job& job, const std::string& values, std::string& line, std::vector<std::string>& errors) {
+  Evaluator evaluator(job);
+  std::string error, cell;
+  line.clear();
+  if (!evaluator.BindRow(values, error)) {
+    for (std::size_t i = 0; i < job.ExpressionCount(); ++i) line.append(i ? "\t" : "").append(error);
+    errors.push_back(error);
     return false;
   }
-  try {
-    engine.Evaluate(values, result);
-  } catch (const polonaise::FloatingPointFault& fault) {
-    out.Line(polonaise::Latin1ToUtf8(fault.what()) + ".");
-    return false;
+  for (std::size_t i = 0; i < job.ExpressionCount(); ++i) {
+    if (!evaluator.Run(i, cell))
+      errors.push_back(job.ExpressionCount() > 1 ? "expression " + std::to_string(i + 1) + " : " + cell : cell);
+    line.append(i ? "\t" : "").append(cell);
   }
-  if (!engine.FError) {
-    out.Line(result);
-    return true;
-  }
-  DescribeError(engine, expression, values, result);
-  out.Line(result);
-  engine.FError = false;
-  return false;
+  return errors.empty();
 }
 
-int Run(int argc, char** argv) {
-  int first = 1;
-  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kHelp, stdout);
-    return kOk;
-  }
-  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("polonaise-cli %s\n", POLONAISE_VERSION);
-    return kOk;
-  }
-  if (argc >= 2 && std::strcmp(argv[1], "--") == 0) first = 2; // an expression may start with "-"
-  const int count = argc - first;
-  if (count < 1 || count > 3) {
-    std::fputs("Usage : polonaise-cli EXPRESSION [NOMS [VALEURS]]  (--help pour l'aide)\n", stderr);
-    return kUsage;
+int Run(const Options& options, const std::vector<std::string>& expressions, bool lineEach) {
+  const Format format{options.digits, options.decimalComma};
+  const std::string names = options.names.value_or("");
+  Output output(Standard(1));
+
+  if (lineEach) {
+    // A file of expressions: one line each, its result or its error.
+    Summary summary;
+    for (const std::string& expression : expressions) {
+      PartResult row;
+      if (!expression.empty()) {
+        Job job;
+        std::string line = job.Prepare({expression}, names, format);
+        std::vector<std::string> errors;
+        if (!line.empty() || !OneRow(job, options.values.value_or(""), line, errors)) row.Fail();
+        output.Append(line);
+      }
+      output.Append("\n");
+      row.rows = 1;
+      summary.Add(row);
+      output.MaybeFlush();
+    }
+    output.Flush();
+    if (summary.failed) Complain(summary.Text("expression", "expressions"));
+    return summary.failed ? kFailed : kOk;
   }
 
-  const char* what[] = {"l'expression", "les noms"};
-  std::string args[3];
-  for (int i = 0; i < count && i < 2; ++i) {
-    if (!polonaise::Utf8ToLatin1(argv[first + i], args[i])) {
-      std::fprintf(stderr, "polonaise-cli: %s contient un caract\xC3\xA8re hors Latin-1 (refus\xC3\xA9)\n", what[i]);
-      return kFailed;
-    }
-  }
-
-  TPolonaise_inverse engine;
-  engine.FRaiseLevel = 0;
-  std::string line;
-  try {
-    if (!engine.Compile(args[0], args[1])) {
-      DescribeError(engine, args[0], {}, line);
-      std::fprintf(stderr, "polonaise-cli: %s\n", line.c_str());
-      return kFailed;
-    }
-  } catch (const polonaise::FloatingPointFault& fault) {
-    std::fprintf(stderr, "polonaise-cli: %s.\n", polonaise::Latin1ToUtf8(fault.what()).c_str());
+  Job job;
+  if (const std::string error = job.Prepare(expressions, names, format); !error.empty()) {
+    Complain(error);
     return kFailed;
   }
 
-  Output out;
-  std::string values;
-  // One row: the values given, or none when there are no names either.
-  if (count != 2)
-    return EvaluateRow(engine, args[0], count == 3 ? argv[first + 2] : "", values, line, out) ? kOk : kFailed;
+  if (options.names && !options.values) {
+    // Rows of values on standard input.
+    Input input(Standard(0), kStandardInput);
+    SkipByteOrderMark(input);
+    Workers workers(options.jobs);
+    PlainMode mode(job, std::max(1u, workers.Count()));
+    Progress progress;
+    const Summary summary = RunStream(input, output, mode, workers, progress);
+    if (summary.failed) Complain(summary.Text("ligne", "lignes"));
+    return summary.failed ? kFailed : kOk;
+  }
 
-  bool allOk = true;
-  LineReader reader;
-  std::string_view row;
-  while (reader.Next(row)) allOk &= EvaluateRow(engine, args[0], row, values, line, out);
-  return allOk ? kOk : kFailed;
+  // One evaluation: the results on standard output, every error on standard
+  // error (and in its column when there are several expressions).
+  std::string line;
+  std::vector<std::string> errors;
+  const bool ok = OneRow(job, options.values.value_or(""), line, errors);
+  if (ok || expressions.size() > 1) {
+    output.Line(line);
+    output.Flush();
+  }
+  for (const std::string& error : errors) Complain(error);
+  return ok ? kOk : kFailed;
+}
+
+int Main(int argc, char** argv) {
+  GuardStandardDescriptors();
+  Options options;
+  if (const int status = ParseOptions(argc, argv, options); status >= 0) return status;
+  // The system's reasons for failures, in the user's language.
+  std::setlocale(LC_MESSAGES, "");
+  std::setlocale(LC_CTYPE, "");
+  try {
+    std::vector<std::string> expressions = options.expressions;
+    bool lineEach = false;
+    if (options.expressionFile) {
+      const std::vector<std::string> lines = ReadLines(*options.expressionFile);
+      expressions.insert(expressions.end(), lines.begin(), lines.end());
+      lineEach = !options.csv && !(options.names && !options.values);
+      if (!lineEach) std::erase(expressions, std::string());
+    }
+    if (expressions.empty()) {
+      Complain("aucune expression");
+      return kUsage;
+    }
+    if (options.csv) return RunCsv(options, expressions);
+    return Run(options, expressions, lineEach);
+  } catch (const SystemError& error) {
+    Complain(error.what());
+  } catch (const std::bad_alloc&) {
+    Complain("m\xC3\xA9moire \xC3\xA9puis\xC3\xA9"
+             "e");
+  }
+  return kFailed;
 }
 
 } // namespace
+} // namespace cli
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) { return cli::Main(argc, argv); }

@@ -1,49 +1,67 @@
-// The command-line front end, run as a separate process on a table of cases.
+// The command-line front end, run as a separate process as a user would:
+// arguments, standard input, standard output, standard error, exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <polonaise/NumberText.h>
+#include <polonaise/Polonaise_inverse.h>
 
 namespace {
 
 struct Result {
-  std::string out;
+  std::string out, err;
   int status;
 };
 
-std::string Quote(const std::string& arg) {
-  std::string q(1, '\'');
-  for (char c : arg) {
-    if (c == '\'') {
-      q.append("'\\''");
-    } else {
-      q.push_back(c);
-    }
-  }
-  q.push_back('\'');
-  return q;
+std::string TempPath(const std::string& name) {
+  return testing::TempDir() + "polonaise_cli_" + std::to_string(getpid()) + "_" + name;
 }
 
-// Runs the command line with the given arguments and standard input.
-Result RunCli(const std::vector<std::string>& args, const std::string& input) {
-  std::string inputPath = testing::TempDir();
-  inputPath.append("polonaise_cli_input.").append(std::to_string(getpid())); // tests may run in parallel
-  std::ofstream(inputPath, std::ios::binary) << input;
-  std::string command = Quote(POLONAISE_CLI_PATH);
-  for (const std::string& a : args) command.append(" ").append(Quote(a));
-  command.append(" < ").append(Quote(inputPath)).append(" 2>/dev/null");
-  FILE* pipe = popen(command.c_str(), "r");
-  Result r{{}, -1};
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-  const int status = pclose(pipe);
-  std::remove(inputPath.c_str());
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Runs the command line with the given arguments; standard input comes from
+// the text given, or from `redirect` (a shell redirection such as "< /").
+// Standard output and error are files, as in a script, unless stdoutTarget
+// redirects standard output elsewhere ("> /dev/full").
+Result RunCli(const std::vector<std::string>& args, const std::string& input, const std::string& redirect = "",
+              const std::string& stdoutTarget = "") {
+  const std::string in = TempPath("in"), out = TempPath("out"), err = TempPath("err");
+  WriteFile(in, input);
+  std::string command = "exec '" POLONAISE_CLI_PATH "'";
+  for (const std::string& a : args) {
+    command += " '";
+    for (char c : a) c == '\'' ? command += "'\\''" : command += c;
+    command += "'";
+  }
+  command += redirect.empty() ? " < '" + in + "'" : " " + redirect;
+  command += (stdoutTarget.empty() ? " > '" + out + "'" : " " + stdoutTarget) + " 2> '" + err + "'";
+  const int status = std::system(command.c_str());
+  Result r{ReadFile(out), ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  for (const std::string& path : {in, out, err}) std::remove(path.c_str());
   return r;
 }
 
@@ -53,6 +71,7 @@ struct CliCase {
   std::string input;
   std::string out;
   int status;
+  std::string err = {}; // expected standard error when given, "-" for none
 };
 
 class Cli : public testing::TestWithParam<CliCase> {};
@@ -62,70 +81,574 @@ TEST_P(Cli, PrintsAndExitsAsExpected) {
   const Result r = RunCli(c.args, c.input);
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.status, c.status);
+  if (c.err == "-") {
+    EXPECT_EQ(r.err, "");
+  } else if (!c.err.empty()) {
+    EXPECT_EQ(r.err, c.err);
+  }
 }
+
+std::string CaseName(const testing::TestParamInfo<CliCase>& info) { return info.param.name; }
+
+#define CONVERSION "Convertion : Repr\xC3\xA9sentation ASCII corrompue pour une variable ! "
+#define OVERFLOW_FAULT                                                                                                 \
+  "Processeur : D\xC3\xA9"                                                                                             \
+  "bordement en virgule flottante !"
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Cli,
     testing::Values(
-        CliCase{"OneEvaluation", {"6 y 2 + 312 / - 12 +", "x y", "2 24"}, "", "18\n", 0},
+        CliCase{"OneEvaluation", {"6 y 2 + 312 / - 12 +", "x y", "2 24"}, "", "18\n", 0, "-"},
         CliCase{"ExpressionAlone", {"2 1 /"}, "", "0.5\n", 0},
         CliCase{"NegativeFirstToken", {"-5 \xC2\xB1"}, "", "5\n", 0},
         CliCase{"OptionEnd", {"--", "3 abs"}, "", "3\n", 0},
-        CliCase{"OperatorError", {"0 1 /"}, "", "Domaine : / : x = 0 ! (jeton 3 : /)\n", 1},
-        CliCase{"ValueError",
-                {"x y +", "x y", "1 abc"},
-                "",
-                "Convertion : Repr\xC3\xA9sentation ASCII corrompue pour une variable ! (valeur 2 : abc)\n",
-                1},
+        CliCase{"OptionEndBeforeDashedExpression", {"-j", "1", "--", "-x", "-x", "4"}, "", "4\n", 0},
+        CliCase{
+            "OperatorErrorGoesToStderr", {"0 1 /"}, "", "", 1, "polonaise-cli: Domaine : / : x = 0 ! (jeton 3 : /)\n"},
+        CliCase{"ValueError", {"x y +", "x y", "1 abc"}, "", "", 1, "polonaise-cli: " CONVERSION "(valeur 2 : abc)\n"},
         CliCase{"ValueCount",
                 {"x y +", "x y", "1"},
                 "",
-                "Convertion : Repr\xC3\xA9sentation ASCII corrompue pour une variable ! (1 valeur pour 2 variables)\n",
-                1},
-        CliCase{"CompileErrorGoesToStderr", {"1 q +"}, "", "", 1}, CliCase{"ConstantOverflow", {"1e5000"}, "", "", 1},
-        CliCase{"Overflow",
+                "",
+                1,
+                "polonaise-cli: " CONVERSION "(1 valeur pour 2 variables)\n"},
+        CliCase{"ValueCountSingular",
+                {"1", "", "2"},
+                "",
+                "",
+                1,
+                "polonaise-cli: " CONVERSION "(1 valeur pour 0 variable)\n"},
+        CliCase{"CompileErrorGoesToStderr",
+                {"1 q +"},
+                "",
+                "",
+                1,
+                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : q)\n"},
+        CliCase{
+            "ConstantOverflow", {"1 1e5000 +"}, "", "", 1, "polonaise-cli: " OVERFLOW_FAULT " (jeton 2 : 1e5000)\n"},
+        CliCase{"OverflowGoesToStderr",
                 {"1e4000 1e4000 *"},
                 "",
-                "D\xC3\xA9"
-                "bordement en virgule flottante.\n",
-                1},
+                "",
+                1,
+                "polonaise-cli: " OVERFLOW_FAULT " (jeton 3 : *)\n"},
         CliCase{"NonLatin1Expression", {"1 \xE2\x82\xAC +"}, "", "", 1},
         CliCase{"NonLatin1Value",
                 {"x", "x", "\xE2\x82\xAC"},
                 "",
-                "Encodage : caract\xC3\xA8re hors Latin-1 dans les valeurs (refus\xC3\xA9)\n",
-                1},
-        CliCase{"Batch", {"x y /", "x y"}, "2 1\n4 2\n", "0.5\n0.5\n", 0},
+                "",
+                1,
+                "polonaise-cli: Encodage : caract\xC3\xA8re hors Latin-1 dans les valeurs (refus\xC3\xA9)\n"},
+        CliCase{"Batch", {"x y /", "x y"}, "2 1\n4 2\n", "0.5\n0.5\n", 0, "-"},
         CliCase{"BatchWithoutFinalLineFeed", {"x 1 +", "x"}, "1\n2", "2\n3\n", 0},
         CliCase{"BatchCrLf", {"x 1 +", "x"}, "1\r\n2\r\n", "2\n3\n", 0},
+        CliCase{"BatchTabsSeparateValues", {"x y -", "x y"}, "1\t3\n\t4 \t 10\t\n", "2\n6\n", 0},
+        CliCase{"BatchByteOrderMark",
+                {"x 1 +", "x"},
+                "\xEF\xBB\xBF"
+                "1\n2\n",
+                "2\n3\n",
+                0},
         CliCase{"BatchMixedRows",
                 {"x y /", "x y"},
-                "2 1\n0 1\n4 2\n1\n1e-4000 1e4000\n\xE2\x82\xAC 1\n9 3\n",
+                "2 1\n0 1\n4 2\n1\n1e-4000 1e4000\n\xE2\x82\xAC 1\n9 3\n1e-4932 1e4932\n",
                 "0.5\n"
                 "Domaine : / : x = 0 ! (jeton 3 : /)\n"
-                "0.5\n"
-                "Convertion : Repr\xC3\xA9sentation ASCII corrompue pour une variable ! (1 valeur pour 2 variables)\n"
-                "D\xC3\xA9"
-                "bordement en virgule flottante.\n"
+                "0.5\n" CONVERSION "(1 valeur pour 2 variables)\n" OVERFLOW_FAULT " (jeton 3 : /)\n"
                 "Encodage : caract\xC3\xA8re hors Latin-1 dans les valeurs (refus\xC3\xA9)\n"
-                "0.333333333333333\n",
-                1},
+                "0.333333333333333\n" OVERFLOW_FAULT " (jeton 3 : /)\n",
+                1,
+                "polonaise-cli: 5 lignes en \xC3\xA9"
+                "chec sur 8 : 2, 4, 5, 6, 8\n"},
         CliCase{"BatchEmptyInput", {"x", "x"}, "", "", 0},
-        CliCase{"BatchEmptyRowIsAValueCountError",
-                {"x", "x"},
-                "\n",
-                "Convertion : Repr\xC3\xA9sentation ASCII corrompue pour une variable ! (0 valeur pour 1 variables)\n",
+        CliCase{"BatchEmptyRowIsAValueCountError", {"x", "x"}, "\n", CONVERSION "(0 valeur pour 1 variable)\n", 1},
+        CliCase{"BatchControlCharactersEscaped",
+                {"x 1 +", "x"},
+                "\033]0;pwned\007\n1\x7F\n\xC2\x85\n",
+                CONVERSION "(valeur 1 : \\x1B]0;pwned\\x07)\n" CONVERSION "(valeur 1 : 1\\x7F)\n" CONVERSION
+                           "(valeur 1 : \\x85)\n",
                 1},
+        CliCase{"ControlCharacterInExpressionEscaped",
+                {"1 a\tb +"},
+                "",
+                "",
+                1,
+                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : "
+                "a\\x09b)\n"},
+        CliCase{"SeveralExpressionsOneColumnEach",
+                {"-e", "x 1 +", "-e", "x 0 /", "-e", "x 2 *", "x"},
+                "1\n0\n",
+                "2\t0\t2\n1\tDomaine : / : x = 0 ! (jeton 3 : /)\t0\n",
+                1,
+                "polonaise-cli: 1 ligne en \xC3\xA9"
+                "chec sur 2 : 2\n"},
+        CliCase{
+            "SeveralExpressionsOneEvaluation", {"-e", "x 1 +", "--expression", "x 2 *", "x", "5"}, "", "6\t10\n", 0},
+        CliCase{"SeveralExpressionsOneEvaluationErrors",
+                {"-e", "x 0 /", "-e", "x 1 +", "-e", "0 x /", "x", "5"},
+                "",
+                "0\t6\tDomaine : / : x = 0 ! (jeton 3 : /)\n",
+                1,
+                "polonaise-cli: expression 3 : Domaine : / : x = 0 ! (jeton 3 : /)\n"},
+        CliCase{"SeveralExpressionsRowError",
+                {"-e", "x", "-e", "x", "x"},
+                "a\n",
+                CONVERSION "(valeur 1 : a)\t" CONVERSION "(valeur 1 : a)\n",
+                1},
+        CliCase{"SeveralExpressionsCompileError",
+                {"-e", "x", "-e", "x +", "x"},
+                "1\n",
+                "",
+                1,
+                "polonaise-cli: expression 2 : Compilation : D\xC3\xA9pilage excessif ! (jeton 2 : +)\n"},
         CliCase{"Latin1Name", {"\xC3\xA9t\xC3\xA9 2 *", "\xC3\x89T\xC3\x89", "4"}, "", "8\n", 0},
+        CliCase{"DigitsShowTheExtendedReal", {"--digits", "21", "3 1 /"}, "", "0.333333333333333333342\n", 0},
+        CliCase{"DigitsRoundCorrectly", {"3 2 /", "--digits", "18"}, "", "0.666666666666666667\n", 0},
+        CliCase{"DigitsDropTrailingZeros", {"--digits=20", "x y *", "x y", "0.5 3"}, "", "1.5\n", 0},
+        CliCase{"DigitsExponentForm", {"--digits", "16", "3 1e-10 /"}, "", "3.333333333333333E-11\n", 0},
+        CliCase{"DigitsNegativeSmall", {"--digits", "17", "-3 2E-20 /"}, "", "-6.6666666666666667E-21\n", 0},
+        CliCase{"DecimalCommaPlainRows", {"--decimal-comma", "x y *", "x y"}, "1,5 3\n", "4,5\n", 0},
         CliCase{"NoArgument", {}, "", "", 2}, CliCase{"TooManyArguments", {"1", "x", "1", "extra"}, "", "", 2},
-        CliCase{"Version", {"--version"}, "", "polonaise-cli " POLONAISE_VERSION "\n", 0}),
-    [](const testing::TestParamInfo<CliCase>& info) { return info.param.name; });
+        CliCase{"UnknownOption", {"--frobnicate", "1"}, "", "", 2},
+        CliCase{"DigitsBelowRange", {"--digits", "14", "1"}, "", "", 2},
+        CliCase{"DigitsAboveRange", {"--digits", "22", "1"}, "", "", 2},
+        CliCase{"JobsZero", {"-j", "0", "1"}, "", "", 2},
+        CliCase{"ValuesWithCsv", {"--csv", "-", "x", "x", "1"}, "", "", 2},
+        CliCase{"Version", {"--version"}, "", "polonaise-cli " POLONAISE_VERSION "\n", 0},
+        CliCase{"VersionAfterArguments", {"1 2 +", "--version"}, "", "polonaise-cli " POLONAISE_VERSION "\n", 0}),
+    CaseName);
 
-TEST(Cli, HelpExplainsArgumentsOrderAndKeywords) {
-  const Result r = RunCli({"--help"}, "");
+TEST(Cli, HelpAnywhereIsFrenchAndExplainsArgumentsOrderOptionsAndKeywords) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"x 1 +", "x", "-h"}, {"--digits", "99", "--help"}}) {
+    const Result r = RunCli(args, "");
+    EXPECT_EQ(r.status, 0) << args[0];
+    for (const char* part : {"EXPRESSION", "NOMS", "VALEURS", "x a /", "nsans", "ahtan", "/^", "\xC2\xB1", "--csv",
+                             "--digits", "--jobs", "--decimal-comma", "--output-name", "chiffres significatifs"})
+      EXPECT_NE(r.out.find(part), std::string::npos) << part;
+  }
+}
+
+// Every digit count reads back to the value the engine computes, and 21
+// digits to that exact extended real.
+TEST(Cli, DigitsReadBackToTheExtendedReal) {
+  for (const char* expression : {"3 1 /", "2 ln", "7 !", "1e-300 3 /", "3 -2 /^", "10 exp 1e4000 *", "0.1 0.2 +"}) {
+    polonaise::TPolonaise_inverse engine;
+    engine.FRaiseLevel = 0;
+    ASSERT_TRUE(engine.Compile(expression, ""));
+    const long double exact = engine.Run();
+    for (int digits = 15; digits <= 21; ++digits) {
+      const Result r = RunCli({"--digits", std::to_string(digits), expression}, "");
+      ASSERT_EQ(r.status, 0) << expression;
+      long double back;
+      ASSERT_EQ(polonaise::TextToExtended(r.out.substr(0, r.out.size() - 1), back), 0) << r.out;
+      const long double error = std::fabs(back - exact) / std::fabs(exact);
+      EXPECT_LE(error, 0.5L * std::pow(10.0L, 1 - digits)) << expression << " " << r.out;
+      if (digits == 21) {
+        EXPECT_EQ(back, exact) << expression << " " << r.out;
+      }
+    }
+  }
+}
+
+// CSV files: the input comes back with one result column per expression.
+INSTANTIATE_TEST_SUITE_P(
+    Csv, Cli,
+    testing::Values(
+        CliCase{
+            "Quoting",
+            {"--csv", "-", "prix qte *"},
+            "nom,prix,qte\n\"Dupont, Jean\",2.5,4\n\"a \"\"b\"\"\",1,2\n\"deux\nlignes\",3,3\n",
+            "nom,prix,qte,r\xC3\xA9sultat\n\"Dupont, Jean\",2.5,4,10\n\"a \"\"b\"\"\",1,2,2\n\"deux\nlignes\",3,3,9\n",
+            0,
+            "-"},
+        CliCase{"CrLfAndByteOrderMark",
+                {"prix 2 *", "--csv"},
+                "\xEF\xBB\xBFprix,nom\r\n1.5,\"a\r\nb\"\r\n2,c\r\n",
+                "prix,nom,r\xC3\xA9sultat\r\n1.5,\"a\r\nb\",3\r\n2,c,4\r\n",
+                0},
+        CliCase{"DecimalCommaWithSemicolons",
+                {"--csv", "--decimal-comma", "a b +"},
+                "a;b\n1,5;2\n\"3,25\";0,5\n",
+                "a;b;r\xC3\xA9sultat\n1,5;2;3,5\n3,25;0,5;3,75\n",
+                0},
+        CliCase{"TabSeparatorDetected", {"--csv", "x y -"}, "x\ty\n1\t3\n", "x\ty\tr\xC3\xA9sultat\n1\t3\t2\n", 0},
+        CliCase{"SeparatorGiven",
+                {"--csv", "--separator", ";", "c 1 +"},
+                "a,b;c\n1;x\n",
+                "a,b;c;r\xC3\xA9sultat\n1;x;Convertion : Repr\xC3\xA9sentation ASCII corrompue pour une variable ! "
+                "(colonne c : x)\n",
+                1},
+        CliCase{"BlankLinesSkipped", {"--csv", "x 1 +"}, "x\n\n1\n   \n\n2\n", "x,r\xC3\xA9sultat\n1,2\n2,3\n", 0},
+        CliCase{"ColumnsByNameInAnyCase",
+                {"--csv", "Prix QTE *"},
+                "qte,nom,prix\n2,a,3\n",
+                "qte,nom,prix,r\xC3\xA9sultat\n2,a,3,6\n",
+                0},
+        CliCase{"NamesGiven", {"--csv", "a b -", "b a"}, "a,b\n1,10\n", "a,b,r\xC3\xA9sultat\n1,10,9\n", 0},
+        CliCase{"ErrorsInTheResultColumn",
+                {"--csv", "x y /", "--output-name", "q"},
+                "x,y\n2,1\n0,1\n1\n3,abc\n1e-4932,1e4932\n",
+                "x,y,q\n2,1,0.5\n0,1,Domaine : / : x = 0 ! (jeton 3 : /)\n1," CONVERSION
+                "(colonne y : absente)\n3,abc," CONVERSION "(colonne y : abc)\n1e-4932,1e4932," OVERFLOW_FAULT
+                " (jeton 3 : /)\n",
+                1,
+                "polonaise-cli: 4 enregistrements en \xC3\xA9"
+                "chec sur 5 : 2, 3, 4, 5\n"},
+        CliCase{"ErrorWithSeparatorIsQuoted",
+                {"--csv", "x y ^"},
+                "x,y\n0.5,-2\n",
+                "x,y,r\xC3\xA9sultat\n0.5,-2,\"Domaine : ^ : 1/[x] non naturelle-impaire, a < 0 ! (jeton 3 : ^)\"\n",
+                1},
+        CliCase{"SeveralExpressions",
+                {"--csv", "-e", "a b +", "-e", "a b *", "--output-name", "somme"},
+                "a,b\n2,3\n",
+                "a,b,somme,r\xC3\xA9sultat 2\n2,3,5,6\n",
+                0},
+        CliCase{"ControlCharactersEscaped",
+                {"--csv", "a"},
+                "a\n\"\033[2J\"\n",
+                "a,r\xC3\xA9sultat\n\033[2J," CONVERSION "(colonne a : \\x1B[2J)\n",
+                1},
+        CliCase{"MissingColumnNamed", {"--csv", "a b +", "a b"}, "a,c\n1,2\n", "", 1},
+        CliCase{"UnknownNameIsACompileError",
+                {"--csv", "a c +"},
+                "a,b\n1,2\n",
+                "",
+                1,
+                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : c)\n"},
+        CliCase{"HeaderOnly", {"--csv", "a"}, "a\n", "a,r\xC3\xA9sultat\n", 0},
+        CliCase{"EmptyInput", {"--csv", "a"}, "", "", 0}),
+    CaseName);
+
+TEST(Cli, CsvFileArgumentAndOptionalValue) {
+  const std::string path = TempPath("data.csv");
+  WriteFile(path, "a;b\n1;2\n");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--csv", path, "a b +"}, {"a b +", "--csv", path}, {"--csv=" + path, "a b +"}}) {
+    const Result r = RunCli(args, "");
+    EXPECT_EQ(r.out, "a;b;r\xC3\xA9sultat\n1;2;3\n") << args[0];
+    EXPECT_EQ(r.status, 0);
+  }
+  std::remove(path.c_str());
+  const Result missing = RunCli({"--csv", path, "a"}, "");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find(path), std::string::npos) << missing.err;
+}
+
+TEST(Cli, FileOfExpressionsGivesOneLineEach) {
+  const std::string path = TempPath("expressions");
+  WriteFile(path, "x y +\r\n\nx y /\n0 x /\nx q +\n");
+  Result r = RunCli({"-f", path, "x y", "4 2"}, "");
+  EXPECT_EQ(r.out, "6\n\n0.5\nDomaine : / : x = 0 ! (jeton 3 : /)\n"
+                   "Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : q)\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "polonaise-cli: 2 expressions en \xC3\xA9"
+                   "chec sur 5 : 4, 5\n");
+  // Without values, the expressions are the columns of every row.
+  WriteFile(path, "x 1 +\nx 2 *\n");
+  r = RunCli({"--file", path, "x"}, "1\n2\n");
+  EXPECT_EQ(r.out, "2\t2\n3\t4\n");
   EXPECT_EQ(r.status, 0);
-  for (const char* part : {"EXPRESSION", "NOMS", "VALEURS", "x a /", "nsans", "ahtan", "/^", "\xC2\xB1"})
-    EXPECT_NE(r.out.find(part), std::string::npos) << part;
+  std::remove(path.c_str());
+}
+
+TEST(Cli, FailuresOfInputAndOutputAreReportedWithTheSystemsReason) {
+  struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string redirect, stdoutTarget, message;
+  } cases[] = {
+      {"full disk",
+       {"1 2 +"},
+       "",
+       "> /dev/full",
+       "polonaise-cli: \xC3\xA9"
+       "criture de la sortie : "},
+      {"full disk in batch",
+       {"x", "x"},
+       "",
+       "> /dev/full",
+       "polonaise-cli: \xC3\xA9"
+       "criture de la sortie : "},
+      {"full disk in csv",
+       {"--csv", "1"},
+       "",
+       "> /dev/full",
+       "polonaise-cli: \xC3\xA9"
+       "criture de la sortie : "},
+      {"closed output",
+       {"1 2 +"},
+       "",
+       ">&-",
+       "polonaise-cli: \xC3\xA9"
+       "criture de la sortie : "},
+      {"directory as input",
+       {"x", "x"},
+       "< /",
+       "",
+       "polonaise-cli: lecture de l'entr\xC3\xA9"
+       "e standard : "},
+      {"closed input",
+       {"x", "x"},
+       "<&-",
+       "",
+       "polonaise-cli: lecture de l'entr\xC3\xA9"
+       "e standard : "},
+      {"closed csv input",
+       {"--csv", "1"},
+       "<&-",
+       "",
+       "polonaise-cli: lecture de l'entr\xC3\xA9"
+       "e standard : "},
+      {"directory as expression file", {"-f", "/", "x", "1"}, "", "", "polonaise-cli: lecture de / : "},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunCli(c.args, "1\n", c.redirect, c.stdoutTarget);
+    EXPECT_EQ(r.status, 1) << c.what;
+    ASSERT_EQ(r.err.rfind(c.message, 0), 0u) << c.what << ": " << r.err;
+    EXPECT_GT(r.err.size(), c.message.size() + 2) << c.what << ": no reason given";
+  }
+}
+
+// A child process with its standard input and output on pipes.
+class Coprocess {
+public:
+  explicit Coprocess(const std::vector<std::string>& args) {
+    signal(SIGPIPE, SIG_IGN); // a child that ends early fails the test, not the test program
+    int in[2], out[2];
+    EXPECT_EQ(pipe(in), 0);
+    EXPECT_EQ(pipe(out), 0);
+    FPid = fork();
+    if (FPid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, 2); // the closing summary
+      std::vector<char*> argv{const_cast<char*>(POLONAISE_CLI_PATH)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(POLONAISE_CLI_PATH, argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    FIn = in[1];
+    FOut = out[0];
+  }
+  ~Coprocess() {
+    CloseInput();
+    close(FOut);
+    int status;
+    waitpid(FPid, &status, 0);
+  }
+  void Send(const std::string& text) { ASSERT_EQ(write(FIn, text.data(), text.size()), ssize_t(text.size())); }
+  void CloseInput() {
+    if (FIn >= 0) close(FIn);
+    FIn = -1;
+  }
+  // The next line of output, or "(nothing)" when none comes within 10 s.
+  std::string Line() {
+    for (;;) {
+      if (const std::size_t lf = FPending.find('\n'); lf != std::string::npos) {
+        std::string line = FPending.substr(0, lf);
+        FPending.erase(0, lf + 1);
+        return line;
+      }
+      pollfd p{FOut, POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) return "(nothing)";
+      char buf[4096];
+      const ssize_t n = read(FOut, buf, sizeof buf);
+      if (n <= 0) return "(end)";
+      FPending.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+private:
+  pid_t FPid;
+  int FIn, FOut;
+  std::string FPending;
+};
+
+// Each answer arrives before the next row is sent: a script can talk to the
+// tool row by row.
+TEST(Cli, CoprocessGetsEachAnswerAtOnce) {
+  for (const char* jobs : {"1", "2"}) {
+    Coprocess plain({"-j", jobs, "6 y 2 + 312 / - 12 +", "x y"});
+    plain.Send("2 24\n");
+    EXPECT_EQ(plain.Line(), "18") << jobs;
+    plain.Send("2 -2\n");
+    EXPECT_EQ(plain.Line(), "Domaine : / : x = 0 ! (jeton 6 : /)") << jobs;
+    // A batch large enough for the threads, then the answers before more rows.
+    std::string batch;
+    for (int i = 0; i < 3000; ++i) batch += "2 24\n";
+    plain.Send(batch);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(plain.Line(), "18") << jobs << " row " << i;
+    plain.Send("\t2\t24");
+    plain.CloseInput();
+    EXPECT_EQ(plain.Line(), "18") << jobs;
+
+    Coprocess csv({"-j", jobs, "--csv", "a b *"});
+    csv.Send("a,b\n");
+    EXPECT_EQ(csv.Line(), "a,b,r\xC3\xA9sultat") << jobs;
+    csv.Send("2,\"3\"\n");
+    EXPECT_EQ(csv.Line(), "2,3,6") << jobs;
+    csv.Send("\"4\",5\n");
+    EXPECT_EQ(csv.Line(), "4,5,20") << jobs;
+  }
+}
+
+// Rows generated with every kind of answer, some long, some failing.
+std::string MixedRows(std::size_t count, char separator) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t k = i * 2654435761u % 1000;
+    if (k == 0) {
+      text.append("0").append(1, separator).append("5\n");
+    } else if (k == 1) {
+      text.append("abc").append(1, separator).append("1\n");
+    } else {
+      text.append(std::to_string(k)).append(".").append(std::to_string(i % 97)).append(1, separator);
+      text.append(std::to_string(i % 1013)).append("e-3\n");
+    }
+  }
+  return text;
+}
+
+TEST(Cli, ParallelOutputIsThatOfOneThread) {
+  const std::string rows = MixedRows(1000000, ' ');
+  const Result one = RunCli({"-j", "1", "x y / sin x *", "x y"}, rows);
+  ASSERT_EQ(one.status, 1);
+  ASSERT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 1000000);
+  for (const char* jobs : {"2", "3"}) {
+    const Result many = RunCli({"-j", jobs, "x y / sin x *", "x y"}, rows);
+    EXPECT_EQ(many.status, 1);
+    EXPECT_TRUE(many.out == one.out) << jobs << " threads differ";
+    EXPECT_EQ(many.err, one.err);
+  }
+  const std::string csv = "x,\"y\"\n" + MixedRows(700000, ',') + "\"1\n\",2\n"; // more than one block
+  const Result csvOne = RunCli({"-j", "1", "--csv", "-e", "x y /", "-e", "y x -"}, csv);
+  const Result csvTwo = RunCli({"-j", "2", "--csv", "-e", "x y /", "-e", "y x -"}, csv);
+  EXPECT_EQ(csvOne.status, 1);
+  EXPECT_TRUE(csvOne.out == csvTwo.out);
+  EXPECT_EQ(csvOne.err, csvTwo.err);
+}
+
+TEST(Cli, NoProgressLineWhenStandardErrorIsNotATerminal) {
+  std::string rows;
+  for (int i = 0; i < 200000; ++i) rows += "1 2\n";
+  const Result r = RunCli({"x y +", "x y"}, rows);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+// With standard error on a terminal, a run that lasts shows its progress and
+// erases it at the end; the answers on standard output are untouched.
+TEST(Cli, ProgressLineOnATerminalIsErasedAtTheEnd) {
+  int master, slave;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(slave, 2);
+    for (int fd : {in[0], in[1], out[0], out[1], master, slave}) close(fd);
+    execl(POLONAISE_CLI_PATH, POLONAISE_CLI_PATH, "x 1 +", "x", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int fd : {in[0], out[1], slave}) close(fd);
+  std::string answers, terminal;
+  for (int i = 0; i < 8; ++i) { // 1.6 s of rows
+    ASSERT_EQ(write(in[1], "1\n", 2), 2);
+    usleep(200000);
+  }
+  close(in[1]);
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) answers.append(buf, static_cast<std::size_t>(n));
+  int status;
+  waitpid(pid, &status, 0);
+  for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 100) > 0;) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    terminal.append(buf, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  close(master);
+  EXPECT_EQ(answers, "2\n2\n2\n2\n2\n2\n2\n2\n");
+  EXPECT_NE(terminal.find(" lignes, "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find(" lignes/s"), std::string::npos) << terminal;
+  EXPECT_TRUE(terminal.ends_with("\r\033[K")) << terminal;
+}
+
+// Runs the command line under a 128 MB address-space limit, with a row of
+// 100 MB between the given texts; returns what it wrote and its status.
+Result RunUnderMemoryLimit(const std::vector<std::string>& args, const std::string& before, const std::string& after) {
+  const std::string errPath = TempPath("limit_err");
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return {"", "", -1};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{128u << 20, 128u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    if (const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); err >= 0) dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(POLONAISE_CLI_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(POLONAISE_CLI_PATH, argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  Result r{"", "", -1};
+  std::thread reader([&] {
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<std::size_t>(n));
+  });
+  signal(SIGPIPE, SIG_IGN); // the tool may end before reading everything
+  const std::string block(1 << 20, '7');
+  bool sent = write(in[1], before.data(), before.size()) == ssize_t(before.size());
+  for (int i = 0; i < 100 && sent; ++i) sent = write(in[1], block.data(), block.size()) == ssize_t(block.size());
+  if (sent) sent = write(in[1], after.data(), after.size()) == ssize_t(after.size());
+  close(in[1]);
+  reader.join();
+  close(out[0]);
+  int status;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = ReadFile(errPath);
+  std::remove(errPath.c_str());
+  return r;
+}
+
+// A row longer than the memory the process may have is that row's error,
+// after the answers of the rows before it; the rows after it go on. In a CSV
+// file, where a record may span lines, it ends the run after the records
+// before it.
+TEST(Cli, RowTooLongForMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address space limit does not fit the sanitizer's shadow memory";
+#endif
+  const Result plain = RunUnderMemoryLimit({"-j", "1", "x 1 +", "x"}, "1\n2", "\n3\n");
+  EXPECT_EQ(plain.status, 1);
+  const std::size_t first = plain.out.find('\n');
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(plain.out.substr(0, first + 1), "2\n");
+  EXPECT_EQ(plain.out.rfind("M\xC3\xA9moire : ligne trop longue", first + 1), first + 1) << plain.out.substr(0, 200);
+  EXPECT_TRUE(plain.out.ends_with(")\n4\n")) << plain.out.substr(0, 200);
+  EXPECT_EQ(std::count(plain.out.begin(), plain.out.end(), '\n'), 3);
+  EXPECT_EQ(plain.err, "polonaise-cli: 1 ligne en \xC3\xA9"
+                       "chec sur 3 : 2\n");
+
+  const Result csv = RunUnderMemoryLimit({"-j", "1", "--csv", "x 1 +"}, "x\n1\n2", "\n3\n");
+  EXPECT_EQ(csv.status, 1);
+  EXPECT_EQ(csv.out, "x,r\xC3\xA9sultat\n1,2\n");
+  EXPECT_NE(csv.err.find("trop long pour la m\xC3\xA9moire disponible"), std::string::npos) << csv.err;
 }
 
 } // namespace

@@ -1,0 +1,92 @@
+// Evaluation of rows: the expressions compiled once per thread, values bound
+// from text, results and errors written as the command line shows them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <polonaise/FloatingPointFault.h>
+#include <polonaise/Polonaise_inverse.h>
+
+namespace cli {
+
+// How results and values are written and read.
+struct Format {
+  int digits = 0;            // significant digits, 15 to 21; 0: the 15-digit rule
+  bool decimalComma = false; // "1,5" read and written
+};
+
+// Control characters (C0, DEL and C1) of a UTF-8 text written as \xHH.
+std::string Escape(std::string_view utf8);
+
+// The text of a result.
+void FormatResult(long double value, const Format& format, std::string& out);
+
+// Reads one value (blanks around it allowed); 0 on success, otherwise the
+// position of the first wrong character. Throws FloatingPointFault beyond
+// the extended range.
+int ReadValue(std::string_view text, bool decimalComma, long double& value);
+
+// "N valeurs pour M variables" with the right number for each word.
+std::string CountText(std::size_t values, std::size_t variables);
+
+// The expressions of a run and what every thread shares about them.
+class Job {
+public:
+  // Expressions and names in UTF-8. Returns an empty text when every
+  // expression is usable (Latin-1 and compiling), otherwise the message of
+  // the first that is not, for standard error.
+  std::string Prepare(const std::vector<std::string>& expressions, const std::string& names, const Format& format);
+
+  std::size_t ExpressionCount() const noexcept { return FExpressions.size(); }
+  const std::string& Expression(std::size_t i) const noexcept { return FExpressions[i]; }
+  const std::string& Names() const noexcept { return FNames; }
+  std::size_t VariableCount() const noexcept { return FVariableCount; }
+  const Format& Formatting() const noexcept { return FFormat; }
+  // The UTF-8 text of token `index` of expression `i`, control characters escaped.
+  std::string TokenText(std::size_t i, int index) const;
+
+private:
+  std::vector<std::string> FExpressions; // Latin-1
+  std::vector<std::vector<std::string_view>> FTokens;
+  std::string FNames;
+  std::size_t FVariableCount = 0;
+  Format FFormat;
+};
+
+// "TYPE : MESSAGE (position)" for an error recorded by an engine compiled from
+// expression `i` of the job.
+std::string DescribeError(const polonaise::TPolonaise_inverse& engine, const Job& job, std::size_t i);
+// The same for a floating-point fault, with its position.
+std::string DescribeFault(polonaise::FloatingPointFault::Kind kind, std::string_view position);
+// The texts of a value that cannot be read.
+std::string ValueErrorText(std::string_view position);
+extern const char* const kEncodingError;
+// A row that memory cannot hold.
+std::string MemoryErrorText(std::size_t bytes);
+
+// Compiles the job's expressions once and evaluates rows; one per thread.
+class Evaluator {
+public:
+  explicit Evaluator(const Job& job);
+
+  // Binds the values of a row of blank- or tab-separated values (UTF-8).
+  // False with the error text when the row cannot be bound.
+  bool BindRow(std::string_view row, std::string& error);
+  // Binds value i from a text; position names it in an error ("colonne x").
+  bool BindValue(std::size_t i, std::string_view text, std::string_view position, std::string& error);
+  // Runs expression i on the values bound; cell gets the result or the error.
+  bool Run(std::size_t i, std::string& cell);
+
+  const Job& GetJob() const noexcept { return FJob; }
+
+private:
+  const Job& FJob;
+  std::vector<std::unique_ptr<polonaise::TPolonaise_inverse>> FEngines;
+  std::string FScratch;
+};
+
+} // namespace cli

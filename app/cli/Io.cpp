@@ -1,0 +1,149 @@
+#include "Io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cli {
+namespace {
+constexpr std::size_t kFirstCapacity = 1 << 21; // small enough that its first page faults cost little
+}
+
+SystemError::SystemError(const std::string& what, int error)
+    : std::runtime_error(what + " : " + std::strerror(error)), FError(error) {}
+
+void Complain(std::string_view text) {
+  std::string line = "polonaise-cli: ";
+  line.append(text);
+  line += '\n';
+  const char* p = line.data();
+  std::size_t left = line.size();
+  while (left > 0) {
+    const ssize_t n = ::write(2, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return; // nowhere left to say it
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void Output::Flush() {
+  std::string pending;
+  pending.swap(FBuffer); // gone even when the write fails
+  WriteAll(pending);
+  pending.clear();
+  FBuffer.swap(pending); // keeps the storage
+}
+
+void Output::Write(std::string_view text) {
+  Flush();
+  WriteAll(text);
+}
+
+void Output::WriteAll(std::string_view text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(FFd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw SystemError("\xC3\xA9"
+                        "criture de la sortie",
+                        errno);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+Input::Input(int fd, std::string name) : FFd(fd), FName(std::move(name)) {
+  FBuffer.data = std::make_unique_for_overwrite<char[]>(kFirstCapacity);
+  FBuffer.capacity = kFirstCapacity;
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) FKnownSize = static_cast<std::size_t>(st.st_size);
+  FClose = fd > 2;
+}
+
+Input::~Input() {
+  if (FClose) ::close(FFd);
+}
+
+int Input::Open(const std::string& path) {
+  if (path == "-") return Standard(0);
+  int fd;
+  do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw SystemError(path, errno);
+  return fd;
+}
+
+void Input::Discard() noexcept {
+  FPosition += FEnd;
+  FBegin = FEnd = 0;
+}
+
+std::size_t Input::Exchange(std::size_t count, Buffer& spare) {
+  if (spare.capacity < FBuffer.capacity) {
+    spare.data = std::make_unique_for_overwrite<char[]>(FBuffer.capacity);
+    spare.capacity = FBuffer.capacity;
+  }
+  const std::size_t start = FBegin, rest = FEnd - FBegin - count;
+  std::memcpy(spare.data.get(), FBuffer.data.get() + start + count, rest);
+  std::swap(FBuffer, spare);
+  FPosition += start + count;
+  FBegin = 0;
+  FEnd = rest;
+  return start;
+}
+
+std::size_t Input::Read() {
+  if (FEof) return 0;
+  char* data = FBuffer.data.get();
+  if (FBegin > 0 && (FEnd == FBuffer.capacity || FBegin >= FBuffer.capacity / 2)) {
+    std::memmove(data, data + FBegin, FEnd - FBegin);
+    FPosition += FBegin;
+    FEnd -= FBegin;
+    FBegin = 0;
+  }
+  if (FEnd == FBuffer.capacity) {
+    const std::size_t capacity = FBuffer.capacity * 2;
+    auto grown =
+        std::make_unique_for_overwrite<char[]>(capacity); // may throw std::bad_alloc: the caller reports the row
+    std::memcpy(grown.get(), data, FEnd);
+    FBuffer.data = std::move(grown);
+    FBuffer.capacity = capacity;
+    data = FBuffer.data.get();
+  }
+  for (;;) {
+    const ssize_t n = ::read(FFd, data + FEnd, FBuffer.capacity - FEnd);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw SystemError("lecture de " + FName, errno);
+    }
+    if (n == 0) FEof = true;
+    FEnd += static_cast<std::size_t>(n);
+    return static_cast<std::size_t>(n);
+  }
+}
+
+} // namespace cli
+
+namespace cli {
+namespace {
+bool gClosed[3] = {};
+}
+
+void GuardStandardDescriptors() {
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1) continue;
+    gClosed[fd] = true;
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd && opened >= 0) ::close(opened);
+  }
+}
+
+int Standard(int fd) { return gClosed[fd] ? -1 : fd; }
+
+} // namespace cli

@@ -1,0 +1,114 @@
+// Input and output of the command line on raw file descriptors: output is
+// gathered and written in large blocks, every failure is reported with the
+// system's reason, and a caller flushes before it waits for more input.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// A failed read, write or open: what failed, and errno.
+class SystemError : public std::runtime_error {
+public:
+  SystemError(const std::string& what, int error);
+  int Error() const noexcept { return FError; }
+
+private:
+  int FError;
+};
+
+// "polonaise-cli: TEXT\n" on standard error, written at once.
+void Complain(std::string_view text);
+
+// Standard output (or any descriptor) written in blocks; throws SystemError
+// when a write fails.
+class Output {
+public:
+  explicit Output(int fd) : FFd(fd) { FBuffer.reserve(1 << 16); }
+  std::string& Buffer() noexcept { return FBuffer; }
+  void Append(std::string_view text) { FBuffer.append(text); }
+  void Line(std::string_view text) {
+    FBuffer.append(text);
+    FBuffer += '\n';
+  }
+  // Writes when the buffer has grown large; the rows stay streamed by Flush.
+  void MaybeFlush() {
+    if (FBuffer.size() >= (1 << 16)) Flush();
+  }
+  void Flush();
+  // Flushes, then writes text at once (large blocks, without a copy).
+  void Write(std::string_view text);
+
+private:
+  void WriteAll(std::string_view text);
+  int FFd;
+  std::string FBuffer;
+};
+
+// A block of memory for input.
+struct Buffer {
+  std::unique_ptr<char[]> data;
+  std::size_t capacity = 0;
+};
+
+// Reads a descriptor in large blocks into one growing buffer: the caller takes
+// the complete part it wants from the front, the rest stays for the next read.
+class Input {
+public:
+  // Name is used in messages ("l'entrée standard", a file name).
+  Input(int fd, std::string name);
+  ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
+  // Opens a file, or standard input for "-".
+  static int Open(const std::string& path);
+
+  const char* Data() const noexcept { return FBuffer.data.get() + FBegin; }
+  std::size_t Size() const noexcept { return FEnd - FBegin; }
+  bool Eof() const noexcept { return FEof; }
+  // Drops the first count bytes.
+  void Consume(std::size_t count) noexcept { FBegin += count; }
+  // Reads more, growing the buffer when it is full. Returns the number of
+  // bytes added (0 at the end of the input). Throws SystemError on a read
+  // error and std::bad_alloc when the buffer cannot grow.
+  std::size_t Read();
+  // Hands the first `count` held bytes over without copying them: the input's
+  // buffer goes to `spare`, where they start at the offset returned, and the
+  // input goes on in the former spare, with the bytes after them.
+  std::size_t Exchange(std::size_t count, Buffer& spare);
+  // Forgets the held bytes without giving back the buffer (a row too long).
+  void Discard() noexcept;
+  // Total bytes consumed or discarded so far, and the size of a regular file
+  // (0 when unknown).
+  std::size_t Position() const noexcept { return FPosition + FBegin; }
+  std::size_t KnownSize() const noexcept { return FKnownSize; }
+  const std::string& Name() const noexcept { return FName; }
+  int Descriptor() const noexcept { return FFd; }
+
+private:
+  int FFd;
+  std::string FName;
+  Buffer FBuffer;
+  std::size_t FBegin = 0, FEnd = 0;
+  std::size_t FPosition = 0; // bytes dropped before the buffer's start
+  std::size_t FKnownSize = 0;
+  bool FEof = false;
+  bool FClose = false;
+};
+
+} // namespace cli
+
+namespace cli {
+
+// Standard input, output and error closed when the program started are
+// opened on /dev/null (so that no file takes their place) and remembered:
+// Standard(fd) gives -1 for them, so that their use fails with EBADF.
+void GuardStandardDescriptors();
+int Standard(int fd);
+
+} // namespace cli

@@ -1,0 +1,88 @@
+// Rows read from an input, evaluated in blocks on every thread and written in
+// input order; every answer is written before the next wait for input.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Io.h"
+#include "Workers.h"
+
+namespace cli {
+
+// What one part of a block gave. Each thread's own, on cache lines of its own.
+struct alignas(64) PartResult {
+  std::string out;
+  std::size_t rows = 0;
+  std::size_t failed = 0;
+  std::vector<std::size_t> failedRows; // the first few, counted from 0 in the part
+
+  void Fail() {
+    if (failedRows.size() < 10) failedRows.push_back(rows);
+    ++failed;
+  }
+  void Clear() {
+    out.clear();
+    rows = failed = 0;
+    failedRows.clear();
+  }
+};
+
+// The rows that failed, for the closing message.
+struct Summary {
+  std::size_t rows = 0, failed = 0;
+  std::vector<std::size_t> listed; // numbers from 1
+
+  void Add(const PartResult& part);
+  // "N lignes en échec sur M : a, b, c…", or nothing when none failed.
+  std::string Text(const char* what, const char* whats) const;
+};
+
+// A progress line on standard error when it is a terminal (and standard
+// output is not), after about a second, erased at the end.
+class Progress {
+public:
+  Progress();
+  ~Progress() { Finish(); }
+  void Update(std::size_t rows, std::size_t position, std::size_t size);
+  void Finish();
+
+private:
+  bool FEnabled;
+  bool FShown = false;
+  std::chrono::steady_clock::time_point FStart, FLast;
+};
+
+// How a kind of input is cut into rows and evaluated.
+class Mode {
+public:
+  virtual ~Mode() = default;
+  // The length of the complete rows at the front of the bytes held (all of
+  // them at the end of the input).
+  virtual std::size_t Ready(const char* data, std::size_t size, bool eof) = 0;
+  // The first row boundary at or after target, within a ready text.
+  virtual std::size_t Split(const char* data, std::size_t size, std::size_t target) = 0;
+  // The first `bytes` bytes are gone.
+  virtual void Consumed(std::size_t /*bytes*/) {}
+  // Evaluates the rows of a text on thread k.
+  virtual void Process(unsigned k, std::string_view text, PartResult& result) = 0;
+  // The output line of a row too long for memory, or empty to end the run.
+  virtual std::string LongRow(std::size_t /*bytes*/) { return {}; }
+};
+
+// Thrown when a row too long for memory ends the run.
+struct RowTooLong {
+  std::size_t bytes;
+};
+
+// Reads the whole input through the mode and writes its output.
+Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Progress& progress);
+
+// Skips a UTF-8 byte-order mark at the start of an input (reading as few
+// bytes as it takes).
+void SkipByteOrderMark(Input& input);
+
+} // namespace cli
