@@ -1,7 +1,7 @@
 # Shared set-up for scripts/test and scripts/run: Debian packages and locales.
 # Sourced, not run.
 
-POLONAISE_PACKAGES=(g++ cmake make pkg-config libgtest-dev libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core locales)
+POLONAISE_PACKAGES=(g++ cmake make pkg-config libgtest-dev libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core locales libasmjit-dev)
 
 # Installs the missing Debian packages given as arguments (apt-get, as root).
 ensure_packages() {

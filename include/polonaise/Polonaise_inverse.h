@@ -11,6 +11,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,8 @@ class Erreur_Polonaise_inverse : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
+
+class TNativeCode;
 
 class TPolonaise_inverse {
 public:
@@ -53,6 +56,17 @@ public:
   // The same, one handler call per step, without the fused form that Run uses
   // for programs of arithmetic, comparisons and fuzzy logic; same results.
   long double RunSteps();
+
+  // When Run translates the compiled program into machine code: never (it
+  // runs the fused form), once the runs of a program have made up for the
+  // translation, or at once. Results are the same. The environment variable
+  // POLONAISE_NATIVE (0, always) sets the default of every new engine.
+  enum class TNativeMode { Off, WhenItPays, Always };
+  // Applies from the next Run: Off drops the machine code, Always makes it.
+  void SetNativeMode(TNativeMode Mode);
+  TNativeMode NativeMode() const noexcept { return FNativeMode; }
+  // Whether Run now executes machine code.
+  bool HasNativeCode() const noexcept { return FNative != nullptr; }
 
   // Records error Code (0 clears), stops a run, and raises
   // Erreur_Polonaise_inverse when 0 < FRaiseLevel <= the error's type.
@@ -144,11 +158,16 @@ public:
 private:
   struct StepInterrupted {}; // ends a replayed step at its SetError
 
-  // Marks a run in progress (FRunning) for as long as it lasts.
+  // Marks a run in progress (FRunning) for as long as it lasts; a fast run
+  // (fused form or machine code) leaves any error to the step run.
   class TRunning {
   public:
-    explicit TRunning(TPolonaise_inverse& engine) : FEngine(engine) { FEngine.FRunning = true; }
-    ~TRunning() { FEngine.FRunning = false; }
+    explicit TRunning(TPolonaise_inverse& engine, bool fast = false) : FEngine(engine) {
+      FEngine.FRunning = true;
+      FEngine.FFastRun = fast;
+      FEngine.FAbandoned = false;
+    }
+    ~TRunning() { FEngine.FRunning = FEngine.FFastRun = false; }
     TRunning(const TRunning&) = delete;
     TRunning& operator=(const TRunning&) = delete;
 
@@ -182,6 +201,14 @@ private:
   // The result, with Done false when the step run must do the run instead.
   long double RunFused(bool& Done);
 
+  // Machine code for the program, made when the mode asks for it.
+  void BuildNativeProgram();
+  void ScheduleNativeProgram();
+  long double RunNative(bool& Done);
+  // Called by the machine code for a keyword's handler, with the state the
+  // step run would have; nonzero when the step run must do the run instead.
+  static int NativeCall(TPolonaise_inverse* Engine, int Keyword, int Step, int Pos, int Top) noexcept;
+
   [[noreturn]] void RaiseFirstFault(int LastStep, int Pending);
   void SetErrorAt(int Code, TErrorPlace Place, int Index);
   void ResetProgram() noexcept;
@@ -199,6 +226,8 @@ private:
   int FErrorType = 0;
   bool FRunning = false;   // inside Run: faults are checked before SetError acts
   bool FReplaying = false; // replaying a faulted run step by step
+  bool FFastRun = false;   // running the fused form or machine code
+  bool FAbandoned = false; // a handler of a fast run met an error: the step run takes over
   TErrorPlace FErrorPlace = TErrorPlace::None;
   int FErrorIndex = -1;
   TErrorPlace FNextPlace = TErrorPlace::None; // given by SetErrorAt to SetError
@@ -206,6 +235,9 @@ private:
   std::vector<TFusedStep> FFused; // empty: no program
   bool FFusedCalls = false;       // some operator calls its handler
   T_Vecteur1_extended FScratch;   // the values under the top when no handler is called
+  TNativeMode FNativeMode;
+  std::unique_ptr<TNativeCode> FNative; // null: Run executes the fused form
+  int FNativeCountdown = 0;             // fused runs left before the machine code is made; 0: never
 };
 
 } // namespace polonaise

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/FoldedIndex.h"
+#include "engine/NativeCode.h"
 #include "numeric/FpuFlags.h"
 
 namespace polonaise {
@@ -135,7 +136,7 @@ const KeywordIndexTable& Keywords() {
 
 } // namespace
 
-TPolonaise_inverse::TPolonaise_inverse() {
+TPolonaise_inverse::TPolonaise_inverse() : FNativeMode(DefaultNativeMode()) {
   FRaiseLevel = MaxInt;
   FHandlers = kHandlers;
   // Before any compilation the engine reports "Dépilage excessif !" as a user
@@ -159,6 +160,12 @@ int TPolonaise_inverse::KeywordIndex(std::string_view Token) noexcept {
 
 void TPolonaise_inverse::SetError(int Code) {
   if (FRunning) {
+    // A fast run hands every error to the step run, which records it (or
+    // finds a fault before it) exactly.
+    if (FFastRun) {
+      FAbandoned = true;
+      return;
+    }
     // A fault raised earlier in the run happened first: report it instead,
     // as a trap would have stopped the run there.
     if (FReplaying) throw StepInterrupted{};

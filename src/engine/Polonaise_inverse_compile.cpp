@@ -9,6 +9,7 @@
 #include <polonaise/StringListUtil.h>
 
 #include "engine/FoldedIndex.h"
+#include "engine/NativeCode.h"
 #include "numeric/FpuFlags.h"
 
 namespace polonaise {
@@ -54,6 +55,8 @@ private:
 void TPolonaise_inverse::ResetProgram() noexcept {
   FStack.resize(1);
   FFused.clear();
+  FNative.reset();
+  FNativeCountdown = 0;
   FOpcodes.clear();
   FConstants.clear();
   FOperandRefs.clear();
@@ -63,6 +66,8 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
   fpu::ClearStale();
   SetError(0);
   FFused.clear();
+  FNative.reset(); // the machine code of the last program is freed here
+  FNativeCountdown = 0;
 
   const std::size_t tokenCount = CountTokens(Expression);
   const std::size_t nameCount = CountTokens(VariableNames);
@@ -153,6 +158,7 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
     FStack.resize(greatestDepth);
     FOpcodes.resize(FPC);
     BuildFusedProgram();
+    ScheduleNativeProgram();
   }
   return !FError;
 }

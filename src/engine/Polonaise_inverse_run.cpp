@@ -6,6 +6,7 @@
 #include <polonaise/NumberText.h>
 #include <polonaise/StringListUtil.h>
 
+#include "engine/NativeCode.h"
 #include "numeric/FpuFlags.h"
 
 namespace polonaise {
@@ -33,9 +34,17 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
 
 long double TPolonaise_inverse::Run() {
   if (FError) return 0.0L;
-  if (FFused.empty()) return RunSteps();
+  // The fast runs test values for faults, which needs round-to-nearest and
+  // masked faults; otherwise the step run reads the flags.
+  if (FFused.empty() || !fpu::RoundsToNearestMasked()) return RunSteps();
   bool done;
-  const long double result = RunFused(done);
+  long double result;
+  if (FNative) {
+    result = RunNative(done);
+  } else {
+    result = RunFused(done);
+    if (FNativeCountdown > 0 && --FNativeCountdown == 0) BuildNativeProgram();
+  }
   return done ? result : RunSteps();
 }
 
