@@ -72,6 +72,6 @@ inline long double TPolonaise_inverse::RunNative(bool& Done) {
 TPolonaise_inverse::TNativeMode DefaultNativeMode() noexcept;
 
 // Programs up to this many steps get machine code; larger ones run the fused form.
-inline constexpr std::size_t kNativeMaxSteps = std::size_t{1} << 20;
+inline constexpr std::size_t kNativeMaxSteps = std::size_t{1} << 22;
 
 } // namespace polonaise
