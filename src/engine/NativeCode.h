@@ -14,9 +14,10 @@ class TNativeCode {
 public:
   // values: FValues; memory: where the values under the registers go (FStack
   // when the program calls handlers); status is set to 1 when the step run
-  // must do the run instead (the value returned is then meaningless).
+  // must do the run instead (the value returned is then meaningless);
+  // constants: constants() below.
   using Function = long double (*)(const long double* values, long double* memory, TPolonaise_inverse* engine,
-                                   int* status);
+                                   int* status, const long double* constants);
 
   // What the code calls for a keyword's handler: (engine, keyword, step,
   // operand position, top), nonzero when the step run must take over.
@@ -27,7 +28,7 @@ public:
   static std::unique_ptr<TNativeCode> Translate(const std::vector<int>& opcodes, const std::vector<int>& operandRefs,
                                                 const T_Vecteur1_extended& constants, Thunk thunk);
 
-  TNativeCode(void* mapping, std::size_t size, std::size_t memorySize);
+  TNativeCode(void* mapping, std::size_t size, std::size_t memorySize, const T_Vecteur1_extended& constants);
   ~TNativeCode();
   TNativeCode(const TNativeCode&) = delete;
   TNativeCode& operator=(const TNativeCode&) = delete;
@@ -36,11 +37,14 @@ public:
   // The memory for a pure program's values under the registers; null when
   // the program calls handlers (its memory is FStack).
   long double* memory() noexcept { return FMemory.empty() ? nullptr : FMemory.data(); }
+  // The constants, each in 16 bytes: as a double where that holds it exactly.
+  const long double* constants() const noexcept { return FConstants.data(); }
 
 private:
   void* FMapping;
   std::size_t FSize;
   T_Vecteur1_extended FMemory;
+  T_Vecteur1_extended FConstants;
 };
 
 // Inline in Run: for a pure program, the call of the machine code is about
@@ -50,10 +54,10 @@ inline long double TPolonaise_inverse::RunNative(bool& Done) {
   long double* const memory = FNative->memory();
   long double result;
   if (memory) {
-    result = FNative->function()(FValues.data(), memory, this, &status);
+    result = FNative->function()(FValues.data(), memory, this, &status, FNative->constants());
   } else { // handlers are called
     const TRunning running(*this, true);
-    result = FNative->function()(FValues.data(), FStack.data(), this, &status);
+    result = FNative->function()(FValues.data(), FStack.data(), this, &status, FNative->constants());
   }
   if (status != 0) {
     Done = false;
@@ -71,7 +75,8 @@ inline long double TPolonaise_inverse::RunNative(bool& Done) {
 // off, POLONAISE_NATIVE=always makes it at every Compile.
 TPolonaise_inverse::TNativeMode DefaultNativeMode() noexcept;
 
-// Programs up to this many steps get machine code; larger ones run the fused form.
+// Programs up to this many steps can get machine code; larger ones always run
+// the fused form.
 inline constexpr std::size_t kNativeMaxSteps = std::size_t{1} << 22;
 
 } // namespace polonaise

@@ -50,8 +50,14 @@ TPolonaise_inverse::TNativeMode DefaultNativeMode() noexcept {
   return mode;
 }
 
-TNativeCode::TNativeCode(void* mapping, std::size_t size, std::size_t memorySize)
-    : FMapping(mapping), FSize(size), FMemory(memorySize) {}
+TNativeCode::TNativeCode(void* mapping, std::size_t size, std::size_t memorySize, const T_Vecteur1_extended& constants)
+    : FMapping(mapping), FSize(size), FMemory(memorySize), FConstants(constants) {
+  for (long double& c : FConstants)
+    if (fused::HeldByDouble(&c)) {
+      const double d = static_cast<double>(c);
+      std::memcpy(&c, &d, sizeof d);
+    }
+}
 
 TNativeCode::~TNativeCode() { munmap(FMapping, FSize); }
 
@@ -105,8 +111,9 @@ public:
   Emitter(x86::Assembler& a, const std::vector<int>& refs, const T_Vecteur1_extended& constants,
           TNativeCode::Thunk thunk)
       : a(a), FRefs(refs), FConstants(constants), FCalls(thunk != nullptr), FThunk(thunk),
-        FConstantLabels(constants.size()), rValues(FCalls ? x86::rbx : x86::rdi), rMemory(FCalls ? x86::r12 : x86::rsi),
-        rEngine(FCalls ? x86::r13 : x86::rdx), rStatus(FCalls ? x86::r14 : x86::rcx) {
+        rValues(FCalls ? x86::rbx : x86::rdi), rMemory(FCalls ? x86::r12 : x86::rsi),
+        rEngine(FCalls ? x86::r13 : x86::rdx), rStatus(FCalls ? x86::r14 : x86::rcx),
+        rConstants(FCalls ? x86::r15 : x86::r8) {
     for (Label& l : FFail) l = a.newLabel();
   }
 
@@ -132,9 +139,10 @@ public:
 
   void Prologue() {
     if (FCalls) {
-      a.push(x86::rbx), a.push(x86::r12), a.push(x86::r13), a.push(x86::r14);
-      a.sub(x86::rsp, 8); // calls need rsp at a multiple of 16
+      // (five pushes leave rsp at a multiple of 16, as calls need)
+      a.push(x86::rbx), a.push(x86::r12), a.push(x86::r13), a.push(x86::r14), a.push(x86::r15);
       a.mov(rValues, x86::rdi), a.mov(rMemory, x86::rsi), a.mov(rEngine, x86::rdx), a.mov(rStatus, x86::rcx);
+      a.mov(rConstants, x86::r8);
     }
   }
 
@@ -182,20 +190,6 @@ public:
     a.fldz();
     Epilogue();
     a.ret();
-    // The constants, each where its label says.
-    a.align(AlignMode::kData, 16);
-    for (int j : FUsedConstants) {
-      a.bind(FConstantLabels[static_cast<std::size_t>(j)]);
-      const long double* c = &FConstants[static_cast<std::size_t>(j)];
-      if (fused::HeldByDouble(c)) {
-        const double d = static_cast<double>(*c);
-        a.embed(&d, sizeof d);
-        a.embed("\0\0\0\0\0\0\0\0", 8);
-      } else {
-        a.embed(c, 10);
-        a.embed("\0\0\0\0\0\0", 6);
-      }
-    }
   }
 
   std::size_t MemorySize() const { return static_cast<std::size_t>(FMemorySize); }
@@ -213,9 +207,7 @@ private:
   const T_Vecteur1_extended& FConstants;
   bool FCalls;
   TNativeCode::Thunk FThunk;
-  std::vector<Label> FConstantLabels;
-  std::vector<int> FUsedConstants;
-  x86::Gp rValues, rMemory, rEngine, rStatus;
+  x86::Gp rValues, rMemory, rEngine, rStatus, rConstants;
   Label FFail[kRegisters + 1]; // by the number of registers in use
   std::vector<int> FPinned;    // value indices
   int FMaxProgramRegisters = kRegisters - kTemporaries;
@@ -257,13 +249,9 @@ private:
 
   x86::Mem MemoryOf(int position) const { return x86::tword_ptr(rMemory, position * 16); }
   x86::Mem ValueOf(int index) const { return x86::tword_ptr(rValues, index * 16); }
-  x86::Mem ConstantOf(int j, bool narrow) {
-    Label& l = FConstantLabels[static_cast<std::size_t>(j)];
-    if (!l.isValid()) {
-      l = a.newLabel();
-      FUsedConstants.push_back(j);
-    }
-    return narrow ? x86::qword_ptr(l) : x86::tword_ptr(l);
+  // The constants, 16 bytes each: a double where that holds it exactly.
+  x86::Mem ConstantOf(int j, bool narrow) const {
+    return narrow ? x86::qword_ptr(rConstants, j * 16) : x86::tword_ptr(rConstants, j * 16);
   }
 
   Slot SlotOf(int pos) const {
@@ -627,8 +615,7 @@ private:
 
   void Epilogue() {
     if (FCalls) {
-      a.add(x86::rsp, 8);
-      a.pop(x86::r14), a.pop(x86::r13), a.pop(x86::r12), a.pop(x86::rbx);
+      a.pop(x86::r15), a.pop(x86::r14), a.pop(x86::r13), a.pop(x86::r12), a.pop(x86::rbx);
     }
   }
 };
@@ -667,7 +654,7 @@ std::unique_ptr<TNativeCode> TNativeCode::Translate(const std::vector<int>& opco
   const std::size_t size = code.codeSize();
   void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) return nullptr;
-  auto native = std::make_unique<TNativeCode>(mapping, size, callsHandlers ? 0 : emit.MemorySize());
+  auto native = std::make_unique<TNativeCode>(mapping, size, callsHandlers ? 0 : emit.MemorySize(), constants);
   if (code.relocateToBase(reinterpret_cast<std::uint64_t>(mapping)) != kErrorOk ||
       code.copyFlattenedData(mapping, size, CopySectionFlags::kPadSectionBuffer) != kErrorOk ||
       mprotect(mapping, size, PROT_READ | PROT_EXEC) != 0)
@@ -680,19 +667,25 @@ std::unique_ptr<TNativeCode> TNativeCode::Translate(const std::vector<int>& opco
 namespace polonaise {
 
 namespace {
-// When machine code pays: making it costs about kFixedCost plus kStepCost per
-// instruction of the fused form, in units of one fused instruction run; each
-// run of the machine code then saves about one such unit per instruction
-// (measured with bench/Polonaise_inverse_bench.cpp).
-constexpr long kFixedCost = 16000, kStepCost = 40;
+// When machine code pays. Making it costs about 19 us (mapping, protecting,
+// the first write to a fresh page) plus 70 ns per instruction of the fused
+// form; each run of the machine code then saves about 1.2 ns per instruction
+// (measured on W1 and W3 of bench/Workloads_bench.cpp). In units of that
+// saving, the cost is kFixedCost + kStepCost per instruction.
+constexpr long kFixedCost = 16000, kStepCost = 60;
+// Beyond this many instructions, the machine code no longer fits the caches
+// and runs no faster than the fused form, whose loop does: it is made only
+// when asked for (TNativeMode::Always).
+constexpr std::size_t kWorthInstructions = 32768;
 } // namespace
 
 void TPolonaise_inverse::ScheduleNativeProgram() {
   FNativeCountdown = 0;
   if (FNativeMode == TNativeMode::Off || FFused.empty() || FOpcodes.size() > kNativeMaxSteps) return;
   if (FNativeMode == TNativeMode::Always) return BuildNativeProgram();
+  if (FFused.size() > kWorthInstructions) return;
   const long size = static_cast<long>(FFused.size());
-  FNativeCountdown = static_cast<int>(std::min<long>((kFixedCost + kStepCost * size) / size + 1, 1 << 20));
+  FNativeCountdown = static_cast<int>((kFixedCost + kStepCost * size) / size + 1);
 }
 
 void TPolonaise_inverse::BuildNativeProgram() {
