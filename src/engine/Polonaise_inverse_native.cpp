@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include <asmjit/x86.h>
@@ -607,10 +608,8 @@ private:
     a.test(x86::eax, x86::eax);
     a.jnz(FFail[0]);
     if (k > TPolonaise_inverse::LastOneOperandKeyword) FStack.pop_back();
-    const int result = static_cast<int>(FStack.size()) - 1;
-    a.fld(MemoryOf(result));
-    Pushed(result);
-    FStack[static_cast<std::size_t>(result)] = {Entry::Register, {}, true};
+    // The result stays in FStack until an operator needs it.
+    FStack.back() = {Entry::Memory, {}, false};
   }
 
   void Epilogue() {
@@ -690,7 +689,11 @@ void TPolonaise_inverse::ScheduleNativeProgram() {
 
 void TPolonaise_inverse::BuildNativeProgram() {
   FNativeCountdown = 0;
-  FNative = TNativeCode::Translate(FOpcodes, FOperandRefs, FConstants, FFusedCalls ? &NativeCall : nullptr);
+  try {
+    FNative = TNativeCode::Translate(FOpcodes, FOperandRefs, FConstants, FFusedCalls ? &NativeCall : nullptr);
+  } catch (const std::bad_alloc&) {
+    FNative.reset(); // the fused form goes on
+  }
 }
 
 void TPolonaise_inverse::SetNativeMode(TNativeMode Mode) {
