@@ -151,7 +151,7 @@ public:
     const int k = it.keyword;
     if (k == 0) {
       FStack.push_back({Entry::Pending, SlotOf(it.pos), false});
-      FLive.push_back(static_cast<int>(FStack.size()) - 1);
+      if (FCalls) FLive.push_back(static_cast<int>(FStack.size()) - 1);
       return;
     }
     if (k == kNul) return;
@@ -201,7 +201,6 @@ private:
     Slot slot;           // for Pending
     bool stored = false; // a Register whose value memory holds too
   };
-  static constexpr int kTemporary = -1000; // the id of a temporary in the register model
 
   x86::Assembler& a;
   const std::vector<int>& FRefs;
@@ -214,9 +213,9 @@ private:
   int FMaxProgramRegisters = kRegisters - kTemporaries;
 
   std::vector<Entry> FStack; // the program's stack, bottom first
-  std::vector<int> FLive;    // positions that may be in a register or pending (the others are in memory)
-  // The registers: st(i) holds FSt[i], a position of the stack, a pinned
-  // value (-1 - its rank) or a temporary.
+  std::vector<int> FLive;    // with handlers, the positions pushed since the last call (some may be pending)
+  // The registers: st(i) holds FSt[i], a position of the stack or a pinned
+  // value (-1 - its rank); an operator's temporaries live only within it.
   int FSt[kRegisters] = {};
   int FDepth = 0;
   int FProgramRegisters = 0;
