@@ -107,6 +107,10 @@ struct Slot {
   int index; // the constant, or the value
 };
 
+// The register model went beyond the eight registers (a fault of the model):
+// no machine code then.
+struct TooDeep {};
+
 class Emitter {
 public:
   Emitter(x86::Assembler& a, const std::vector<int>& refs, const T_Vecteur1_extended& constants,
@@ -228,6 +232,7 @@ private:
     return -1;
   }
   void Pushed(int id) {
+    if (FDepth + 1 > kRegisters - kTemporaries) throw TooDeep{}; // never, by the register budget
     for (int i = FDepth; i > 0; --i) FSt[i] = FSt[i - 1];
     FSt[0] = id;
     ++FDepth;
@@ -639,14 +644,18 @@ std::unique_ptr<TNativeCode> TNativeCode::Translate(const std::vector<int>& opco
   if (code.init(Environment::host()) != kErrorOk) return nullptr;
   x86::Assembler a(&code);
   Emitter emit(a, operandRefs, constants, thunk);
-  emit.Pin(items);
-  emit.Prologue();
-  int pos = -1;
-  for (std::size_t s = 0; s < items.size(); ++s) {
-    if (items[s].keyword == 0) ++pos;
-    emit.Step(items[s], static_cast<int>(s), pos);
+  try {
+    emit.Pin(items);
+    emit.Prologue();
+    int pos = -1;
+    for (std::size_t s = 0; s < items.size(); ++s) {
+      if (items[s].keyword == 0) ++pos;
+      emit.Step(items[s], static_cast<int>(s), pos);
+    }
+    emit.End();
+  } catch (const TooDeep&) {
+    return nullptr;
   }
-  emit.End();
 
   if (code.flatten() != kErrorOk || code.resolveUnresolvedLinks() != kErrorOk) return nullptr;
   const std::size_t size = code.codeSize();
