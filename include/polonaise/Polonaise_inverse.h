@@ -67,6 +67,8 @@ public:
   TNativeMode NativeMode() const noexcept { return FNativeMode; }
   // Whether Run now executes machine code.
   bool HasNativeCode() const noexcept { return FNative != nullptr; }
+  // Whether this build can make machine code at all (CMake option POLONAISE_NATIVE_CODE).
+  static bool CanMakeNativeCode() noexcept;
 
   // Records error Code (0 clears), stops a run, and raises
   // Erreur_Polonaise_inverse when 0 < FRaiseLevel <= the error's type.

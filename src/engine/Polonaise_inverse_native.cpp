@@ -32,7 +32,9 @@
 #include <new>
 #include <string_view>
 
+#if POLONAISE_NATIVE_CODE
 #include <asmjit/x86.h>
+#endif
 
 #include "engine/FusedForm.h"
 #include "engine/NativeCode.h"
@@ -61,6 +63,8 @@ TNativeCode::TNativeCode(void* mapping, std::size_t size, std::size_t memorySize
 }
 
 TNativeCode::~TNativeCode() { munmap(FMapping, FSize); }
+
+#if POLONAISE_NATIVE_CODE
 
 namespace {
 
@@ -669,6 +673,15 @@ std::unique_ptr<TNativeCode> TNativeCode::Translate(const std::vector<int>& opco
   return native;
 }
 
+#else
+
+std::unique_ptr<TNativeCode> TNativeCode::Translate(const std::vector<int>&, const std::vector<int>&,
+                                                    const T_Vecteur1_extended&, Thunk) {
+  return nullptr; // built without AsmJit: the fused form runs
+}
+
+#endif
+
 } // namespace polonaise
 
 namespace polonaise {
@@ -703,6 +716,8 @@ void TPolonaise_inverse::BuildNativeProgram() {
     FNative.reset(); // the fused form goes on
   }
 }
+
+bool TPolonaise_inverse::CanMakeNativeCode() noexcept { return POLONAISE_NATIVE_CODE != 0; }
 
 void TPolonaise_inverse::SetNativeMode(TNativeMode Mode) {
   FNativeMode = Mode;

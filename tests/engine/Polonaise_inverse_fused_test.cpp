@@ -35,7 +35,8 @@ Outcome Observe(const std::string& expression, const std::string& values, int ra
   engine.FRaiseLevel = 0;
   Outcome o;
   if (!engine.Compile(expression, "x y z")) ADD_FAILURE() << expression;
-  EXPECT_EQ(engine.HasNativeCode(), mode == E::TNativeMode::Always); // the translation never gives up here
+  // The translation never gives up here.
+  EXPECT_EQ(engine.HasNativeCode(), mode == E::TNativeMode::Always && E::CanMakeNativeCode());
   std::string text;
   try {
     engine.Evaluate(values, text); // binds the values (and runs once)

@@ -72,6 +72,7 @@ void ExpectAsSteps(const std::string& expression, long double x, long double y) 
 }
 
 TEST(Native, MadeWhenItPaysFreedAtTheNextCompile) {
+  if (!E::CanMakeNativeCode()) GTEST_SKIP() << "built without machine code";
   E engine;
   engine.SetNativeMode(Mode::WhenItPays);
   ASSERT_TRUE(engine.Compile("x 2 * y +", "x y"));
@@ -209,7 +210,7 @@ TEST(Native, MillionDeepStackWithAHandler) {
   native.SetNativeMode(Mode::Always);
   ASSERT_TRUE(native.Compile(expression, "x"));
   ASSERT_TRUE(steps.Compile(expression, "x"));
-  EXPECT_TRUE(native.HasNativeCode());
+  EXPECT_EQ(native.HasNativeCode(), E::CanMakeNativeCode());
   native.BindValues()[0] = steps.BindValues()[0] = 0.25L;
   const long double a = native.Run(), b = steps.RunSteps();
   EXPECT_TRUE(SameBits(a, b));
