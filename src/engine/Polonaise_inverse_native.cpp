@@ -126,8 +126,8 @@ public:
     for (Label& l : FFail) l = a.newLabel();
   }
 
-  // The values pushed at least twice stay in registers; the first chosen is
-  // the deepest.
+  // The two values pushed most often, if at least twice, stay in a register
+  // from their first use (and again from their first use after a handler).
   void Pin(const std::vector<Item>& items) {
     std::vector<int> uses;
     for (const Item& it : items) {
