@@ -255,18 +255,18 @@ TEST_P(ErrorPlace, NamesTheTokenOrValueToBlame) {
   EXPECT_EQ(engine.ErrorIndex(), c.index);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ErrorPlace,
-                         testing::Values(PlaceCase{"NoError", "x 1 +", "x", "2", 0, Place::None, -1},
-                                         PlaceCase{"UnknownToken", "1 2 q + +", "", "", 1, Place::Token, 2},
-                                         PlaceCase{"OperatorFirst", "  exp 1", "", "", 2, Place::Token, 0},
-                                         PlaceCase{"MissingOperand", "1 + 2", "", "", 3, Place::Token, 1},
-                                         PlaceCase{"EmptyExpression", "", "", "", 3, Place::ExpressionEnd, 0},
-                                         PlaceCase{"ValuesLeft", "1 2 3 +", "", "", 4, Place::ExpressionEnd, 4},
-                                         PlaceCase{"UnreadableValue", "x y +", "x y", "1 1,5", 5, Place::Value, 1},
-                                         PlaceCase{"ValueCount", "x y +", "x y", "1", 5, Place::ValueCount, 1},
-                                         PlaceCase{"OperatorInRun", "6 0 y / - 12 +", "x y", "2 24", 18, Place::Token,
-                                                   3}),
-                         [](const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ErrorPlace,
+    testing::Values(PlaceCase{"NoError", "x 1 +", "x", "2", 0, Place::None, -1},
+                    PlaceCase{"UnknownToken", "1 2 q + +", "", "", 1, Place::Token, 2},
+                    PlaceCase{"OperatorFirst", "  exp 1", "", "", 2, Place::Token, 0},
+                    PlaceCase{"MissingOperand", "1 + 2", "", "", 3, Place::Token, 1},
+                    PlaceCase{"EmptyExpression", "", "", "", 3, Place::ExpressionEnd, 0},
+                    PlaceCase{"ValuesLeft", "1 2 3 +", "", "", 4, Place::ExpressionEnd, 4},
+                    PlaceCase{"UnreadableValue", "x y +", "x y", "1 1,5", 5, Place::Value, 1},
+                    PlaceCase{"ValueCount", "x y +", "x y", "1", 5, Place::ValueCount, 1},
+                    PlaceCase{"OperatorInRun", "6 0 y / - 12 +", "x y", "2 24", 18, Place::Token, 3}),
+    [](const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
 
 TEST(ErrorPlace, ClearedByTheNextCompile) {
   E engine;
