@@ -62,20 +62,28 @@ const Workload kWorkloads[] = {
      }},
 };
 
-void BM_EngineRun(benchmark::State& state) {
+// Run as it comes (machine code once the runs pay for it), then with machine
+// code from the start, and with the fused form only.
+void EngineRun(benchmark::State& state, TPolonaise_inverse::TNativeMode mode) {
   const Workload& w = kWorkloads[state.range(0)];
   TPolonaise_inverse engine;
+  engine.SetNativeMode(mode);
   engine.FRaiseLevel = 0;
   if (!engine.Compile(w.postfix, "x y")) state.SkipWithError("does not compile");
   engine.BindValues()[0] = kX;
   engine.BindValues()[1] = kY;
   const long double stepwise = engine.RunSteps();
-  const long double fused = engine.Run();
-  if (std::memcmp(&stepwise, &fused, 10) != 0) state.SkipWithError("fused result differs");
-  if (fused != w.floor(kX, kY)) std::fprintf(stderr, "note: W%d differs from the floor\n", int(state.range(0)) + 1);
+  const long double run = engine.Run();
+  if (std::memcmp(&stepwise, &run, 10) != 0) state.SkipWithError("result differs from the step run");
+  if (run != w.floor(kX, kY)) std::fprintf(stderr, "note: W%d differs from the floor\n", int(state.range(0)) + 1);
   for (auto _ : state) benchmark::DoNotOptimize(engine.Run());
 }
+void BM_EngineRun(benchmark::State& state) { EngineRun(state, TPolonaise_inverse::TNativeMode::WhenItPays); }
 BENCHMARK(BM_EngineRun)->DenseRange(0, 2)->ArgName("W");
+void BM_EngineRunNative(benchmark::State& state) { EngineRun(state, TPolonaise_inverse::TNativeMode::Always); }
+BENCHMARK(BM_EngineRunNative)->DenseRange(0, 2)->ArgName("W");
+void BM_EngineRunFused(benchmark::State& state) { EngineRun(state, TPolonaise_inverse::TNativeMode::Off); }
+BENCHMARK(BM_EngineRunFused)->DenseRange(0, 2)->ArgName("W");
 
 void BM_EngineRunSteps(benchmark::State& state) {
   TPolonaise_inverse engine;

@@ -14,6 +14,13 @@ else()
   set(POLONAISE_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
   set(POLONAISE_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
 endif()
+# The library is static: a program that links it also links the assembler
+# that makes machine code, when the build has it.
+if(POLONAISE_NATIVE_CODE)
+  set(POLONAISE_PC_PRIVATE_LIBS "-lasmjit")
+else()
+  set(POLONAISE_PC_PRIVATE_LIBS "")
+endif()
 configure_file(cmake/polonaise.pc.in ${CMAKE_CURRENT_BINARY_DIR}/polonaise.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/polonaise.pc DESTINATION ${POLONAISE_PC_DIR})
 
@@ -41,6 +48,11 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Polonaise developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Runtime dependencies (Qt, the C++ runtime) read from the programs by dpkg-shlibdeps.
+# Runtime dependencies (Qt, the C++ runtime) read from the programs by
+# dpkg-shlibdeps; the static library's own dependency, the assembler that
+# makes machine code, for programs built against it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(POLONAISE_NATIVE_CODE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libasmjit-dev")
+endif()
 include(CPack)

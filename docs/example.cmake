@@ -1,7 +1,7 @@
 # Builds the complete example of library.md as it stands there and runs the
 # session shown under it: the guide's code compiles, and prints what it says.
 #
-# Variables: DOC (library.md), WORK_DIR, CXX, INCLUDE_DIR, LIBRARY.
+# Variables: DOC (library.md), WORK_DIR, CXX, INCLUDE_DIR, LIBRARY, EXTRA_LIBS (what the library needs).
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(READ ${DOC} doc)
@@ -16,7 +16,7 @@ string(SUBSTRING "${doc}" ${start} -1 rest)
 string(FIND "${rest}" "```" end)
 string(SUBSTRING "${rest}" 0 ${end} program)
 file(WRITE ${WORK_DIR}/rows.cpp "${program}")
-execute_process(COMMAND ${CXX} -std=c++20 -Wall -Wextra -Werror -I${INCLUDE_DIR} ${WORK_DIR}/rows.cpp ${LIBRARY}
+execute_process(COMMAND ${CXX} -std=c++20 -Wall -Wextra -Werror -I${INCLUDE_DIR} ${WORK_DIR}/rows.cpp ${LIBRARY} ${EXTRA_LIBS}
                         -o ${WORK_DIR}/rows
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(rc)

@@ -2,8 +2,8 @@
 // recorded error, or leave with Erreur_Polonaise_inverse (as the raise
 // threshold asks) or FloatingPointFault, never anything else; a result text
 // reads back as a number; an engine that has compiled and run before
-// behaves exactly like a fresh one; and Run, with its faster path, cannot be
-// told apart from RunSteps.
+// behaves exactly like a fresh one; and Run, with its fused form and with its
+// machine code, cannot be told apart from RunSteps.
 //
 // Input: one control byte, then expression|names|values (cut at the first two
 // '|'). Control bits 0-2 choose the raise threshold; bit 4 chooses what the
@@ -245,10 +245,12 @@ struct RunEnd {
   long double bottom = 0;
 };
 
-// Run, or RunSteps, on a freshly compiled program with the values bound.
+// Run (with its machine code in the given mode), or RunSteps, on a freshly
+// compiled program with the values bound.
 RunEnd RunBound(const std::string& expression, const std::string& names, const std::vector<long double>& values,
-                int level, bool steps) {
+                int level, bool steps, E::TNativeMode mode = E::TNativeMode::Off) {
   E engine;
+  engine.SetNativeMode(mode);
   engine.FRaiseLevel = 0;
   engine.Compile(expression, names);
   std::copy(values.begin(), values.end(), engine.BindValues().begin());
@@ -286,12 +288,15 @@ void CheckRunMatchesSteps(const std::string& expression, const std::string& name
   std::vector<long double> values;
   if (!ReadValues(valuesText, CountTokens(names), values)) return;
   const RunEnd steps = RunBound(expression, names, values, level, true);
-  const RunEnd run = RunBound(expression, names, values, level, false);
-  Require(run.ending == steps.ending && run.what == steps.what, "Run ends as RunSteps", run.what + " / " + steps.what);
-  Require(SameBits(run.value, steps.value) && SameBits(run.bottom, steps.bottom), "Run computes what RunSteps does",
-          Hex(run.value) + " / " + Hex(steps.value));
-  Require(run.code == steps.code && run.place == steps.place && run.index == steps.index,
-          "Run records the error that RunSteps does");
+  for (E::TNativeMode mode : {E::TNativeMode::Off, E::TNativeMode::Always}) {
+    const RunEnd run = RunBound(expression, names, values, level, false, mode);
+    Require(run.ending == steps.ending && run.what == steps.what, "Run ends as RunSteps",
+            run.what + " / " + steps.what);
+    Require(SameBits(run.value, steps.value) && SameBits(run.bottom, steps.bottom), "Run computes what RunSteps does",
+            Hex(run.value) + " / " + Hex(steps.value));
+    Require(run.code == steps.code && run.place == steps.place && run.index == steps.index,
+            "Run records the error that RunSteps does");
+  }
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <memory>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -31,6 +33,8 @@ class Erreur_Polonaise_inverse : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
+
+class TNativeCode;
 
 namespace test {
 struct EngineInternals;
@@ -94,6 +98,20 @@ public:
   long double Run();
   /// Run without the fused form: one handler call per step, the same results.
   long double RunSteps();
+
+  /// When Run translates the compiled program into machine code.
+  enum class TNativeMode {
+    Off,        ///< Never: Run executes the fused form.
+    WhenItPays, ///< Once the runs of a program have made up for the translation (the default).
+    Always      ///< At the first Run after each Compile.
+  };
+  /// Applies from the next Run (Off drops the machine code); the environment
+  /// variable POLONAISE_NATIVE (0, always) sets the mode of every new engine.
+  void SetNativeMode(TNativeMode Mode);
+  TNativeMode NativeMode() const noexcept { return FNativeMode; } ///< The mode set.
+  bool HasNativeCode() const noexcept { return FNative != nullptr; } ///< Whether Run now executes machine code.
+  /// Whether this build makes machine code at all (CMake option POLONAISE_NATIVE_CODE).
+  static bool CanMakeNativeCode() noexcept;
 
   /// Records error Code (1 to 24; 24 is free for callers) and stops a run in
   /// progress; SetError(0) clears the record, for the next row after a run
@@ -201,11 +219,16 @@ private:
 
   struct StepInterrupted {}; // ends a replayed step at its SetError
 
-  // Marks a run in progress (FRunning) for as long as it lasts.
+  // Marks a run in progress (FRunning) for as long as it lasts; a fast run
+  // (fused form or machine code) leaves any error to the step run.
   class TRunning {
   public:
-    explicit TRunning(TPolonaise_inverse& engine) : FEngine(engine) { FEngine.FRunning = true; }
-    ~TRunning() { FEngine.FRunning = false; }
+    explicit TRunning(TPolonaise_inverse& engine, bool fast = false) : FEngine(engine) {
+      FEngine.FRunning = true;
+      FEngine.FFastRun = fast;
+      FEngine.FAbandoned = false;
+    }
+    ~TRunning() { FEngine.FRunning = FEngine.FFastRun = false; }
     TRunning(const TRunning&) = delete;
     TRunning& operator=(const TRunning&) = delete;
 
@@ -241,6 +264,14 @@ private:
 
   long double RunStepsKeepingFlags(); // the step run, the caller's fault flags put aside
   long double StepRun();              // the step run itself, then the flags
+  // Machine code for the program, made when the mode asks for it.
+  void BuildNativeProgram();
+  void ScheduleNativeProgram();
+  long double RunNative(bool& Done);
+  // Called by the machine code for a keyword's handler, with the state the
+  // step run would have; nonzero when the step run must do the run instead.
+  static int NativeCall(TPolonaise_inverse* Engine, int Keyword, int Step, int Pos, int Top) noexcept;
+
   [[noreturn]] void RaiseFirstFault(int LastStep, int Pending);
   void SetErrorAt(int Code, TErrorPlace Place, int Index);
   void ResetProgram() noexcept;
@@ -261,6 +292,8 @@ private:
   bool FRunnable = false; // a Compile ended with a whole program (whatever FError says)
   bool FRunning = false;   // inside Run: faults are checked before SetError acts
   bool FReplaying = false; // replaying a faulted run step by step
+  bool FFastRun = false;   // running the fused form or machine code
+  bool FAbandoned = false; // a handler of a fast run met an error: the step run takes over
   TErrorPlace FErrorPlace = TErrorPlace::None;
   int FErrorIndex = -1;
   TErrorPlace FNextPlace = TErrorPlace::None; // given by SetErrorAt to SetError
@@ -268,6 +301,9 @@ private:
   std::vector<TFusedStep> FFused; // empty: no program
   bool FFusedCalls = false;       // some operator calls its handler
   T_Vecteur1_extended FScratch;   // the values under the top when no handler is called
+  TNativeMode FNativeMode;
+  std::unique_ptr<TNativeCode> FNative; // null: Run executes the fused form
+  int FNativeCountdown = 0;             // fused runs left before the machine code is made; 0: never
 };
 
 } // namespace polonaise

@@ -5,6 +5,7 @@
 #include <polonaise/Polonaise_inverse.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace polonaise::fused {
 
@@ -84,5 +85,31 @@ struct Table {
 };
 inline constexpr Table kTable;
 static_assert(kTable.op[21] == Et && kTable.op[33] == Ge && kTable.op[37] == Ne && kTable.op[41] == Div);
+
+// Whether a keyword's handler may raise a fault flag and still return a
+// number (the factorial, powers and roots): the flags are read after it. The
+// others, given a number, raise none unless they return an infinity or a NaN;
+// their operand is tested instead.
+constexpr bool FlagsAfter(int keyword) { return keyword == 19 || keyword == 42 || keyword == 43; }
+
+// One step of a pure program put in another order.
+struct Item {
+  int keyword;  // 0: a push
+  int pos;      // the operand of a push
+  bool swapped; // a two-operand operator whose operands come in the other order
+};
+
+// How a pure program is put in another order: for the fused form, the operand
+// with the longer chain of operations is computed last (it stays in the
+// register holding the top); for machine code, the operand that needs more
+// registers is computed first, so that the stack stays shallow.
+enum class Order { LongerChainLast, MoreRegistersFirst };
+
+// The steps of a pure program in the given order; none when that is the order
+// written.
+std::vector<Item> Reordered(const std::vector<int>& opcodes, Order order);
+
+// Whether a double holds *v exactly (zeros and normal doubles).
+bool HeldByDouble(const long double* v);
 
 } // namespace polonaise::fused

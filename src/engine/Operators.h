@@ -24,9 +24,14 @@ constexpr long double ClampLowHigh(long double v) noexcept {
   return v;
 }
 
+// Whether v is a number, neither infinite nor NaN: v - v is then zero. A
+// fault of the run leaves a value that is not (see Polonaise_inverse_fused.cpp).
+inline bool Finite(long double v) noexcept { return v - v == 0.0L; }
+
 inline long double PlusMinus(long double x) noexcept { return -x; }
 inline long double Abs(long double x) noexcept { return std::fabs(x); }
-inline long double Non(long double x) noexcept { return ClampLowHigh(1.0L - x); }
+inline long double NonValue(long double x) noexcept { return 1.0L - x; }
+inline long double Non(long double x) noexcept { return ClampLowHigh(NonValue(x)); }
 
 inline long double Add(long double a, long double x) noexcept { return a + x; }
 inline long double Sub(long double a, long double x) noexcept { return a - x; }
@@ -40,15 +45,23 @@ inline long double Ge(long double a, long double x) noexcept { return Truth(!(a 
 inline long double Le(long double a, long double x) noexcept { return Truth(a <= x); }
 inline long double Ne(long double a, long double x) noexcept { return Truth(a < x || a > x); }
 
-inline long double Et(long double a, long double x) noexcept { return ClampHighLow(x * a); }
-inline long double Ou(long double a, long double x) noexcept { return ClampHighLow((x + a) - (x * a)); }
-inline long double Exo(long double a, long double x) noexcept { return ClampHighLow((x + a) - ((2.0L * x) * a)); }
-inline long double Sans(long double a, long double x) noexcept { return ClampHighLow(a - (x * a)); }
-inline long double Net(long double a, long double x) noexcept { return ClampHighLow(1.0L - (a * x)); }
-inline long double Nou(long double a, long double x) noexcept { return ClampHighLow(((1.0L - x) - a) + (x * a)); }
-inline long double Nexo(long double a, long double x) noexcept {
-  return ClampHighLow(((1.0L - a) - x) + ((2.0L * a) * x));
-}
-inline long double Nsans(long double a, long double x) noexcept { return ClampHighLow((1.0L - a) + (a * x)); }
+// The fuzzy connectives: the value before clamping, then the result.
+inline long double EtValue(long double a, long double x) noexcept { return x * a; }
+inline long double OuValue(long double a, long double x) noexcept { return (x + a) - (x * a); }
+inline long double ExoValue(long double a, long double x) noexcept { return (x + a) - ((2.0L * x) * a); }
+inline long double SansValue(long double a, long double x) noexcept { return a - (x * a); }
+inline long double NetValue(long double a, long double x) noexcept { return 1.0L - (a * x); }
+inline long double NouValue(long double a, long double x) noexcept { return ((1.0L - x) - a) + (x * a); }
+inline long double NexoValue(long double a, long double x) noexcept { return ((1.0L - a) - x) + ((2.0L * a) * x); }
+inline long double NsansValue(long double a, long double x) noexcept { return (1.0L - a) + (a * x); }
+
+inline long double Et(long double a, long double x) noexcept { return ClampHighLow(EtValue(a, x)); }
+inline long double Ou(long double a, long double x) noexcept { return ClampHighLow(OuValue(a, x)); }
+inline long double Exo(long double a, long double x) noexcept { return ClampHighLow(ExoValue(a, x)); }
+inline long double Sans(long double a, long double x) noexcept { return ClampHighLow(SansValue(a, x)); }
+inline long double Net(long double a, long double x) noexcept { return ClampHighLow(NetValue(a, x)); }
+inline long double Nou(long double a, long double x) noexcept { return ClampHighLow(NouValue(a, x)); }
+inline long double Nexo(long double a, long double x) noexcept { return ClampHighLow(NexoValue(a, x)); }
+inline long double Nsans(long double a, long double x) noexcept { return ClampHighLow(NsansValue(a, x)); }
 
 } // namespace polonaise::op

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/FoldedIndex.h"
+#include "engine/NativeCode.h"
 #include "numeric/FpuFlags.h"
 
 namespace polonaise {
@@ -137,7 +138,7 @@ const std::array<E::THandler, E::KeywordCount> E::kHandlerTable = {
 
 // Every field starts as declared: before any compilation the engine reports
 // "Dépilage excessif !" as a user error, and evaluation does nothing.
-TPolonaise_inverse::TPolonaise_inverse() = default;
+TPolonaise_inverse::TPolonaise_inverse() : FNativeMode(DefaultNativeMode()) {}
 
 TPolonaise_inverse::~TPolonaise_inverse() = default;
 
@@ -152,6 +153,12 @@ int TPolonaise_inverse::KeywordIndex(std::string_view Token) noexcept {
 
 void TPolonaise_inverse::SetError(int Code) {
   if (FRunning) {
+    // A fast run hands every error to the step run, which records it (or
+    // finds a fault before it) exactly.
+    if (FFastRun) {
+      FAbandoned = true;
+      return;
+    }
     // A fault raised earlier in the run happened first: report it instead,
     // as a trap would have stopped the run there.
     if (FReplaying) throw StepInterrupted{};

@@ -9,6 +9,7 @@
 #include <polonaise/StringListUtil.h>
 
 #include "engine/FoldedIndex.h"
+#include "engine/NativeCode.h"
 #include "numeric/FpuEnvironment.h"
 #include "numeric/FpuFlags.h"
 
@@ -55,6 +56,8 @@ private:
 void TPolonaise_inverse::ResetProgram() noexcept {
   FStack.resize(1);
   FFused.clear();
+  FNative.reset();
+  FNativeCountdown = 0;
   FOpcodes.clear();
   FConstants.clear();
   FOperandRefs.clear();
@@ -70,6 +73,7 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
       return false;
     }
     BuildFusedProgram();
+    ScheduleNativeProgram();
   } catch (const Erreur_Polonaise_inverse&) {
     throw; // a raised compile error: recorded, the arrays at their working sizes
   } catch (const FloatingPointFault&) {
@@ -103,6 +107,8 @@ void TPolonaise_inverse::Abandon(int Code, TErrorPlace Place, int Index) noexcep
 // (with the error recorded) when it does not compile.
 bool TPolonaise_inverse::Translate(const std::string& Expression, const std::string& VariableNames) {
   FFused.clear();
+  FNative.reset(); // the machine code of the last program is freed here
+  FNativeCountdown = 0;
   const std::size_t tokenCount = CountTokens(Expression);
   const std::size_t nameCount = CountTokens(VariableNames);
   // Names, keywords and constants are looked up by hashing on case-folded

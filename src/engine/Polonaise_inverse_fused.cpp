@@ -9,13 +9,21 @@
 // computed inline with the same rounded operations as their handlers; any
 // other operator calls its handler with FStack, FTop, FPC and FOperandPos as
 // the step list would have them. So results and error records are bit for bit
-// those of the step list. A division by zero or a floating-point fault makes
-// Run start again step by step, which records the error, or finds the fault
-// and its state. The stack elements above the top, which the step list leaves
-// holding consumed operands, are not kept in step.
+// those of the step list. A division by zero or an error recorded by a
+// handler makes Run start again step by step, which records the error.
+//
+// Faults are found without reading the flags, which would wait for all the
+// arithmetic in flight: in round-to-nearest an overflow leaves an infinity
+// and an invalid operation a NaN, and arithmetic carries them to the result;
+// only a comparison, a fuzzy clamp, a division or a handler can make one
+// vanish. So the operands of comparisons, the values clamped, the divisors,
+// the operands of handlers and the result are tested, and the flags are read
+// only after the few handlers that may raise one and still return a number
+// (FlagsAfter). When a test fails, the step run
+// does the run again and finds the first fault and its state. The stack
+// elements above the top, which the step list leaves holding consumed
+// operands, are not kept in step.
 #include <polonaise/Polonaise_inverse.h>
-
-#include <optional>
 
 #include "engine/FusedForm.h"
 #include "engine/Operators.h"
@@ -23,16 +31,51 @@
 
 namespace polonaise {
 
+namespace {
+
+using fused::Op;
+
+// Computes the two-operand operator Name into t; false, t unchanged, where a
+// non-finite operand or value could vanish (a comparison, a clamp, a
+// divisor) or the divisor is zero.
+template <Op Name>
+inline bool Checked(long double l, long double f, long double& t) noexcept {
+  using namespace fused;
+  if constexpr (Name == Div) {
+    if (f == 0.0L || !op::Finite(f)) return false;
+    t = op::Div(l, f);
+  } else if constexpr (Name == Add || Name == Sub || Name == Mul) {
+    t = Name == Add ? op::Add(l, f) : Name == Sub ? op::Sub(l, f) : op::Mul(l, f);
+  } else if constexpr (Name >= Lt && Name <= Ne) {
+    if (!op::Finite(l + f)) return false; // an operand infinite or NaN (or a sum beyond the range)
+    t = Name == Lt   ? op::Lt(l, f)
+        : Name == Eq ? op::Eq(l, f)
+        : Name == Gt ? op::Gt(l, f)
+        : Name == Ge ? op::Ge(l, f)
+        : Name == Le ? op::Le(l, f)
+                     : op::Ne(l, f);
+  } else {
+    const long double v = Name == Et     ? op::EtValue(l, f)
+                          : Name == Ou   ? op::OuValue(l, f)
+                          : Name == Exo  ? op::ExoValue(l, f)
+                          : Name == Sans ? op::SansValue(l, f)
+                          : Name == Net  ? op::NetValue(l, f)
+                          : Name == Nou  ? op::NouValue(l, f)
+                          : Name == Nexo ? op::NexoValue(l, f)
+                                         : op::NsansValue(l, f);
+    if (!op::Finite(v)) return false;
+    t = op::ClampHighLow(v);
+  }
+  return true;
+}
+
+} // namespace
+
 long double TPolonaise_inverse::RunFused(bool& Done) {
   using namespace fused;
-  // Flags left by the caller would make a handler's SetError see a fault of
-  // this run: they are put aside while it lasts. Without handlers they are
-  // only seen at the end, where the step run takes over: that costs one
-  // slower run, while reading the flags here would make every run wait for
-  // the arithmetic before it.
-  std::optional<fpu::KeptFlags> kept;
-  if (FFusedCalls) kept.emplace();
-  const TRunning running(*this); // a handler's SetError looks for earlier faults
+  // Flags left by the caller only make the first handler hand the run to the
+  // step run, which clears them.
+  const TRunning running(*this, true); // a handler's error is left to the step run
   long double* const bottom = FFusedCalls ? FStack.data() : FScratch.data();
   long double* below = bottom;    // memory holds the values under t and u, up to below[-1]
   long double t = 0.0L, u = 0.0L; // the top of the stack and the value under it, in registers
@@ -40,12 +83,11 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
     const TFusedStep* const ip = next++;
     switch (ip->op) {
     case End:
-      FStack[0] = t; // stored before the flags are read
-      // Inline operators compute only with the x87 unit, handlers may use SSE too.
-      if (FFusedCalls ? fpu::Pending() : fpu::PendingX87()) {
+      if (!op::Finite(t)) {
         Done = false;
         return 0.0L;
       }
+      FStack[0] = t;
       FTop = 0;
       FPC = static_cast<int>(FOpcodes.size()) - 1;
       FOperandPos = static_cast<int>(FOperandRefs.size()) - 1;
@@ -66,6 +108,10 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
       t = ip->operand.narrow;
       break;
     case Call:
+      if (!FlagsAfter(ip->keyword) && !op::Finite(t)) { // a handler could make it vanish
+        Done = false;
+        return 0.0L;
+      }
       // The handler sees the stack as the step list would leave it.
       if (ip->deep) *below++ = u;
       *below = t;
@@ -73,9 +119,10 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
       FPC = ip->at.step;
       FOperandPos = ip->at.pos;
       (this->*FHandlers[ip->keyword])();
-      if (FPC != ip->at.step) { // the handler recorded an error and stopped the run
-        Done = true;
-        return *bottom;
+      if (FAbandoned ||
+          (FlagsAfter(ip->keyword) && fpu::Pending())) { // an error, or a flag raised by the handler or before it
+        Done = false;
+        return 0.0L;
       }
       below = bottom + FTop;
       t = *below;
@@ -88,20 +135,23 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
       t = op::Abs(t);
       break;
     case Non:
-      t = op::Non(t);
+      t = op::NonValue(t);
+      if (!op::Finite(t)) {
+        Done = false;
+        return 0.0L;
+      }
+      t = op::ClampLowHigh(t);
       break;
-      // Each form reads L and F, gives up on a division by zero (error 18,
-      // recorded by the step run) or by a NaN (its fault, raised by the step
-      // run), and computes.
+      // Each form reads L and F, gives up where a fault could vanish or on a
+      // division by zero (error 18, recorded by the step run), and computes.
 #define POLONAISE_FORM(Name, Case, Before, L, F)                                                                       \
   case Case: {                                                                                                         \
     Before;                                                                                                            \
     const long double l = L, f = F;                                                                                    \
-    if (Name == Div && (f == 0.0L || std::isnan(f))) {                                                                 \
+    if (!Checked<Name>(l, f, t)) {                                                                                     \
       Done = false;                                                                                                    \
       return 0.0L;                                                                                                     \
     }                                                                                                                  \
-    t = op::Name(l, f);                                                                                                \
     break;                                                                                                             \
   }
 #define POLONAISE_CASES(Name)                                                                                          \

@@ -22,39 +22,50 @@
 
 namespace polonaise {
 
+namespace fused {
+
 namespace {
 
-using namespace fused;
-using namespace fused::form;
-
-// One step of a pure program put in another order.
-struct Item {
-  int keyword;  // 0: a push
-  int pos;      // the operand of a push
-  bool swapped; // a two-operand operator whose operands come in the other order
+// Whether an operator takes its operands in the other order, and what the
+// operator's own measure is, from its operands' (-1: a slot).
+//
+// Longer chain last: the first operand when it is a slot (fetched by the
+// operator) or has the longer chain, unless the last one is a slot already;
+// the measure is the longest chain of operations down to a slot.
+//
+// More registers first: the measure is the number of registers the subtree
+// needs; a slot needs one when computed first and none when computed second
+// (the operator reads it from memory). The order that needs fewer wins, the
+// written one on a tie.
+struct Choice {
+  bool swap;
+  int measure;
 };
-
-// Whether an operator takes its operands in the other order: when the first
-// is a slot (fetched by the operator) or has the longer chain, unless the
-// last one is a slot already.
-constexpr bool Swaps(bool firstIsSlot, int firstHeight, bool lastIsSlot, int lastHeight) {
-  return !lastIsSlot && (firstIsSlot || firstHeight > lastHeight);
+constexpr Choice Choose(Order order, int first, int last) {
+  if (order == Order::LongerChainLast) {
+    const bool firstIsSlot = first < 0, lastIsSlot = last < 0;
+    return {!lastIsSlot && (firstIsSlot || first > last), std::max({first, last, 0}) + 1};
+  }
+  auto before = [](int need) { return need < 0 ? 1 : need; };
+  auto after = [](int need) { return need < 0 ? 0 : need; };
+  const int written = std::max(before(first), after(last) + 1);
+  const int swapped = std::max(before(last), after(first) + 1);
+  return {swapped < written, std::min(written, swapped)};
 }
 
-// The steps of a pure program in the order described above; none when that
-// is the order written.
-//
+} // namespace
+
 // Every step is the root of the subtree that computes the value it leaves on
 // top, so the last operand of an operator at step s is rooted at s - 1; only
 // the root of its first operand is recorded.
-std::vector<Item> Reordered(const std::vector<int>& opcodes) {
+std::vector<Item> Reordered(const std::vector<int>& opcodes, Order order) {
   const int n = static_cast<int>(opcodes.size());
   // One pass over the steps tells whether any operator swaps and, given
   // link, records there a push's operand, and a two-operand operator's first
   // operand root (as ~root when the operator swaps).
   struct Value {
     int root;
-    int height; // the longest chain of operations down to a slot; -1: a slot
+    int height; // the operator's measure (see Choose); -1: a slot
   };
   std::vector<Value> stack;
   auto walk = [&](int* link) {
@@ -69,12 +80,15 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes) {
         const Value last = stack.back();
         stack.pop_back();
         const Value first = stack.back();
-        const bool swap = Swaps(first.height < 0, first.height, last.height < 0, last.height);
-        swaps = swaps || swap;
-        if (link) link[s] = swap ? ~first.root : first.root;
-        stack.back() = {s, std::max({first.height, last.height, 0}) + 1};
+        const Choice choice = Choose(order, first.height, last.height);
+        swaps = swaps || choice.swap;
+        if (link) link[s] = choice.swap ? ~first.root : first.root;
+        stack.back() = {s, choice.measure};
       } else {
-        stack.back() = {s, kTable.op[k] == Skip ? stack.back().height : std::max(stack.back().height, 0) + 1};
+        const int h = stack.back().height; // a one-operand operator computes in the register of its operand
+        stack.back() = {s, kTable.op[k] == Skip              ? h
+                           : order == Order::LongerChainLast ? std::max(h, 0) + 1
+                                                             : std::max(h, 1)};
       }
     }
     return swaps;
@@ -110,9 +124,8 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes) {
   return items;
 }
 
-// Whether a double holds *v exactly (zeros and normal doubles; subnormal
-// doubles are left out), read from its bits in memory: no flag is raised, and
-// the value does not go through the floating-point unit.
+// Subnormal doubles are left out; the value is read from its bits in memory:
+// no flag is raised, and the value does not go through the floating-point unit.
 bool HeldByDouble(const long double* v) {
   struct Bits {
     std::uint64_t significand;
@@ -125,6 +138,13 @@ bool HeldByDouble(const long double* v) {
   const int exponent = (b.signAndExponent & 0x7FFF) - 16383;
   return (b.significand >> 63) != 0 && (b.significand & 0x7FF) == 0 && exponent >= -1022 && exponent <= 1023;
 }
+
+} // namespace fused
+
+namespace {
+
+using namespace fused;
+using namespace fused::form;
 
 // The steps to fuse: the step list as written, or put in another order.
 class Steps {
@@ -177,7 +197,7 @@ void TPolonaise_inverse::BuildFusedProgram() {
 
   FFusedCalls = std::any_of(FOpcodes.begin(), FOpcodes.end(), [](int k) { return k != 0 && kTable.op[k] == Unfused; });
   // Handlers work on FStack as the step list leaves it: keep the written order.
-  Steps items(FOpcodes, FFusedCalls ? std::vector<Item>{} : Reordered(FOpcodes));
+  Steps items(FOpcodes, FFusedCalls ? std::vector<Item>{} : Reordered(FOpcodes, Order::LongerChainLast));
 
   // Fuse pushes into the operators after them. Whether u holds a value at
   // each instruction is known here: a push moves t into u (and u, if it holds

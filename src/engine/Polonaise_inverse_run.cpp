@@ -7,6 +7,7 @@
 #include <polonaise/StringListUtil.h>
 
 #include "numeric/FpuEnvironment.h"
+#include "engine/NativeCode.h"
 #include "numeric/FpuFlags.h"
 
 namespace polonaise {
@@ -39,10 +40,18 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
 // caller's (or its own, when a fault is what made it hand over).
 long double TPolonaise_inverse::Run() {
   if (FError || !FRunnable) return 0.0L;
+  // The fast runs test values for faults, which needs round-to-nearest and
+  // masked faults: Modes sees to it.
   const fpu::Modes modes(FFusedCalls);
   if (FFused.empty()) return RunStepsKeepingFlags();
   bool done;
-  const long double result = RunFused(done);
+  long double result;
+  if (FNative) {
+    result = RunNative(done);
+  } else {
+    result = RunFused(done);
+    if (FNativeCountdown > 0 && --FNativeCountdown == 0) BuildNativeProgram();
+  }
   if (done) return result;
   const int seen = fpu::Pending();
   if (seen) fpu::Clear();

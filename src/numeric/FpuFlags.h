@@ -43,6 +43,21 @@ inline int PendingX87() noexcept {
 #endif
 }
 
+// Whether the x87 unit rounds to nearest with overflow, invalid operation
+// and division by zero masked, as the engine expects: an overflow then always
+// leaves an infinity, and an invalid operation a NaN. The control word is read
+// without waiting for the arithmetic in flight.
+inline bool RoundsToNearestMasked() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned short cw;
+  __asm__ volatile("fnstcw %0" : "=m"(cw));
+  constexpr unsigned short kRounding = 0x0C00, kMasks = 0x000D; // invalid, zero divide, overflow
+  return (cw & (kRounding | kMasks)) == kMasks;
+#else
+  return std::fegetround() == FE_TONEAREST;
+#endif
+}
+
 inline void Clear() noexcept { std::feclearexcept(FaultFlags); }
 
 // Clears flags left by the caller's own arithmetic, paying only when set.

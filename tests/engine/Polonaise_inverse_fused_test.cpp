@@ -1,5 +1,6 @@
-// The fused form that Run uses must be indistinguishable from the step list
-// run one handler at a time: same bits, same error record, same fault.
+// The fused form and the machine code that Run uses must be
+// indistinguishable from the step list run one handler at a time: same bits,
+// same error record, same fault.
 #include <polonaise/Polonaise_inverse.h>
 
 #include <gtest/gtest.h>
@@ -27,11 +28,15 @@ struct Outcome {
 };
 
 template <class RunFn>
-Outcome Observe(const std::string& expression, const std::string& values, int raiseLevel, RunFn run) {
+Outcome Observe(const std::string& expression, const std::string& values, int raiseLevel, RunFn run,
+                E::TNativeMode mode = E::TNativeMode::Off) {
   E engine;
+  engine.SetNativeMode(mode);
   engine.FRaiseLevel = 0;
   Outcome o;
   if (!engine.Compile(expression, "x y z")) ADD_FAILURE() << expression;
+  // The translation never gives up here.
+  EXPECT_EQ(engine.HasNativeCode(), mode == E::TNativeMode::Always && E::CanMakeNativeCode());
   std::string text;
   try {
     engine.Evaluate(values, text); // binds the values (and runs once)
@@ -58,21 +63,26 @@ Outcome Observe(const std::string& expression, const std::string& values, int ra
   return o;
 }
 
+// Run with the fused form, and with machine code, against the step run.
 void ExpectSame(const std::string& expression, const std::string& values, int raiseLevel = 0) {
   SCOPED_TRACE(expression + "  with  " + values + "  raising at " + std::to_string(raiseLevel));
-  const Outcome fused = Observe(expression, values, raiseLevel, [](E& e) { return e.Run(); });
   const Outcome steps = Observe(expression, values, raiseLevel, [](E& e) { return e.RunSteps(); });
-  EXPECT_EQ(std::memcmp(&fused.value, &steps.value, 10), 0)
-      << static_cast<double>(fused.value) << " vs " << static_cast<double>(steps.value);
-  EXPECT_EQ(fused.error, steps.error);
-  EXPECT_EQ(fused.code, steps.code);
-  EXPECT_EQ(fused.place, steps.place);
-  EXPECT_EQ(fused.index, steps.index);
-  EXPECT_EQ(fused.fault, steps.fault);
-  EXPECT_EQ(fused.raised, steps.raised);
-  EXPECT_EQ(fused.top, steps.top);
-  EXPECT_EQ(fused.pc, steps.pc);
-  EXPECT_EQ(fused.operandPos, steps.operandPos);
+  for (E::TNativeMode mode : {E::TNativeMode::Off, E::TNativeMode::Always}) {
+    SCOPED_TRACE(mode == E::TNativeMode::Off ? "fused form" : "machine code");
+    const Outcome run = Observe(
+        expression, values, raiseLevel, [](E& e) { return e.Run(); }, mode);
+    EXPECT_EQ(std::memcmp(&run.value, &steps.value, 10), 0)
+        << static_cast<double>(run.value) << " vs " << static_cast<double>(steps.value);
+    EXPECT_EQ(run.error, steps.error);
+    EXPECT_EQ(run.code, steps.code);
+    EXPECT_EQ(run.place, steps.place);
+    EXPECT_EQ(run.index, steps.index);
+    EXPECT_EQ(run.fault, steps.fault);
+    EXPECT_EQ(run.raised, steps.raised);
+    EXPECT_EQ(run.top, steps.top);
+    EXPECT_EQ(run.pc, steps.pc);
+    EXPECT_EQ(run.operandPos, steps.operandPos);
+  }
 }
 
 TEST(Fused, HandPickedProgramsMatchTheStepRun) {

@@ -1,0 +1,82 @@
+// The machine code of a compiled program (see Polonaise_inverse_native.cpp):
+// one function in a mapping of its own, written while only writable and then
+// made only executable, and unmapped with this object.
+#pragma once
+
+#include <polonaise/Polonaise_inverse.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace polonaise {
+
+class TNativeCode {
+public:
+  // values: FValues; memory: where the values under the registers go (FStack
+  // when the program calls handlers); status is set to 1 when the step run
+  // must do the run instead (the value returned is then meaningless);
+  // constants: constants() below.
+  using Function = long double (*)(const long double* values, long double* memory, TPolonaise_inverse* engine,
+                                   int* status, const long double* constants);
+
+  // What the code calls for a keyword's handler: (engine, keyword, step,
+  // operand position, top), nonzero when the step run must take over.
+  using Thunk = int (*)(TPolonaise_inverse*, int, int, int, int) noexcept;
+
+  // The machine code of the steps (reordered for registers when pure, thunk
+  // null), or null when the program is too large or the code cannot be mapped.
+  static std::unique_ptr<TNativeCode> Translate(const std::vector<int>& opcodes, const std::vector<int>& operandRefs,
+                                                const T_Vecteur1_extended& constants, Thunk thunk);
+
+  TNativeCode(void* mapping, std::size_t size, std::size_t memorySize, const T_Vecteur1_extended& constants);
+  ~TNativeCode();
+  TNativeCode(const TNativeCode&) = delete;
+  TNativeCode& operator=(const TNativeCode&) = delete;
+
+  Function function() const noexcept { return reinterpret_cast<Function>(FMapping); }
+  // The memory for a pure program's values under the registers; null when
+  // the program calls handlers (its memory is FStack).
+  long double* memory() noexcept { return FMemory.empty() ? nullptr : FMemory.data(); }
+  // The constants, each in 16 bytes: as a double where that holds it exactly.
+  const long double* constants() const noexcept { return FConstants.data(); }
+
+private:
+  void* FMapping;
+  std::size_t FSize;
+  T_Vecteur1_extended FMemory;
+  T_Vecteur1_extended FConstants;
+};
+
+// Inline in Run: for a pure program, the call of the machine code is about
+// all a run costs.
+inline long double TPolonaise_inverse::RunNative(bool& Done) {
+  int status = 0;
+  long double* const memory = FNative->memory();
+  long double result;
+  if (memory) {
+    result = FNative->function()(FValues.data(), memory, this, &status, FNative->constants());
+  } else { // handlers are called
+    const TRunning running(*this, true);
+    result = FNative->function()(FValues.data(), FStack.data(), this, &status, FNative->constants());
+  }
+  if (status != 0) {
+    Done = false;
+    return 0.0L;
+  }
+  FStack[0] = result;
+  FTop = 0;
+  FPC = static_cast<int>(FOpcodes.size()) - 1;
+  FOperandPos = static_cast<int>(FOperandRefs.size()) - 1;
+  Done = true;
+  return result;
+}
+
+// The mode of a new engine: POLONAISE_NATIVE=0 (or off) turns machine code
+// off, POLONAISE_NATIVE=always makes it at every Compile.
+TPolonaise_inverse::TNativeMode DefaultNativeMode() noexcept;
+
+// Programs up to this many steps can get machine code; larger ones always run
+// the fused form.
+inline constexpr std::size_t kNativeMaxSteps = std::size_t{1} << 22;
+
+} // namespace polonaise
