@@ -31,33 +31,6 @@ inline int Pending() noexcept {
 #endif
 }
 
-// The fault flags of the x87 unit alone: enough after code that computes only
-// in long double, and much cheaper than reading the SSE status too.
-inline int PendingX87() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-  unsigned short x87;
-  __asm__ volatile("fnstsw %0" : "=am"(x87) : : "memory");
-  return x87 & FaultFlags;
-#else
-  return Pending();
-#endif
-}
-
-// Whether the x87 unit rounds to nearest with overflow, invalid operation
-// and division by zero masked, as the engine expects: an overflow then always
-// leaves an infinity, and an invalid operation a NaN. The control word is read
-// without waiting for the arithmetic in flight.
-inline bool RoundsToNearestMasked() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-  unsigned short cw;
-  __asm__ volatile("fnstcw %0" : "=m"(cw));
-  constexpr unsigned short kRounding = 0x0C00, kMasks = 0x000D; // invalid, zero divide, overflow
-  return (cw & (kRounding | kMasks)) == kMasks;
-#else
-  return std::fegetround() == FE_TONEAREST;
-#endif
-}
-
 inline void Clear() noexcept { std::feclearexcept(FaultFlags); }
 
 // Clears flags left by the caller's own arithmetic, paying only when set.
