@@ -14,7 +14,6 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
-#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -108,7 +107,7 @@ public:
   /// Applies from the next Run (Off drops the machine code); the environment
   /// variable POLONAISE_NATIVE (0, always) sets the mode of every new engine.
   void SetNativeMode(TNativeMode Mode);
-  TNativeMode NativeMode() const noexcept { return FNativeMode; } ///< The mode set.
+  TNativeMode NativeMode() const noexcept { return FNativeMode; }    ///< The mode set.
   bool HasNativeCode() const noexcept { return FNative != nullptr; } ///< Whether Run now executes machine code.
   /// Whether this build makes machine code at all (CMake option POLONAISE_NATIVE_CODE).
   static bool CanMakeNativeCode() noexcept;
@@ -267,6 +266,8 @@ private:
   // Machine code for the program, made when the mode asks for it.
   void BuildNativeProgram();
   void ScheduleNativeProgram();
+  long double RunInModes();      // Run, the floating-point modes being the engine's
+  long double RunInOtherModes(); // Run, the caller's modes put aside
   long double RunNative(bool& Done);
   // Called by the machine code for a keyword's handler, with the state the
   // step run would have; nonzero when the step run must do the run instead.
@@ -289,7 +290,7 @@ private:
   std::array<THandler, KeywordCount> FHandlers = kHandlerTable;
   int FErrorCode = 3; // a new engine reports code 3 as a user error
   int FErrorType = 1;
-  bool FRunnable = false; // a Compile ended with a whole program (whatever FError says)
+  bool FRunnable = false;  // a Compile ended with a whole program (whatever FError says)
   bool FRunning = false;   // inside Run: faults are checked before SetError acts
   bool FReplaying = false; // replaying a faulted run step by step
   bool FFastRun = false;   // running the fused form or machine code

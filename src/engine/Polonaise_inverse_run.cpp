@@ -6,8 +6,8 @@
 #include <polonaise/NumberText.h>
 #include <polonaise/StringListUtil.h>
 
-#include "numeric/FpuEnvironment.h"
 #include "engine/NativeCode.h"
+#include "numeric/FpuEnvironment.h"
 #include "numeric/FpuFlags.h"
 
 namespace polonaise {
@@ -38,26 +38,41 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
 // as they were unless the run ends with a fault. The fused form reads no flag
 // before it starts: when it hands the run over, the flags it finds are the
 // caller's (or its own, when a fault is what made it hand over).
-long double TPolonaise_inverse::Run() {
-  if (FError || !FRunnable) return 0.0L;
-  // The fast runs test values for faults, which needs round-to-nearest and
-  // masked faults: Modes sees to it.
-  const fpu::Modes modes(FFusedCalls);
+// Run with the engine's floating-point modes in place: inlined into Run,
+// whose common path is then this and nothing else.
+[[gnu::always_inline]] inline long double TPolonaise_inverse::RunInModes() {
   if (FFused.empty()) return RunStepsKeepingFlags();
-  bool done;
-  long double result;
   if (FNative) {
-    result = RunNative(done);
+    bool done;
+    const long double result = RunNative(done);
+    if (done) return result;
   } else {
-    result = RunFused(done);
+    bool done;
+    const long double result = RunFused(done);
     if (FNativeCountdown > 0 && --FNativeCountdown == 0) BuildNativeProgram();
+    if (done) return result;
   }
-  if (done) return result;
   const int seen = fpu::Pending();
   if (seen) fpu::Clear();
   const long double stepwise = StepRun(); // a fault leaves with no fault flag raised
   if (seen) fpu::Raise(seen);
   return stepwise;
+}
+
+// Run for a caller whose modes are not the engine's: they are put aside for
+// the run and given back on every way out.
+[[gnu::noinline]] long double TPolonaise_inverse::RunInOtherModes() {
+  const fpu::Modes modes(FFusedCalls);
+  return RunInModes();
+}
+
+long double TPolonaise_inverse::Run() {
+  if (FError || !FRunnable) return 0.0L;
+  // The fast runs test values for faults, which needs round-to-nearest and
+  // masked faults. The caller's modes are nearly always the engine's: then
+  // nothing is put aside, and nothing stands between the run and its result.
+  if (!fpu::Modes::AreRight(FFusedCalls)) return RunInOtherModes();
+  return RunInModes();
 }
 
 long double TPolonaise_inverse::RunSteps() {

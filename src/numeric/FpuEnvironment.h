@@ -67,6 +67,11 @@ inline void SetX87FlagsAndControl(std::uint16_t Status, std::uint16_t Control) n
 
 class Modes {
 public:
+  // Whether the modes are already the engine's (the SSE unit's too, with Sse).
+  static bool AreRight(bool Sse) noexcept {
+    return (X87Control() & kX87Modes) == kX87Wanted && (!Sse || (SseControl() & kSseModes) == kSseWanted);
+  }
+
   // With Sse, the SSE unit's modes too (code that calls the C library may
   // compute in double).
   explicit Modes(bool Sse) noexcept : FControl(X87Control()) {
@@ -126,6 +131,11 @@ private:
 // Elsewhere the engine relies on the caller's default environment.
 class Modes {
 public:
+  // Whether the modes are already the engine's (the SSE unit's too, with Sse).
+  static bool AreRight(bool Sse) noexcept {
+    return (X87Control() & kX87Modes) == kX87Wanted && (!Sse || (SseControl() & kSseModes) == kSseWanted);
+  }
+
   explicit Modes(bool) noexcept {}
 };
 class Environment {};
