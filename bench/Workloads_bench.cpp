@@ -6,7 +6,9 @@
 //   W3  the sum of (x + k)*(y - k) for k = 1 .. 200
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,5 +140,54 @@ void BM_MuparserCompile(benchmark::State& state) {
 }
 BENCHMARK(BM_MuparserCompile)->DenseRange(0, 2)->ArgName("W");
 #endif
+
+} // namespace
+
+namespace {
+
+// The engine's Run and the floor side by side: batches of each, taken in
+// turn on the same 1,024 changing (x, y) pairs, so that both see the same
+// machine at the same moment (a shared virtual machine drifts by tens of per
+// cent within a second). Counters: ns per evaluation of each, and their ratio.
+void Interleaved(benchmark::State& state, TPolonaise_inverse::TNativeMode mode) {
+  const Workload& w = kWorkloads[state.range(0)];
+  TPolonaise_inverse engine;
+  engine.SetNativeMode(mode);
+  engine.FRaiseLevel = 0;
+  if (!engine.Compile(w.postfix, "x y")) state.SkipWithError("does not compile");
+  constexpr int kPairs = 1024;
+  long double xs[kPairs], ys[kPairs];
+  for (int i = 0; i < kPairs; ++i) {
+    xs[i] = 1.5L + static_cast<long double>(i % 37) / 8;
+    ys[i] = 20.0L + static_cast<long double>(i % 53) / 4;
+  }
+  const auto values = engine.BindValues();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration engineTime{}, floorTime{};
+  std::int64_t evaluations = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kPairs; ++i) {
+      values[0] = xs[i];
+      values[1] = ys[i];
+      benchmark::DoNotOptimize(engine.Run());
+    }
+    const auto t1 = Clock::now();
+    for (int i = 0; i < kPairs; ++i) benchmark::DoNotOptimize(w.floor(xs[i], ys[i]));
+    const auto t2 = Clock::now();
+    engineTime += t1 - t0;
+    floorTime += t2 - t1;
+    evaluations += kPairs;
+  }
+  const double engineNs = std::chrono::duration<double, std::nano>(engineTime).count() / double(evaluations);
+  const double floorNs = std::chrono::duration<double, std::nano>(floorTime).count() / double(evaluations);
+  state.counters["run_ns"] = engineNs;
+  state.counters["floor_ns"] = floorNs;
+  state.counters["ratio"] = engineNs / floorNs;
+}
+void BM_InterleavedNative(benchmark::State& state) { Interleaved(state, TPolonaise_inverse::TNativeMode::Always); }
+void BM_InterleavedFused(benchmark::State& state) { Interleaved(state, TPolonaise_inverse::TNativeMode::Off); }
+BENCHMARK(BM_InterleavedNative)->DenseRange(0, 2)->ArgName("W");
+BENCHMARK(BM_InterleavedFused)->DenseRange(0, 2)->ArgName("W");
 
 } // namespace
