@@ -66,12 +66,18 @@ const Workload kWorkloads[] = {
 
 // Run as it comes (machine code once the runs pay for it), then with machine
 // code from the start, and with the fused form only.
-void EngineRun(benchmark::State& state, TPolonaise_inverse::TNativeMode mode) {
+// The workload of the benchmark's argument compiled on engine, in mode.
+const Workload& Prepare(benchmark::State& state, TPolonaise_inverse& engine, TPolonaise_inverse::TNativeMode mode) {
   const Workload& w = kWorkloads[state.range(0)];
-  TPolonaise_inverse engine;
   engine.SetNativeMode(mode);
   engine.FRaiseLevel = 0;
   if (!engine.Compile(w.postfix, "x y")) state.SkipWithError("does not compile");
+  return w;
+}
+
+void EngineRun(benchmark::State& state, TPolonaise_inverse::TNativeMode mode) {
+  TPolonaise_inverse engine;
+  const Workload& w = Prepare(state, engine, mode);
   engine.BindValues()[0] = kX;
   engine.BindValues()[1] = kY;
   const long double stepwise = engine.RunSteps();
@@ -141,20 +147,14 @@ void BM_MuparserCompile(benchmark::State& state) {
 BENCHMARK(BM_MuparserCompile)->DenseRange(0, 2)->ArgName("W");
 #endif
 
-} // namespace
-
-namespace {
 
 // The engine's Run and the floor side by side: batches of each, taken in
 // turn on the same 1,024 changing (x, y) pairs, so that both see the same
 // machine at the same moment (a shared virtual machine drifts by tens of per
 // cent within a second). Counters: ns per evaluation of each, and their ratio.
 void Interleaved(benchmark::State& state, TPolonaise_inverse::TNativeMode mode) {
-  const Workload& w = kWorkloads[state.range(0)];
   TPolonaise_inverse engine;
-  engine.SetNativeMode(mode);
-  engine.FRaiseLevel = 0;
-  if (!engine.Compile(w.postfix, "x y")) state.SkipWithError("does not compile");
+  const Workload& w = Prepare(state, engine, mode);
   constexpr int kPairs = 1024;
   long double xs[kPairs], ys[kPairs];
   for (int i = 0; i < kPairs; ++i) {

@@ -411,6 +411,21 @@ TEST(Cli, FailuresOfInputAndOutputAreReportedWithTheSystemsReason) {
   }
 }
 
+// In a forked child: standard input from the pipe in, standard output to the
+// pipe out, standard error to the file errPath; then the command line.
+[[noreturn]] void ExecCli(const std::vector<std::string>& args, const int in[2], const int out[2],
+                          const char* errPath) {
+  dup2(in[0], 0);
+  dup2(out[1], 1);
+  for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+  if (const int err = open(errPath, O_WRONLY | O_CREAT | O_TRUNC, 0600); err >= 0) dup2(err, 2);
+  std::vector<char*> argv{const_cast<char*>(POLONAISE_CLI_PATH)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(POLONAISE_CLI_PATH, argv.data());
+  _exit(127);
+}
+
 // A child process with its standard input and output on pipes.
 class Coprocess {
 public:
@@ -421,15 +436,7 @@ public:
     EXPECT_EQ(pipe(out), 0);
     FPid = fork();
     if (FPid == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-      if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, 2); // the closing summary
-      std::vector<char*> argv{const_cast<char*>(POLONAISE_CLI_PATH)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(POLONAISE_CLI_PATH, argv.data());
-      _exit(127);
+      ExecCli(args, in, out, "/dev/null"); // (standard error: the closing summary)
     }
     close(in[0]);
     close(out[1]);
@@ -593,15 +600,7 @@ Result RunUnderMemoryLimit(const std::vector<std::string>& args, const std::stri
   if (pid == 0) {
     const rlimit limit{128u << 20, 128u << 20};
     setrlimit(RLIMIT_AS, &limit);
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-    if (const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); err >= 0) dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(POLONAISE_CLI_PATH)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(POLONAISE_CLI_PATH, argv.data());
-    _exit(127);
+    ExecCli(args, in, out, errPath.c_str());
   }
   close(in[0]);
   close(out[1]);
