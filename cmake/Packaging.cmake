@@ -55,4 +55,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(POLONAISE_NATIVE_CODE)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libasmjit-dev")
 endif()
+# The Python module imports NumPy; the rest of the package does not need it.
+if(TARGET _polonaise)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-numpy")
+endif()
 include(CPack)
