@@ -269,6 +269,15 @@ private:
   long double RunInModes();      // Run, the floating-point modes being the engine's
   long double RunInOtherModes(); // Run, the caller's modes put aside
   long double RunNative(bool& Done);
+  // The end of a fast run: the result in FStack[0] and the run state as the
+  // step run leaves it.
+  long double Finished(long double Result) noexcept {
+    FStack[0] = Result;
+    FTop = 0;
+    FPC = static_cast<int>(FOpcodes.size()) - 1;
+    FOperandPos = static_cast<int>(FOperandRefs.size()) - 1;
+    return Result;
+  }
   // Called by the machine code for a keyword's handler, with the state the
   // step run would have; nonzero when the step run must do the run instead.
   static int NativeCall(TPolonaise_inverse* Engine, int Keyword, int Step, int Pos, int Top) noexcept;

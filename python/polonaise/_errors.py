@@ -13,6 +13,11 @@ class PolonaiseError(Exception):
     """Base class of the errors that the engine reports."""
 
 
+def _text(type: str, message: str) -> str:
+    """The engine's "TYPE : MESSAGE", or the message alone without a type."""
+    return f"{type} : {message}" if type else message
+
+
 def _where(position: Optional[int], token: Optional[str]) -> str:
     if position is None:
         return " (fin de l'expression)"
@@ -36,8 +41,7 @@ class CompileError(PolonaiseError, ValueError):
         self.type = type
         self.position = position
         self.token = token
-        text = f"{type} : {message}" if type else message
-        super().__init__(text + _where(position, token))
+        super().__init__(_text(type, message) + _where(position, token))
 
     def __reduce__(self):
         return (type(self), (self.code, self.message, self.type, self.position, self.token))
@@ -72,7 +76,7 @@ class EvaluationError(PolonaiseError, ArithmeticError):
         self.position = position
         self.token = token
         self.variable = variable
-        text = f"{type} : {message}" if type else message
+        text = _text(type, message)
         if variable is not None:
             where = f" (variable {variable})"
         elif position is not None:

@@ -63,12 +63,8 @@ inline long double TPolonaise_inverse::RunNative(bool& Done) {
     Done = false;
     return 0.0L;
   }
-  FStack[0] = result;
-  FTop = 0;
-  FPC = static_cast<int>(FOpcodes.size()) - 1;
-  FOperandPos = static_cast<int>(FOperandRefs.size()) - 1;
   Done = true;
-  return result;
+  return Finished(result);
 }
 
 // The mode of a new engine: POLONAISE_NATIVE=0 (or off) turns machine code

@@ -87,12 +87,8 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
         Done = false;
         return 0.0L;
       }
-      FStack[0] = t;
-      FTop = 0;
-      FPC = static_cast<int>(FOpcodes.size()) - 1;
-      FOperandPos = static_cast<int>(FOperandRefs.size()) - 1;
       Done = true;
-      return t; // still in its register
+      return Finished(t); // still in its register
     case PushSpill:
       *below++ = u;
       [[fallthrough]];
