@@ -8,6 +8,8 @@
 
 #include <polonaise/mathematicb.h>
 
+#include "engine/Operators.h"
+
 namespace polonaise {
 
 namespace {
@@ -15,18 +17,51 @@ constexpr long double kExpLimit = 11356.0L;    // e^11356 is about 7.05E4931, be
 constexpr long double kTrigLimit = 1E18L;      // exactly 10^18, below 2^63 where reduction ends
 constexpr long double kFactLimit = 1545.0L;    // 1545! is about 8.0E4257
 constexpr long double kAhtanAtOne = 1.1E4932L; // artanh(+-1), a fixed value just below the largest
+
+using op::Ranged;
+constexpr Ranged kExp{Ranged::Above, kExpLimit, 6, [](long double x) noexcept { return std::exp(x); }};
+constexpr Ranged kLn{Ranged::NotPositive, 0.0, 17, [](long double x) noexcept { return std::log(x); }};
+constexpr Ranged kSin{Ranged::MagnitudeAbove, kTrigLimit, 10, [](long double x) noexcept { return std::sin(x); }};
+constexpr Ranged kCos{Ranged::MagnitudeAbove, kTrigLimit, 11, [](long double x) noexcept { return std::cos(x); }};
+constexpr Ranged kTan{Ranged::MagnitudeAbove, kTrigLimit, 12, [](long double x) noexcept { return std::tan(x); }};
+constexpr Ranged kAsin{Ranged::MagnitudeAbove, 1.0, 15, [](long double x) noexcept { return std::asin(x); }};
+constexpr Ranged kAcos{Ranged::MagnitudeAbove, 1.0, 16, [](long double x) noexcept { return std::acos(x); }};
+constexpr Ranged kAtan{Ranged::None, 0.0, 0, [](long double x) noexcept { return std::atan(x); }};
 } // namespace
+
+const Ranged* op::RangedOf(int keyword) noexcept {
+  switch (keyword) {
+  case 5:
+    return &kExp;
+  case 6:
+    return &kLn;
+  case 13:
+    return &kSin;
+  case 14:
+    return &kCos;
+  case 15:
+    return &kTan;
+  case 16:
+    return &kAsin;
+  case 17:
+    return &kAcos;
+  case 18:
+    return &kAtan;
+  default:
+    return nullptr;
+  }
+}
 
 #define X FStack[FTop]
 
 void TPolonaise_inverse::Op_exp() {
-  if (X > kExpLimit) return SetError(6);
-  X = std::exp(X); // underflows quietly to 0 for very negative X
+  if (kExp.Outside(X)) return SetError(kExp.code);
+  X = kExp.function(X);
 }
 
 void TPolonaise_inverse::Op_ln() {
-  if (!(X > 0.0L)) return SetError(17);
-  X = std::log(X);
+  if (kLn.Outside(X)) return SetError(kLn.code);
+  X = kLn.function(X);
 }
 
 void TPolonaise_inverse::Op_hsin() {
@@ -61,31 +96,31 @@ void TPolonaise_inverse::Op_ahtan() {
 }
 
 void TPolonaise_inverse::Op_sin() {
-  if (std::fabs(X) > kTrigLimit) return SetError(10);
-  X = std::sin(X);
+  if (kSin.Outside(X)) return SetError(kSin.code);
+  X = kSin.function(X);
 }
 
 void TPolonaise_inverse::Op_cos() {
-  if (std::fabs(X) > kTrigLimit) return SetError(11);
-  X = std::cos(X);
+  if (kCos.Outside(X)) return SetError(kCos.code);
+  X = kCos.function(X);
 }
 
 void TPolonaise_inverse::Op_tan() {
-  if (std::fabs(X) > kTrigLimit) return SetError(12);
-  X = std::tan(X);
+  if (kTan.Outside(X)) return SetError(kTan.code);
+  X = kTan.function(X);
 }
 
 void TPolonaise_inverse::Op_asin() {
-  if (std::fabs(X) > 1.0L) return SetError(15);
-  X = std::asin(X);
+  if (kAsin.Outside(X)) return SetError(kAsin.code);
+  X = kAsin.function(X);
 }
 
 void TPolonaise_inverse::Op_acos() {
-  if (std::fabs(X) > 1.0L) return SetError(16);
-  X = std::acos(X);
+  if (kAcos.Outside(X)) return SetError(kAcos.code);
+  X = kAcos.function(X);
 }
 
-void TPolonaise_inverse::Op_atan() { X = std::atan(X); }
+void TPolonaise_inverse::Op_atan() { X = kAtan.function(X); }
 
 void TPolonaise_inverse::Op_fact() {
   if (std::fabs(X) > kFactLimit) return SetError(9);

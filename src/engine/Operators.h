@@ -64,4 +64,35 @@ inline long double Nou(long double a, long double x) noexcept { return ClampHigh
 inline long double Nexo(long double a, long double x) noexcept { return ClampHighLow(NexoValue(a, x)); }
 inline long double Nsans(long double a, long double x) noexcept { return ClampHighLow(NsansValue(a, x)); }
 
+// The functions of one operand that test nothing but their operand's range:
+// outside it the handler records Code, inside it the value is Function's.
+// The machine code tests the range and calls Function itself.
+struct Ranged {
+  enum Test {
+    None,           // every number
+    Above,          // outside when x > Bound
+    NotPositive,    // outside when !(x > 0)
+    MagnitudeAbove, // outside when |x| > Bound
+  } test;
+  double bound; // exact (11356, 10^18 or 1)
+  int code;
+  long double (*function)(long double) noexcept;
+
+  bool Outside(long double x) const noexcept {
+    switch (test) {
+    case Above:
+      return x > bound;
+    case NotPositive:
+      return !(x > 0.0L);
+    case MagnitudeAbove:
+      return std::fabs(x) > bound;
+    default:
+      return false;
+    }
+  }
+};
+
+// exp, ln, sin, cos, tan, asin, acos and atan by keyword; null for the others.
+const Ranged* RangedOf(int keyword) noexcept;
+
 } // namespace polonaise::op

@@ -38,6 +38,7 @@
 
 #include "engine/FusedForm.h"
 #include "engine/NativeCode.h"
+#include "engine/Operators.h"
 #include "numeric/FpuFlags.h"
 
 namespace polonaise {
@@ -164,6 +165,7 @@ public:
     }
     if (k == kNul) return;
     const int top = static_cast<int>(FStack.size()) - 1;
+    if (const op::Ranged* f = op::RangedOf(k)) return CallRanged(*f);
     if (kTable.op[k] == fused::Unfused) return Call(k, step, pos);
     if (!kTable.binary[k]) return OneOperand(k, top);
     // L: the operand pushed last in the written order, F: the one pushed first.
@@ -578,6 +580,71 @@ private:
     ClampLow();
   }
 
+  // Empties the registers, the program's values going to memory (a pinned
+  // value is loaded again at its next use).
+  void EmptyRegisters() {
+    while (FDepth > 0) {
+      const int id = FSt[0];
+      if (id >= 0) {
+        Entry& e = FStack[static_cast<std::size_t>(id)];
+        e.stored ? a.fstp(x86::st(0)) : a.fstp(MemoryOf(id));
+        e.kind = Entry::Memory;
+        FMemorySize = std::max(FMemorySize, id + 1);
+      } else {
+        a.fstp(x86::st(0));
+      }
+      Popped();
+    }
+  }
+
+  // A function that tests only its operand's range (exp, ln, sin ...): the
+  // range is tested here (outside it, the step run records the error) and the
+  // function called directly, without the handler's stack in memory.
+  void CallRanged(const op::Ranged& f) {
+    const int top = static_cast<int>(FStack.size()) - 1;
+    const Entry& operand = FStack[static_cast<std::size_t>(top)];
+    const bool constant = operand.kind == Entry::Pending && operand.slot.kind != Slot::Value;
+    Materialize(top);
+    ToTop(top);
+    if (!constant) CheckFinite(0);
+    const auto bound = [&] {
+      a.mov(x86::rax, imm(reinterpret_cast<std::uint64_t>(&f.bound)));
+      a.fld(x86::qword_ptr(x86::rax));
+    };
+    switch (f.test) {
+    case op::Ranged::Above: // bound < x: CF
+      bound();
+      a.fucomip(x86::st(1));
+      a.jb(Fail());
+      break;
+    case op::Ranged::NotPositive: // 0 < x: CF
+      a.fldz();
+      a.fucomip(x86::st(1));
+      a.jae(Fail());
+      break;
+    case op::Ranged::MagnitudeAbove: // bound < |x|: CF
+      a.fld(x86::st(0));
+      a.fabs();
+      bound();
+      a.fucomip(x86::st(1));
+      a.fstp(x86::st(0));
+      a.jb(Fail());
+      break;
+    default:
+      break;
+    }
+    // The operand is passed in memory; the function may use every register.
+    a.sub(x86::rsp, 16);
+    a.fstp(x86::tword_ptr(x86::rsp));
+    Popped();
+    EmptyRegisters();
+    a.mov(x86::rax, imm(reinterpret_cast<std::uint64_t>(f.function)));
+    a.call(x86::rax);
+    a.add(x86::rsp, 16);
+    Pushed(top);
+    FStack[static_cast<std::size_t>(top)] = {Entry::Register, {}, false};
+  }
+
   // A handler: every value of the stack in FStack, the registers empty.
   void Call(int k, int step, int pos) {
     const int top = static_cast<int>(FStack.size()) - 1;
@@ -586,17 +653,7 @@ private:
       Materialize(top);
       CheckFinite(IndexOf(top));
     }
-    while (FDepth > 0) {
-      const int id = FSt[0];
-      if (id >= 0) {
-        Entry& e = FStack[static_cast<std::size_t>(id)];
-        e.stored ? a.fstp(x86::st(0)) : a.fstp(MemoryOf(id));
-        e.kind = Entry::Memory;
-      } else {
-        a.fstp(x86::st(0));
-      }
-      Popped();
-    }
+    EmptyRegisters();
     for (int p : FLive) {
       if (p > top) continue;
       Entry& e = FStack[static_cast<std::size_t>(p)];

@@ -159,6 +159,24 @@ TEST(Native, CallerRoundingModeAndFlagsGiveWhatTheStepRunGives) {
   std::feclearexcept(FE_ALL_EXCEPT);
 }
 
+// The functions that the machine code calls itself test their range as the
+// handlers do, at the bounds and on either side, with values of the program
+// waiting in registers around the call.
+TEST(Native, FunctionsCalledDirectlyGiveWhatTheStepRunGivesAtTheirBounds) {
+  const char* keywords[] = {"exp", "ln", "sin", "cos", "tan", "asin", "acos", "atan"};
+  const long double inputs[] = {
+      0.0L,  -0.0L,       LDBL_TRUE_MIN, 1.0L, 1 + LDBL_EPSILON, 1 - LDBL_EPSILON / 2, 11356, 11356 + 1.0L / 512,
+      1e18L, 1e18L + 128, LDBL_MAX};
+  for (const char* k : keywords) {
+    const std::string f = k;
+    const std::string programs[] = {"x " + f, "y x " + f + " +", "y y * x " + f + " y * -", "x " + f + " " + f,
+                                    "2 " + f + " x +"};
+    for (const std::string& p : programs)
+      for (long double in : inputs)
+        for (long double sign : {1.0L, -1.0L}) ExpectAsSteps(p, sign * in, 0.75L);
+  }
+}
+
 // The handlers whose flags are not read raise no fault for a number they
 // are given, unless they record an error or return an infinity or a NaN.
 TEST(Native, HandlersGivenANumberRaiseNoHiddenFault) {
