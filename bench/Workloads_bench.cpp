@@ -147,19 +147,21 @@ void BM_MuparserCompile(benchmark::State& state) {
 BENCHMARK(BM_MuparserCompile)->DenseRange(0, 2)->ArgName("W");
 #endif
 
-
 // The engine's Run and the floor side by side: batches of each, taken in
 // turn on the same 1,024 changing (x, y) pairs, so that both see the same
 // machine at the same moment (a shared virtual machine drifts by tens of per
-// cent within a second). Counters: ns per evaluation of each, and their ratio.
-void Interleaved(benchmark::State& state, TPolonaise_inverse::TNativeMode mode) {
+// cent within a second). The pairs reach the engine either as rows it reads
+// in place (Run(rows, results)) or stored into BindValues() before each Run().
+// Counters: ns per evaluation of each, and their ratio.
+enum class Binding { Row, Slots };
+void Interleaved(benchmark::State& state, TPolonaise_inverse::TNativeMode mode, Binding binding) {
   TPolonaise_inverse engine;
   const Workload& w = Prepare(state, engine, mode);
   constexpr int kPairs = 1024;
-  long double xs[kPairs], ys[kPairs];
+  static long double rows[kPairs][2], results[kPairs];
   for (int i = 0; i < kPairs; ++i) {
-    xs[i] = 1.5L + static_cast<long double>(i % 37) / 8;
-    ys[i] = 20.0L + static_cast<long double>(i % 53) / 4;
+    rows[i][0] = 1.5L + static_cast<long double>(i % 37) / 8;
+    rows[i][1] = 20.0L + static_cast<long double>(i % 53) / 4;
   }
   const auto values = engine.BindValues();
   using Clock = std::chrono::steady_clock;
@@ -167,13 +169,19 @@ void Interleaved(benchmark::State& state, TPolonaise_inverse::TNativeMode mode) 
   std::int64_t evaluations = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    for (int i = 0; i < kPairs; ++i) {
-      values[0] = xs[i];
-      values[1] = ys[i];
-      benchmark::DoNotOptimize(engine.Run());
+    if (binding == Binding::Row) {
+      engine.Run(std::span(&rows[0][0], 2 * kPairs), results);
+      benchmark::DoNotOptimize(results);
+    } else {
+      for (int i = 0; i < kPairs; ++i) {
+        values[0] = rows[i][0];
+        values[1] = rows[i][1];
+        benchmark::DoNotOptimize(engine.Run());
+      }
     }
     const auto t1 = Clock::now();
-    for (int i = 0; i < kPairs; ++i) benchmark::DoNotOptimize(w.floor(xs[i], ys[i]));
+    for (int i = 0; i < kPairs; ++i) results[i] = w.floor(rows[i][0], rows[i][1]);
+    benchmark::DoNotOptimize(results);
     const auto t2 = Clock::now();
     engineTime += t1 - t0;
     floorTime += t2 - t1;
@@ -185,9 +193,14 @@ void Interleaved(benchmark::State& state, TPolonaise_inverse::TNativeMode mode) 
   state.counters["floor_ns"] = floorNs;
   state.counters["ratio"] = engineNs / floorNs;
 }
-void BM_InterleavedNative(benchmark::State& state) { Interleaved(state, TPolonaise_inverse::TNativeMode::Always); }
-void BM_InterleavedFused(benchmark::State& state) { Interleaved(state, TPolonaise_inverse::TNativeMode::Off); }
+using Mode = TPolonaise_inverse::TNativeMode;
+void BM_InterleavedNative(benchmark::State& state) { Interleaved(state, Mode::Always, Binding::Row); }
+void BM_InterleavedFused(benchmark::State& state) { Interleaved(state, Mode::Off, Binding::Row); }
+void BM_InterleavedNativeSlots(benchmark::State& state) { Interleaved(state, Mode::Always, Binding::Slots); }
+void BM_InterleavedFusedSlots(benchmark::State& state) { Interleaved(state, Mode::Off, Binding::Slots); }
 BENCHMARK(BM_InterleavedNative)->DenseRange(0, 2)->ArgName("W");
 BENCHMARK(BM_InterleavedFused)->DenseRange(0, 2)->ArgName("W");
+BENCHMARK(BM_InterleavedNativeSlots)->DenseRange(0, 2)->ArgName("W");
+BENCHMARK(BM_InterleavedFusedSlots)->DenseRange(0, 2)->ArgName("W");
 
 } // namespace

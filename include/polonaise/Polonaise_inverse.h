@@ -95,6 +95,12 @@ public:
   /// BindValues(); the result, or 0 when an error is recorded (before or during
   /// the run). Throws Erreur_Polonaise_inverse or FloatingPointFault.
   long double Run();
+  /// Runs each row of Rows (one value per name, rows one after another) as
+  /// Run() after binding it, its result into Results (one per row). Returns
+  /// the number of rows run before the first that records an error or meets a
+  /// fault; that row stays bound (Run() then raises the fault). Rows not a
+  /// multiple of the names' count for Results records code 5 and runs none.
+  std::size_t Run(std::span<const long double> Rows, std::span<long double> Results);
   /// Run without the fused form: one handler call per step, the same results.
   long double RunSteps();
 
@@ -266,9 +272,15 @@ private:
   // Machine code for the program, made when the mode asks for it.
   void BuildNativeProgram();
   void ScheduleNativeProgram();
-  long double RunInModes();      // Run, the floating-point modes being the engine's
-  long double RunInOtherModes(); // Run, the caller's modes put aside
-  long double RunNative(bool& Done);
+  // Run on Values (FValues or the same numbers elsewhere), the floating-point
+  // modes being the engine's, or the caller's put aside.
+  long double RunInModes(const long double* Values);
+  long double RunInOtherModes(const long double* Values);
+  // The machine code's result on Values, the run state left as it was.
+  long double RunNative(const long double* Values, bool& Done);
+  long double RunRows(const long double* Rows, std::size_t Count, long double* Results, std::size_t& Done);
+  void Bind(const long double* Row) noexcept; // copies a row into FValues
+  long double RunStepsAfterFused();
   // The end of a fast run: the result in FStack[0] and the run state as the
   // step run leaves it.
   long double Finished(long double Result) noexcept {

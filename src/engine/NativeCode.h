@@ -12,7 +12,7 @@ namespace polonaise {
 
 class TNativeCode {
 public:
-  // values: FValues; memory: where the values under the registers go (FStack
+  // values: FValues or a copy of them; memory: where the values under the registers go (FStack
   // when the program calls handlers); status is set to 1 when the step run
   // must do the run instead (the value returned is then meaningless);
   // constants: constants() below.
@@ -49,22 +49,22 @@ private:
 
 // Inline in Run: for a pure program, the call of the machine code is about
 // all a run costs.
-inline long double TPolonaise_inverse::RunNative(bool& Done) {
+inline long double TPolonaise_inverse::RunNative(const long double* Values, bool& Done) {
   int status = 0;
   long double* const memory = FNative->memory();
   long double result;
   if (memory) {
-    result = FNative->function()(FValues.data(), memory, this, &status, FNative->constants());
+    result = FNative->function()(Values, memory, this, &status, FNative->constants());
   } else { // handlers are called
     const TRunning running(*this, true);
-    result = FNative->function()(FValues.data(), FStack.data(), this, &status, FNative->constants());
+    result = FNative->function()(Values, FStack.data(), this, &status, FNative->constants());
   }
   if (status != 0) {
     Done = false;
     return 0.0L;
   }
   Done = true;
-  return Finished(result);
+  return result;
 }
 
 // The mode of a new engine: POLONAISE_NATIVE=0 (or off) turns machine code

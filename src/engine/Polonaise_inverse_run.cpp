@@ -2,7 +2,9 @@
 #include <polonaise/Polonaise_inverse.h>
 
 #include <cmath>
+#include <cstring>
 
+#include <polonaise/FloatingPointFault.h>
 #include <polonaise/NumberText.h>
 #include <polonaise/StringListUtil.h>
 
@@ -40,18 +42,24 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
 // caller's (or its own, when a fault is what made it hand over).
 // Run with the engine's floating-point modes in place: inlined into Run,
 // whose common path is then this and nothing else.
-[[gnu::always_inline]] inline long double TPolonaise_inverse::RunInModes() {
+[[gnu::always_inline]] inline long double TPolonaise_inverse::RunInModes(const long double* Values) {
   if (FFused.empty()) return RunStepsKeepingFlags();
   if (FNative) {
     bool done;
-    const long double result = RunNative(done);
-    if (done) return result;
+    const long double result = RunNative(Values, done);
+    if (done) return Finished(result);
   } else {
     bool done;
     const long double result = RunFused(done);
     if (FNativeCountdown > 0 && --FNativeCountdown == 0) BuildNativeProgram();
     if (done) return result;
   }
+  return RunStepsAfterFused();
+}
+
+// The step run after a fast run handed over: the flags it finds are the
+// caller's (or raised by the fault that made it hand over).
+long double TPolonaise_inverse::RunStepsAfterFused() {
   const int seen = fpu::Pending();
   if (seen) fpu::Clear();
   const long double stepwise = StepRun(); // a fault leaves with no fault flag raised
@@ -61,9 +69,9 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
 
 // Run for a caller whose modes are not the engine's: they are put aside for
 // the run and given back on every way out.
-[[gnu::noinline]] long double TPolonaise_inverse::RunInOtherModes() {
+[[gnu::noinline]] long double TPolonaise_inverse::RunInOtherModes(const long double* Values) {
   const fpu::Modes modes(FFusedCalls);
-  return RunInModes();
+  return RunInModes(Values);
 }
 
 long double TPolonaise_inverse::Run() {
@@ -71,8 +79,67 @@ long double TPolonaise_inverse::Run() {
   // The fast runs test values for faults, which needs round-to-nearest and
   // masked faults. The caller's modes are nearly always the engine's: then
   // nothing is put aside, and nothing stands between the run and its result.
-  if (!fpu::Modes::AreRight(FFusedCalls)) return RunInOtherModes();
-  return RunInModes();
+  if (!fpu::Modes::AreRight(FFusedCalls)) return RunInOtherModes(FValues.data());
+  return RunInModes(FValues.data());
+}
+
+std::size_t TPolonaise_inverse::Run(std::span<const long double> Rows, std::span<long double> Results) {
+  if (FError || !FRunnable) return 0;
+  const std::size_t width = FValues.size();
+  if (Rows.size() != Results.size() * width) {
+    SetErrorAt(5, TErrorPlace::ValueCount, static_cast<int>(Rows.size()));
+    return 0;
+  }
+  if (Results.empty()) return 0;
+  const fpu::Modes modes(FFusedCalls);
+  const fpu::KeptFlags kept; // a fault met is not raised: the caller's flags come back as they were
+  std::size_t done = 0;
+  const long double last = RunRows(Rows.data(), Results.size(), Results.data(), done);
+  if (done == Results.size() && FNative) { // (the other runs bound their row and left the state)
+    Bind(Rows.data() + (done - 1) * width);
+    Finished(last);
+  }
+  return done;
+}
+
+void TPolonaise_inverse::Bind(const long double* Row) noexcept {
+  if (!FValues.empty()) std::memcpy(FValues.data(), Row, FValues.size() * sizeof(long double));
+}
+
+// The rows in turn, Done counting those that ran without an error or a fault;
+// the last result. The machine code reads each row where it lies and leaves
+// the run state to the caller; the other runs bind the row first.
+long double TPolonaise_inverse::RunRows(const long double* Rows, std::size_t Count, long double* Results,
+                                        std::size_t& Done) {
+  const std::size_t width = FValues.size();
+  long double result = 0.0L;
+  for (std::size_t i = 0; i < Count; ++i) {
+    const long double* const row = Rows + i * width;
+    bool done = false;
+    if (FNative) {
+      result = RunNative(row, done);
+      if (!done) Bind(row);
+    } else {
+      Bind(row);
+      if (!FFused.empty()) {
+        result = RunFused(done);
+        if (FNativeCountdown > 0 && --FNativeCountdown == 0) BuildNativeProgram();
+      }
+    }
+    if (!done) {
+      // The step run finds the error or the fault, from flags of its own.
+      if (fpu::Pending()) fpu::Clear();
+      try {
+        result = StepRun();
+      } catch (const FloatingPointFault&) {
+        return result;
+      }
+      if (FError) return result;
+    }
+    Results[i] = result;
+    Done = i + 1;
+  }
+  return result;
 }
 
 long double TPolonaise_inverse::RunSteps() {

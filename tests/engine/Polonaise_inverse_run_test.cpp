@@ -5,7 +5,10 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/Calc.h"
 
@@ -257,6 +260,116 @@ TEST(Fault, UnderflowIsQuiet) {
   EXPECT_EQ(Calc("1e-4000 x *", "x", "1e-4000").text, "0");
 }
 
+// Run over rows: each row as Run() gives it after binding it, the run
+// stopping at the first row that records an error or meets a fault.
+struct RowsCase {
+  const char* expression;
+  std::vector<long double> rows; // x, y per row
+  std::size_t done;              // rows run before the one that stops them
+  int code;                      // recorded by the stopping row
+  std::optional<Kind> fault;     // met by the stopping row
+};
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+TEST(RunRows, EachRowAsRunGivesIt) {
+  const RowsCase cases[] = {
+      {"6 y 2 + 312 / - 12 +", {2, 24, 1.5L, 0.1L, -3, 7, 0, -2.5L}, 4, 0, {}},
+      {"3 y + ln 10 y \xB1 / exp x sin * x 1 + y y * x x * + / - +", {1.5L, 20, 0.25L, 1e-3L, 7, 2}, 3, 0, {}},
+      {"y x / sin", {1, 2, 3, 0, 5, 6}, 1, 18, {}}, // a division by zero in row 2
+      {"x y * x +", {1, 2, 1e3000L, 1e3000L, 5, 6}, 1, 0, Kind::Overflow},
+      {"y ln x *", {1, 2, 3, 4, 5, -1, 7, 8}, 2, 17, {}}, // ln of a negative number in row 3
+      {"x y +", {}, 0, 0, {}},
+  };
+  for (const RowsCase& c : cases) {
+    SCOPED_TRACE(c.expression);
+    // Row by row with Run, as the reference.
+    E single;
+    single.FRaiseLevel = 0;
+    ASSERT_TRUE(single.Compile(c.expression, "x y"));
+    const std::size_t count = c.rows.size() / 2;
+    std::vector<long double> expected(count, -1.0L);
+    for (std::size_t i = 0; i < c.done; ++i) {
+      single.BindValues()[0] = c.rows[2 * i];
+      single.BindValues()[1] = c.rows[2 * i + 1];
+      expected[i] = single.Run();
+    }
+    // Enough runs before the rows for the machine code to be made on the way.
+    for (int warm : {0, 5000}) {
+      SCOPED_TRACE(warm);
+      E engine;
+      engine.FRaiseLevel = 0;
+      ASSERT_TRUE(engine.Compile(c.expression, "x y"));
+      if (count > 0) {
+        engine.BindValues()[0] = c.rows[0];
+        engine.BindValues()[1] = c.rows[1];
+      }
+      for (int i = 0; i < warm; ++i) engine.Run();
+      std::vector<long double> results(count, -1.0L);
+      EXPECT_EQ(engine.Run(c.rows, results), c.done);
+      for (std::size_t i = 0; i < count; ++i) EXPECT_TRUE(SameBits(results[i], expected[i])) << i;
+      EXPECT_EQ(engine.ErrorCode(), c.code);
+      if (c.done == count) {
+        if (count == 0) continue;
+        // The last row stays bound, its result at the bottom of the stack.
+        EXPECT_EQ(engine.Values()[0], c.rows[2 * count - 2]);
+        EXPECT_EQ(engine.Values()[1], c.rows[2 * count - 1]);
+        EXPECT_TRUE(SameBits(engine.Stack()[0], expected[count - 1]));
+        EXPECT_EQ(engine.Top(), 0);
+        continue;
+      }
+      // The row that stopped them stays bound: Run meets the same end again.
+      EXPECT_EQ(engine.Values()[0], c.rows[2 * c.done]);
+      EXPECT_EQ(engine.Values()[1], c.rows[2 * c.done + 1]);
+      if (c.fault) {
+        EXPECT_FALSE(engine.FError);
+        try {
+          engine.Run();
+          ADD_FAILURE() << "no fault";
+        } catch (const FloatingPointFault& f) {
+          EXPECT_EQ(f.kind(), *c.fault);
+        }
+      } else {
+        EXPECT_TRUE(engine.FError);
+        EXPECT_EQ(engine.ErrorPlace(), E::TErrorPlace::Token);
+      }
+    }
+  }
+}
+
+TEST(RunRows, FaultRowLeavesTheCallersFlagsAsTheyWere) {
+  E engine;
+  ASSERT_TRUE(engine.Compile("x x *", "x"));
+  const long double rows[] = {2, 1e3000L, 3};
+  long double results[3] = {};
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::feraiseexcept(FE_INVALID);
+  EXPECT_EQ(engine.Run(rows, results), 1u);
+  EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO), FE_INVALID);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(results[0], 4.0L);
+}
+
+TEST(RunRows, RowsThatDoNotFitTheNamesRunNone) {
+  E engine;
+  ASSERT_TRUE(engine.Compile("x y +", "x y"));
+  const long double rows[] = {1, 2, 3};
+  long double results[2] = {-1, -1};
+  EXPECT_EQ(engine.Run(rows, results), 0u);
+  EXPECT_EQ(engine.ErrorCode(), 5);
+  EXPECT_EQ(engine.ErrorPlace(), E::TErrorPlace::ValueCount);
+  EXPECT_EQ(engine.ErrorIndex(), 3);
+  EXPECT_EQ(results[0], -1.0L);
+  // Nothing runs while an error is recorded, nor without a program.
+  EXPECT_EQ(engine.Run(std::span(rows, 2), std::span(results, 1)), 0u);
+  E fresh;
+  EXPECT_EQ(fresh.Run({}, std::span(results, 1)), 0u);
+  // Without names, each row is empty.
+  ASSERT_TRUE(engine.Compile("2 3 *", ""));
+  EXPECT_EQ(engine.Run({}, results), 2u);
+  EXPECT_EQ(results[1], 6.0L);
+}
+
 } // namespace
 
 namespace {
@@ -287,18 +400,18 @@ TEST_P(ErrorPlace, NamesTheTokenOrValueToBlame) {
   EXPECT_EQ(engine.ErrorIndex(), c.index);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ErrorPlace,
-    testing::Values(PlaceCase{"NoError", "x 1 +", "x", "2", 0, Place::None, -1},
-                    PlaceCase{"UnknownToken", "1 2 q + +", "", "", 1, Place::Token, 2},
-                    PlaceCase{"OperatorFirst", "  exp 1", "", "", 2, Place::Token, 0},
-                    PlaceCase{"MissingOperand", "1 + 2", "", "", 3, Place::Token, 1},
-                    PlaceCase{"EmptyExpression", "", "", "", 3, Place::ExpressionEnd, 0},
-                    PlaceCase{"ValuesLeft", "1 2 3 +", "", "", 4, Place::ExpressionEnd, 4},
-                    PlaceCase{"UnreadableValue", "x y +", "x y", "1 1,5", 5, Place::Value, 1},
-                    PlaceCase{"ValueCount", "x y +", "x y", "1", 5, Place::ValueCount, 1},
-                    PlaceCase{"OperatorInRun", "6 0 y / - 12 +", "x y", "2 24", 18, Place::Token, 3}),
-    [](const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, ErrorPlace,
+                         testing::Values(PlaceCase{"NoError", "x 1 +", "x", "2", 0, Place::None, -1},
+                                         PlaceCase{"UnknownToken", "1 2 q + +", "", "", 1, Place::Token, 2},
+                                         PlaceCase{"OperatorFirst", "  exp 1", "", "", 2, Place::Token, 0},
+                                         PlaceCase{"MissingOperand", "1 + 2", "", "", 3, Place::Token, 1},
+                                         PlaceCase{"EmptyExpression", "", "", "", 3, Place::ExpressionEnd, 0},
+                                         PlaceCase{"ValuesLeft", "1 2 3 +", "", "", 4, Place::ExpressionEnd, 4},
+                                         PlaceCase{"UnreadableValue", "x y +", "x y", "1 1,5", 5, Place::Value, 1},
+                                         PlaceCase{"ValueCount", "x y +", "x y", "1", 5, Place::ValueCount, 1},
+                                         PlaceCase{"OperatorInRun", "6 0 y / - 12 +", "x y", "2 24", 18, Place::Token,
+                                                   3}),
+                         [](const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
 
 TEST(ErrorPlace, ClearedByTheNextCompile) {
   E engine;
