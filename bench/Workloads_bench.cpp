@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include <polonaise/Polonaise_inverse.h>
@@ -147,60 +148,87 @@ void BM_MuparserCompile(benchmark::State& state) {
 BENCHMARK(BM_MuparserCompile)->DenseRange(0, 2)->ArgName("W");
 #endif
 
-// The engine's Run and the floor side by side: batches of each, taken in
-// turn on the same 1,024 changing (x, y) pairs, so that both see the same
-// machine at the same moment (a shared virtual machine drifts by tens of per
-// cent within a second). The pairs reach the engine either as rows it reads
-// in place (Run(rows, results)) or stored into BindValues() before each Run().
-// Counters: ns per evaluation of each, and their ratio.
-enum class Binding { Row, Slots };
-void Interleaved(benchmark::State& state, TPolonaise_inverse::TNativeMode mode, Binding binding) {
-  TPolonaise_inverse engine;
-  const Workload& w = Prepare(state, engine, mode);
+// Every engine side by side: batches of 1,024 evaluations of each, taken in
+// turn on the same changing (x, y) pairs, so that all see the same machine at
+// the same moment (a shared virtual machine drifts by tens of per cent within
+// a second). Counters, ns per evaluation:
+//   floor       the hand-written function
+//   rows        Run over the rows, machine code (read in place)
+//   run         Run on values stored into BindValues() first, machine code
+//   fused       Run over the rows, fused form
+//   steps       RunSteps on values stored into BindValues()
+//   muparser    Eval on variables stored first (double)
+// and rows_ratio, rows / floor.
+void BM_SideBySide(benchmark::State& state) {
+  using Mode = TPolonaise_inverse::TNativeMode;
+  TPolonaise_inverse native, fused;
+  const Workload& w = Prepare(state, native, Mode::Always);
+  Prepare(state, fused, Mode::Off);
   constexpr int kPairs = 1024;
   static long double rows[kPairs][2], results[kPairs];
   for (int i = 0; i < kPairs; ++i) {
     rows[i][0] = 1.5L + static_cast<long double>(i % 37) / 8;
     rows[i][1] = 20.0L + static_cast<long double>(i % 53) / 4;
   }
-  const auto values = engine.BindValues();
+  const std::span<const long double> all(&rows[0][0], 2 * kPairs);
+  const auto values = native.BindValues();
+#ifdef POLONAISE_HAVE_MUPARSER
+  double x = 0, y = 0;
+  mu::Parser parser;
+  parser.DefineVar("x", &x);
+  parser.DefineVar("y", &y);
+  parser.SetExpr(w.infix);
+  parser.Eval();
+#endif
   using Clock = std::chrono::steady_clock;
-  Clock::duration engineTime{}, floorTime{};
+  enum { Floor, Rows, Run, Fused, Steps, Muparser, Count };
+  Clock::duration spent[Count] = {};
+  const auto timed = [&](int which, auto&& batch) {
+    const auto t0 = Clock::now();
+    batch();
+    spent[which] += Clock::now() - t0;
+    benchmark::DoNotOptimize(results);
+  };
   std::int64_t evaluations = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    if (binding == Binding::Row) {
-      engine.Run(std::span(&rows[0][0], 2 * kPairs), results);
-      benchmark::DoNotOptimize(results);
-    } else {
+    timed(Floor, [&] {
+      for (int i = 0; i < kPairs; ++i) results[i] = w.floor(rows[i][0], rows[i][1]);
+    });
+    timed(Rows, [&] { native.Run(all, results); });
+    timed(Run, [&] {
       for (int i = 0; i < kPairs; ++i) {
         values[0] = rows[i][0];
         values[1] = rows[i][1];
-        benchmark::DoNotOptimize(engine.Run());
+        results[i] = native.Run();
       }
-    }
-    const auto t1 = Clock::now();
-    for (int i = 0; i < kPairs; ++i) results[i] = w.floor(rows[i][0], rows[i][1]);
-    benchmark::DoNotOptimize(results);
-    const auto t2 = Clock::now();
-    engineTime += t1 - t0;
-    floorTime += t2 - t1;
+    });
+    timed(Fused, [&] { fused.Run(all, results); });
+    timed(Steps, [&] {
+      for (int i = 0; i < kPairs; ++i) {
+        values[0] = rows[i][0];
+        values[1] = rows[i][1];
+        results[i] = native.RunSteps();
+      }
+    });
+#ifdef POLONAISE_HAVE_MUPARSER
+    timed(Muparser, [&] {
+      for (int i = 0; i < kPairs; ++i) {
+        x = static_cast<double>(rows[i][0]);
+        y = static_cast<double>(rows[i][1]);
+        results[i] = parser.Eval();
+      }
+    });
+#endif
     evaluations += kPairs;
   }
-  const double engineNs = std::chrono::duration<double, std::nano>(engineTime).count() / double(evaluations);
-  const double floorNs = std::chrono::duration<double, std::nano>(floorTime).count() / double(evaluations);
-  state.counters["run_ns"] = engineNs;
-  state.counters["floor_ns"] = floorNs;
-  state.counters["ratio"] = engineNs / floorNs;
+  const auto ns = [&](int which) {
+    return std::chrono::duration<double, std::nano>(spent[which]).count() / double(evaluations);
+  };
+  const char* names[Count] = {"floor", "rows", "run", "fused", "steps", "muparser"};
+  for (int k = 0; k < Count; ++k)
+    if (spent[k].count() != 0) state.counters[names[k]] = ns(k);
+  state.counters["rows_ratio"] = ns(Rows) / ns(Floor);
 }
-using Mode = TPolonaise_inverse::TNativeMode;
-void BM_InterleavedNative(benchmark::State& state) { Interleaved(state, Mode::Always, Binding::Row); }
-void BM_InterleavedFused(benchmark::State& state) { Interleaved(state, Mode::Off, Binding::Row); }
-void BM_InterleavedNativeSlots(benchmark::State& state) { Interleaved(state, Mode::Always, Binding::Slots); }
-void BM_InterleavedFusedSlots(benchmark::State& state) { Interleaved(state, Mode::Off, Binding::Slots); }
-BENCHMARK(BM_InterleavedNative)->DenseRange(0, 2)->ArgName("W");
-BENCHMARK(BM_InterleavedFused)->DenseRange(0, 2)->ArgName("W");
-BENCHMARK(BM_InterleavedNativeSlots)->DenseRange(0, 2)->ArgName("W");
-BENCHMARK(BM_InterleavedFusedSlots)->DenseRange(0, 2)->ArgName("W");
+BENCHMARK(BM_SideBySide)->DenseRange(0, 2)->ArgName("W")->Unit(benchmark::kMicrosecond);
 
 } // namespace

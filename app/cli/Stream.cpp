@@ -162,13 +162,29 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
           block.texts[used++] = std::string_view(data + start, end - start);
           start = end;
         }
-        finish();
+        // The threads start on this block before the answers of the one
+        // before it are written.
+        Block* const previous = std::exchange(pending, nullptr);
+        const unsigned previousParts = pendingParts;
+        if (previous) workers.Wait();
         pending = &block;
         pendingParts = used;
         workers.Start(used, [&mode, &block](unsigned k) {
           block.parts[k].Clear();
           mode.Process(k, block.texts[k], block.parts[k]);
         });
+        if (previous) {
+          try {
+            write(*previous, previousParts);
+          } catch (...) {
+            // Nothing leaves while the threads still read this block.
+            try {
+              workers.Wait();
+            } catch (...) {
+            }
+            throw;
+          }
+        }
       } else if (ready > 0) {
         // A few rows: evaluated here, at once.
         finish();
