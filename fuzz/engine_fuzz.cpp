@@ -13,7 +13,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <polonaise/FloatingPointFault.h>
@@ -245,10 +247,14 @@ struct RunEnd {
   long double bottom = 0;
 };
 
-// Run (with its machine code in the given mode), or RunSteps, on a freshly
-// compiled program with the values bound.
+// How the values reach the program: bound, then RunSteps or Run; or as the
+// one row of Run(rows, results), a fault found by calling Run() again.
+enum class Way { Steps, Run, Row };
+
+// The run of a freshly compiled program on the values, with its machine code
+// in the given mode.
 RunEnd RunBound(const std::string& expression, const std::string& names, const std::vector<long double>& values,
-                int level, bool steps, E::TNativeMode mode = E::TNativeMode::Off) {
+                int level, Way way, E::TNativeMode mode = E::TNativeMode::Off) {
   E engine;
   engine.SetNativeMode(mode);
   engine.FRaiseLevel = 0;
@@ -257,7 +263,15 @@ RunEnd RunBound(const std::string& expression, const std::string& names, const s
   engine.FRaiseLevel = level;
   RunEnd end;
   try {
-    end.value = steps ? engine.RunSteps() : engine.Run();
+    if (way == Way::Row) {
+      long double result = 0;
+      if (engine.Run(values, std::span(&result, 1)) == 1)
+        end.value = result;
+      else if (!engine.FError)
+        engine.Run(); // the fault that stopped the row
+    } else {
+      end.value = way == Way::Steps ? engine.RunSteps() : engine.Run();
+    }
   } catch (const Erreur_Polonaise_inverse& e) {
     end.ending = Ending::Raised;
     end.what = e.what();
@@ -287,9 +301,11 @@ void CheckRunMatchesSteps(const std::string& expression, const std::string& name
   }
   std::vector<long double> values;
   if (!ReadValues(valuesText, CountTokens(names), values)) return;
-  const RunEnd steps = RunBound(expression, names, values, level, true);
-  for (E::TNativeMode mode : {E::TNativeMode::Off, E::TNativeMode::Always}) {
-    const RunEnd run = RunBound(expression, names, values, level, false, mode);
+  const RunEnd steps = RunBound(expression, names, values, level, Way::Steps);
+  for (const auto& [way, mode] :
+       {std::pair{Way::Run, E::TNativeMode::Off}, std::pair{Way::Run, E::TNativeMode::Always},
+        std::pair{Way::Row, E::TNativeMode::Off}, std::pair{Way::Row, E::TNativeMode::Always}}) {
+    const RunEnd run = RunBound(expression, names, values, level, way, mode);
     Require(run.ending == steps.ending && run.what == steps.what, "Run ends as RunSteps",
             run.what + " / " + steps.what);
     Require(SameBits(run.value, steps.value) && SameBits(run.bottom, steps.bottom), "Run computes what RunSteps does",
