@@ -96,10 +96,11 @@ public:
   /// the run). Throws Erreur_Polonaise_inverse or FloatingPointFault.
   long double Run();
   /// Runs each row of Rows (one value per name, rows one after another) as
-  /// Run() after binding it, its result into Results (one per row). Returns
-  /// the number of rows run before the first that records an error or meets a
-  /// fault; that row stays bound (Run() then raises the fault). Rows not a
-  /// multiple of the names' count for Results records code 5 and runs none.
+  /// Run() would after binding it, its result into Results (one per row).
+  /// Returns the number of rows before the first that records an error or
+  /// meets a fault; that row stays bound, and a fault is not thrown but raised
+  /// again by Run(). Throws Erreur_Polonaise_inverse as Run() does. Rows.size()
+  /// other than Results.size() times the names' count records code 5.
   std::size_t Run(std::span<const long double> Rows, std::span<long double> Results);
   /// Run without the fused form: one handler call per step, the same results.
   long double RunSteps();
