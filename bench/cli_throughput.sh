@@ -46,6 +46,22 @@ done
 cmp -s "$work/plain1" "$work/plain2" && cmp -s "$work/csv1" "$work/csv2" && echo "two threads: output identical to one thread"
 awk -v a="${rate[plain2]}" -v b="${rate[plain1]}" -v c="${rate[csv2]}" -v d="${rate[csv1]}" \
   'BEGIN { printf "two threads against one: plain %.2fx, CSV %.2fx\n", a / b, c / d }'
+
+# What two busy cores give this machine at all: two one-thread processes at
+# once, each on half the rows (a processor that runs one busy core faster
+# than two, or a host that shares them, shows here as below 2x).
+half=$((rows / 2))
+head -n "$half" "$work/rows.txt" > "$work/half1.txt"
+tail -n "+$((half + 1))" "$work/rows.txt" > "$work/half2.txt"
+halves() {
+  "$cli" -j 1 "$expression" "x y" < "$work/half1.txt" > "$work/out1" &
+  "$cli" -j 1 "$expression" "x y" < "$work/half2.txt" > "$work/out2"
+  wait
+}
+t=$(best /dev/null halves)
+report "two processes, half each" "$rows" "$t"
+awk -v a="$(rate "$rows" "$t")" -v b="${rate[plain1]}" \
+  'BEGIN { printf "two processes against one thread: %.2fx (the machine'"'"'s own limit for two cores)\n", a / b }'
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 if command -v bc > /dev/null; then

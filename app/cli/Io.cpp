@@ -8,8 +8,11 @@
 
 namespace cli {
 namespace {
-constexpr std::size_t kFirstCapacity = 1 << 21; // small enough that its first page faults cost little
-}
+// Small: fresh memory costs a page fault per 4 KiB (about 15 us each on a
+// virtual machine), and with several threads two more buffers of this size
+// hold the blocks being evaluated.
+constexpr std::size_t kFirstCapacity = 1 << 19;
+} // namespace
 
 SystemError::SystemError(const std::string& what, int error)
     : std::runtime_error(what + " : " + std::strerror(error)), FError(error) {}

@@ -170,7 +170,7 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
         pending = &block;
         pendingParts = used;
         workers.Start(used, [&mode, &block](unsigned k) {
-          block.parts[k].Clear();
+          block.parts[k].Clear(block.texts[k].size());
           mode.Process(k, block.texts[k], block.parts[k]);
         });
         if (previous) {
@@ -189,7 +189,7 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
         // A few rows: evaluated here, at once.
         finish();
         Block& block = blocks[next];
-        block.parts[0].Clear();
+        block.parts[0].Clear(ready);
         mode.Process(0, std::string_view(input.Data(), ready), block.parts[0]);
         input.Consume(ready);
         mode.Consumed(ready);

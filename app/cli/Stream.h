@@ -24,8 +24,11 @@ struct alignas(64) PartResult {
     if (failedRows.size() < 10) failedRows.push_back(rows);
     ++failed;
   }
-  void Clear() {
+  // Empty again, with room for the answers to a text of that many bytes
+  // (about twice as many: the buffer is then never moved while it grows).
+  void Clear(std::size_t textBytes) {
     out.clear();
+    out.reserve(2 * textBytes + 64);
     rows = failed = 0;
     failedRows.clear();
   }
