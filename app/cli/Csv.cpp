@@ -119,8 +119,8 @@ public:
     return FBoundary;
   }
 
-  std::size_t Split(const char* data, std::size_t size, std::size_t target) override {
-    bool quoted = std::count(data, data + target, '"') % 2 != 0;
+  std::size_t Split(const char* data, std::size_t size, std::size_t start, std::size_t target) override {
+    bool quoted = std::count(data + start, data + target, '"') % 2 != 0; // none open at a record's start
     for (std::size_t i = target; i < size; ++i) {
       if (data[i] == '"')
         quoted = !quoted;

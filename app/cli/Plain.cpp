@@ -12,7 +12,7 @@ std::size_t PlainMode::Ready(const char* data, std::size_t size, bool eof) {
   return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : 0;
 }
 
-std::size_t PlainMode::Split(const char* data, std::size_t size, std::size_t target) {
+std::size_t PlainMode::Split(const char* data, std::size_t size, std::size_t, std::size_t target) {
   if (target >= size) return size;
   const void* lf = std::memchr(data + target, '\n', size - target);
   return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : size;

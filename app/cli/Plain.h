@@ -14,7 +14,7 @@ class PlainMode : public Mode {
 public:
   PlainMode(const Job& job, unsigned threads);
   std::size_t Ready(const char* data, std::size_t size, bool eof) override;
-  std::size_t Split(const char* data, std::size_t size, std::size_t target) override;
+  std::size_t Split(const char* data, std::size_t size, std::size_t start, std::size_t target) override;
   void Process(unsigned k, std::string_view text, PartResult& result) override;
   std::string LongRow(std::size_t bytes) override;
 

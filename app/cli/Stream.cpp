@@ -72,6 +72,8 @@ namespace {
 
 // Below this, a block is evaluated on the calling thread alone.
 constexpr std::size_t kParallelBytes = 1 << 14;
+// Parts of a block per thread: small enough to even out the threads.
+constexpr unsigned kPartsPerThread = 4;
 
 // Whether a read of the descriptor would return at once.
 bool Readable(int fd) {
@@ -91,11 +93,12 @@ struct Block {
 Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Progress& progress) {
   Summary summary;
   const unsigned threads = std::max(1u, workers.Count());
+  const unsigned partsPerBlock = threads > 1 ? threads * kPartsPerThread : 1;
   // Two blocks: the threads evaluate one while the caller reads the next.
   Block blocks[2];
   for (Block& b : blocks) {
-    b.texts.resize(threads);
-    b.parts.resize(threads);
+    b.texts.resize(partsPerBlock);
+    b.parts.resize(partsPerBlock);
   }
   Block* pending = nullptr; // started, its answers not yet written
   int next = 0;
@@ -156,9 +159,10 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
         mode.Consumed(ready);
         std::size_t start = 0;
         unsigned used = 0;
-        for (unsigned k = 0; k < threads && start < ready; ++k) {
+        for (unsigned k = 0; k < partsPerBlock && start < ready; ++k) {
           const std::size_t end =
-              k + 1 == threads ? ready : mode.Split(data, ready, std::max(start, ready / threads * (k + 1)));
+              k + 1 == partsPerBlock ? ready
+                                     : mode.Split(data, ready, start, std::max(start, ready / partsPerBlock * (k + 1)));
           block.texts[used++] = std::string_view(data + start, end - start);
           start = end;
         }
@@ -169,9 +173,9 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
         if (previous) workers.Wait();
         pending = &block;
         pendingParts = used;
-        workers.Start(used, [&mode, &block](unsigned k) {
+        workers.Start(used, [&mode, &block](unsigned thread, unsigned k) {
           block.parts[k].Clear(block.texts[k].size());
-          mode.Process(k, block.texts[k], block.parts[k]);
+          mode.Process(thread, block.texts[k], block.parts[k]);
         });
         if (previous) {
           try {

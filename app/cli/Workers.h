@@ -1,7 +1,10 @@
 // A fixed set of threads that evaluate the parts of one block at a time,
-// part k on thread k, while the caller goes on reading and writing.
+// each thread taking the next part not yet taken, while the caller goes on
+// reading and writing. With several parts per thread, a thread that the
+// caller's own work slows down takes fewer of them.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -33,13 +36,15 @@ public:
   // The threads; 0 when the caller works alone.
   unsigned Count() const noexcept { return static_cast<unsigned>(FThreads.size()); }
 
-  // Starts task(k) on thread k for every k below parts (at most Count()).
-  void Start(unsigned parts, std::function<void(unsigned)> task) {
+  // Starts task(thread, part) for every part below parts, each on the thread
+  // that takes it.
+  void Start(unsigned parts, std::function<void(unsigned, unsigned)> task) {
     {
       std::lock_guard lock(FMutex);
       FTask = std::move(task);
       FParts = parts;
-      FPending = parts;
+      FNext.store(0, std::memory_order_relaxed);
+      FPending = Count();
       FError = nullptr;
       ++FGeneration;
     }
@@ -62,13 +67,14 @@ private:
         FWake.wait(lock, [&] { return FStop || FGeneration != seen; });
         if (FStop) return;
         seen = FGeneration;
-        if (k >= FParts) continue;
       }
       std::exception_ptr error;
       try {
-        FTask(k); // not changed until every part has ended
+        // (the task is not changed until every thread has ended)
+        for (unsigned part; (part = FNext.fetch_add(1, std::memory_order_relaxed)) < FParts;) FTask(k, part);
       } catch (...) {
         error = std::current_exception();
+        FNext.store(FParts, std::memory_order_relaxed); // the other threads stop too
       }
       std::lock_guard lock(FMutex);
       if (error && !FError) FError = error;
@@ -79,8 +85,9 @@ private:
   std::vector<std::thread> FThreads;
   std::mutex FMutex;
   std::condition_variable FWake, FDone;
-  std::function<void(unsigned)> FTask;
+  std::function<void(unsigned, unsigned)> FTask;
   unsigned FParts = 0, FPending = 0;
+  std::atomic<unsigned> FNext = 0;
   unsigned long FGeneration = 0;
   std::exception_ptr FError;
   bool FStop = false;
