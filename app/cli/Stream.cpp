@@ -100,6 +100,11 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
     b.texts.resize(partsPerBlock);
     b.parts.resize(partsPerBlock);
   }
+  // Whatever way this ends, the threads are done with the blocks first.
+  struct Drain {
+    Workers& workers;
+    ~Drain() { workers.WaitAll(); }
+  } drain{workers};
   Block* pending = nullptr; // started, its answers not yet written
   int next = 0;
   auto write = [&](const Block& block, unsigned used) {
@@ -166,29 +171,15 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
           block.texts[used++] = std::string_view(data + start, end - start);
           start = end;
         }
-        // The threads start on this block before the answers of the one
-        // before it are written.
-        Block* const previous = std::exchange(pending, nullptr);
-        const unsigned previousParts = pendingParts;
-        if (previous) workers.Wait();
-        pending = &block;
-        pendingParts = used;
+        // Queued behind the block before it, whose answers are then written
+        // while the threads go on with this one.
         workers.Start(used, [&mode, &block](unsigned thread, unsigned k) {
           block.parts[k].Clear(block.texts[k].size());
           mode.Process(thread, block.texts[k], block.parts[k]);
         });
-        if (previous) {
-          try {
-            write(*previous, previousParts);
-          } catch (...) {
-            // Nothing leaves while the threads still read this block.
-            try {
-              workers.Wait();
-            } catch (...) {
-            }
-            throw;
-          }
-        }
+        finish();
+        pending = &block;
+        pendingParts = used;
       } else if (ready > 0) {
         // A few rows: evaluated here, at once.
         finish();

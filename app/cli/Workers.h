@@ -1,11 +1,12 @@
-// A fixed set of threads that evaluate the parts of one block at a time,
-// each thread taking the next part not yet taken, while the caller goes on
-// reading and writing. With several parts per thread, a thread that the
-// caller's own work slows down takes fewer of them.
+// A fixed set of threads that evaluate the parts of blocks while the caller
+// goes on reading and writing. The caller queues a block's parts before it
+// waits for the block before it, so the threads go from one block to the next
+// without waiting for the caller; each thread takes the next part not yet
+// taken, so a thread that the caller's own work slows down takes fewer.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -36,60 +37,83 @@ public:
   // The threads; 0 when the caller works alone.
   unsigned Count() const noexcept { return static_cast<unsigned>(FThreads.size()); }
 
-  // Starts task(thread, part) for every part below parts, each on the thread
-  // that takes it.
+  // Queues task(thread, part) for every part below parts, after the parts
+  // queued before.
   void Start(unsigned parts, std::function<void(unsigned, unsigned)> task) {
     {
       std::lock_guard lock(FMutex);
-      FTask = std::move(task);
-      FParts = parts;
-      FNext.store(0, std::memory_order_relaxed);
-      FPending = Count();
-      FError = nullptr;
-      ++FGeneration;
+      FBatches.push_back({std::move(task), parts, 0, parts, nullptr});
     }
     FWake.notify_all();
   }
 
-  // Waits for the parts started; an exception of a part is thrown again here.
+  // Waits for the parts of the oldest batch not yet waited for; an exception
+  // of one of them is thrown here.
   void Wait() {
     std::unique_lock lock(FMutex);
-    FDone.wait(lock, [this] { return FPending == 0; });
-    if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
+    FDone.wait(lock, [&] { return FBatches.front().pending == 0; });
+    const std::exception_ptr error = FBatches.front().error;
+    FBatches.pop_front();
+    if (error) std::rethrow_exception(error);
+  }
+
+  // Waits for every batch queued, forgetting their errors: nothing the
+  // threads read may go away before.
+  void WaitAll() noexcept {
+    std::unique_lock lock(FMutex);
+    FDone.wait(lock, [&] {
+      for (const Batch& b : FBatches)
+        if (b.pending != 0) return false;
+      return true;
+    });
+    FBatches.clear();
   }
 
 private:
-  void Loop(unsigned k) {
-    unsigned long seen = 0;
-    for (;;) {
-      {
-        std::unique_lock lock(FMutex);
-        FWake.wait(lock, [&] { return FStop || FGeneration != seen; });
-        if (FStop) return;
-        seen = FGeneration;
+  struct Batch {
+    std::function<void(unsigned, unsigned)> task;
+    unsigned parts, next, pending;
+    std::exception_ptr error;
+  };
+
+  Batch* NextPart(unsigned& part) {
+    for (Batch& b : FBatches)
+      if (b.next < b.parts) {
+        part = b.next++;
+        return &b;
       }
+    return nullptr;
+  }
+
+  void Loop(unsigned k) {
+    std::unique_lock lock(FMutex);
+    for (;;) {
+      Batch* batch;
+      unsigned part = 0;
+      FWake.wait(lock, [&] { return FStop || (batch = NextPart(part)) != nullptr; });
+      if (FStop) return;
+      // (a batch stays in place until its parts have ended)
+      lock.unlock();
       std::exception_ptr error;
       try {
-        // (the task is not changed until every thread has ended)
-        for (unsigned part; (part = FNext.fetch_add(1, std::memory_order_relaxed)) < FParts;) FTask(k, part);
+        batch->task(k, part);
       } catch (...) {
         error = std::current_exception();
-        FNext.store(FParts, std::memory_order_relaxed); // the other threads stop too
       }
-      std::lock_guard lock(FMutex);
-      if (error && !FError) FError = error;
-      if (--FPending == 0) FDone.notify_one();
+      lock.lock();
+      if (error && !batch->error) {
+        batch->error = error;
+        batch->pending -= batch->parts - batch->next; // the parts not taken are dropped
+        batch->next = batch->parts;
+      }
+      if (--batch->pending == 0) FDone.notify_all();
     }
   }
 
   std::vector<std::thread> FThreads;
   std::mutex FMutex;
   std::condition_variable FWake, FDone;
-  std::function<void(unsigned, unsigned)> FTask;
-  unsigned FParts = 0, FPending = 0;
-  std::atomic<unsigned> FNext = 0;
-  unsigned long FGeneration = 0;
-  std::exception_ptr FError;
+  std::deque<Batch> FBatches; // queued and not yet waited for, oldest first
   bool FStop = false;
 };
 
