@@ -281,7 +281,7 @@ private:
   long double RunNative(const long double* Values, bool& Done);
   long double RunRows(const long double* Rows, std::size_t Count, long double* Results, std::size_t& Done);
   void Bind(const long double* Row) noexcept; // copies a row into FValues
-  long double RunStepsAfterFused();
+  long double RunStepsAfterFastRun();
   // The end of a fast run: the result in FStack[0] and the run state as the
   // step run leaves it.
   long double Finished(long double Result) noexcept {

@@ -54,12 +54,12 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
     if (FNativeCountdown > 0 && --FNativeCountdown == 0) BuildNativeProgram();
     if (done) return result;
   }
-  return RunStepsAfterFused();
+  return RunStepsAfterFastRun();
 }
 
 // The step run after a fast run handed over: the flags it finds are the
 // caller's (or raised by the fault that made it hand over).
-long double TPolonaise_inverse::RunStepsAfterFused() {
+long double TPolonaise_inverse::RunStepsAfterFastRun() {
   const int seen = fpu::Pending();
   if (seen) fpu::Clear();
   const long double stepwise = StepRun(); // a fault leaves with no fault flag raised
