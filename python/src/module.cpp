@@ -253,56 +253,74 @@ private:
   std::vector<const char*> FPointers;
 };
 
-// Runs the rows [begin, end) on one engine. In Raise mode it stops at its
-// first failure, or as soon as a failure is known before its current row.
+// Runs the rows [begin, end) on one engine, gathered a few hundred at a time
+// into rows of extended values that the engine runs in one call, each result
+// going straight to out. In Raise mode it stops at its first failure, or as
+// soon as a failure is known before its current rows.
 Failure RunRows(TPolonaise_inverse& engine, const std::vector<py::ssize_t>& shape, const std::vector<Input>& inputs,
                 std::int64_t begin, std::int64_t end, long double* out, std::int32_t* codes, Mode mode,
                 std::atomic<std::int64_t>& firstFailure) {
   constexpr long double nan = std::numeric_limits<long double>::quiet_NaN();
-  const std::span<long double> slots = engine.BindValues();
+  constexpr std::int64_t kGathered = 256;
+  const std::size_t width = inputs.size();
+  std::vector<long double> gathered(static_cast<std::size_t>(kGathered) * width);
   Rows rows(shape, inputs, begin);
   Failure failure;
-  for (std::int64_t r = begin; r < end; ++r, rows.Next()) {
-    if (mode == Raise && (r & 1023) == 0 && firstFailure.load(std::memory_order_relaxed) < r) break;
-    int code = 0, position = -1;
-    for (std::size_t j = 0; j < inputs.size(); ++j) {
-      const long double v = Load(inputs[j].kind, rows[j]);
-      // The engine holds only finite values: a NaN or an infinity cannot be
-      // read as a value, like an unreadable value text.
-      if (inputs[j].real && !std::isfinite(v)) {
-        code = 5;
-        position = static_cast<int>(j);
-        break;
-      }
-      slots[j] = v;
-    }
-    long double result = 0.0L;
-    if (code == 0) {
-      try {
-        result = engine.Run();
-        if (engine.FError) {
-          code = engine.ErrorCode();
-          position = engine.ErrorPlace() == TPolonaise_inverse::TErrorPlace::Token ? engine.ErrorIndex() : -1;
-          engine.SetError(0); // the program stays compiled
-        }
-      } catch (const FloatingPointFault& fault) {
-        code = FaultCode(fault.kind());
-        position = engine.PC() >= 0 && engine.PC() < static_cast<int>(engine.Opcodes().size()) ? engine.PC() : -1;
-      }
-    }
-    if (code == 0) {
-      out[r] = result;
-      if (codes) codes[r] = 0;
-      continue;
-    }
+  // A failed row: NaN, its code, the first failure kept; true to stop.
+  const auto fail = [&](std::int64_t r, int code, int position) {
     out[r] = nan;
     if (codes) codes[r] = code;
     if (failure.row < 0) failure = {r, code, position};
-    if (mode == Raise) {
-      std::int64_t known = firstFailure.load();
-      while (r < known && !firstFailure.compare_exchange_weak(known, r)) {
+    if (mode != Raise) return false;
+    std::int64_t known = firstFailure.load();
+    while (r < known && !firstFailure.compare_exchange_weak(known, r)) {
+    }
+    return true;
+  };
+  for (std::int64_t r = begin; r < end;) {
+    if (mode == Raise && firstFailure.load(std::memory_order_relaxed) < r) break;
+    // The rows up to the next one with a value the engine cannot hold: a NaN
+    // or an infinity cannot be read as a value, like an unreadable value text.
+    std::int64_t n = 0;
+    int unreadable = -1;
+    for (; n < kGathered && r + n < end; ++n, rows.Next()) {
+      long double* row = gathered.data() + static_cast<std::size_t>(n) * width;
+      for (std::size_t j = 0; j < width && unreadable < 0; ++j) {
+        row[j] = Load(inputs[j].kind, rows[j]);
+        if (inputs[j].real && !std::isfinite(row[j])) unreadable = static_cast<int>(j);
       }
-      break;
+      if (unreadable >= 0) break;
+    }
+    for (std::int64_t i = 0; i < n;) {
+      const auto first = static_cast<std::size_t>(i);
+      const std::size_t done = engine.Run(
+          std::span<const long double>(gathered.data() + first * width, static_cast<std::size_t>(n - i) * width),
+          std::span<long double>(out + r + i, static_cast<std::size_t>(n - i)));
+      if (codes) std::fill(codes + r + i, codes + r + i + static_cast<std::int64_t>(done), 0);
+      i += static_cast<std::int64_t>(done);
+      if (i == n) break;
+      // The row that stopped them stays bound: its error, or its fault again.
+      int code = 0, position = -1;
+      if (engine.FError) {
+        code = engine.ErrorCode();
+        if (engine.ErrorPlace() == TPolonaise_inverse::TErrorPlace::Token) position = engine.ErrorIndex();
+        engine.SetError(0); // the program stays compiled
+      } else {
+        try {
+          engine.Run();
+        } catch (const FloatingPointFault& fault) {
+          code = FaultCode(fault.kind());
+          if (engine.PC() >= 0 && engine.PC() < static_cast<int>(engine.Opcodes().size())) position = engine.PC();
+        }
+      }
+      if (fail(r + i, code, position)) return failure;
+      ++i;
+    }
+    r += n;
+    if (unreadable >= 0) {
+      if (fail(r, 5, unreadable)) return failure;
+      ++r;
+      rows.Next();
     }
   }
   return failure;
