@@ -182,6 +182,27 @@ def test_row_errors_in_every_mode(text, bad, code, message, type_, position, tok
     assert polonaise.error_text(code) == (message, type_)
 
 
+def test_failures_around_the_engines_batches_give_what_each_row_gives_alone():
+    # Rows are run a few hundred at a time: failures of every kind at and
+    # around those edges, each row compared with the row evaluated alone.
+    e = polonaise.Expression("y x / ln x x * +", "x y")
+    n = 1_100
+    x = np.full(n, 2.0, dtype=np.longdouble)
+    y = np.linspace(1, 3, n).astype(np.longdouble)
+    for r in (0, 254, 255, 256, 257, 511, 512, 513, 1_099):
+        x[r] = [0.0, np.longdouble("1E3000"), np.nan, -1.0][r % 4]  # division by zero, overflow, NaN, ln < 0
+    x[600:610] = 0.0  # a run of failures
+    values, codes = e.evaluate(x=x, y=y, errors="codes")
+    for r in range(n):
+        alone, code = e.evaluate(x=x[r], y=y[r], errors="codes")
+        assert code == codes[r], r
+        assert bits(np.atleast_1d(values[r])) == bits(np.atleast_1d(alone)), r
+    assert (codes != 0).sum() == 19
+    with pytest.raises(polonaise.EvaluationError) as caught:
+        e.evaluate(x=x[1:], y=y[1:])
+    assert caught.value.row == 253
+
+
 def test_threads_give_identical_results_and_the_first_failing_row():
     rng = np.random.default_rng(7)
     x = rng.uniform(-3, 3, 100_003).astype(np.longdouble)
