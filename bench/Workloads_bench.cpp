@@ -189,27 +189,23 @@ void BM_SideBySide(benchmark::State& state) {
     spent[which] += Clock::now() - t0;
     benchmark::DoNotOptimize(results);
   };
+  // Each pair stored into the bound values, then run.
+  const auto eachBound = [&](auto run) {
+    for (int i = 0; i < kPairs; ++i) {
+      values[0] = rows[i][0];
+      values[1] = rows[i][1];
+      results[i] = run();
+    }
+  };
   std::int64_t evaluations = 0;
   for (auto _ : state) {
     timed(Floor, [&] {
       for (int i = 0; i < kPairs; ++i) results[i] = w.floor(rows[i][0], rows[i][1]);
     });
     timed(Rows, [&] { native.Run(all, results); });
-    timed(Run, [&] {
-      for (int i = 0; i < kPairs; ++i) {
-        values[0] = rows[i][0];
-        values[1] = rows[i][1];
-        results[i] = native.Run();
-      }
-    });
+    timed(Run, [&] { eachBound([&] { return native.Run(); }); });
     timed(Fused, [&] { fused.Run(all, results); });
-    timed(Steps, [&] {
-      for (int i = 0; i < kPairs; ++i) {
-        values[0] = rows[i][0];
-        values[1] = rows[i][1];
-        results[i] = native.RunSteps();
-      }
-    });
+    timed(Steps, [&] { eachBound([&] { return native.RunSteps(); }); });
 #ifdef POLONAISE_HAVE_MUPARSER
     timed(Muparser, [&] {
       for (int i = 0; i < kPairs; ++i) {

@@ -273,6 +273,7 @@ private:
   // Machine code for the program, made when the mode asks for it.
   void BuildNativeProgram();
   void ScheduleNativeProgram();
+  void CountFusedRun(); // one more fused run: the machine code is made once the runs pay for it
   // Run on Values (FValues or the same numbers elsewhere), the floating-point
   // modes being the engine's, or the caller's put aside.
   long double RunInModes(const long double* Values);

@@ -36,6 +36,10 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
   ExtendedToText(Run(), ResultText);
 }
 
+inline void TPolonaise_inverse::CountFusedRun() {
+  if (FNativeCountdown > 0 && --FNativeCountdown == 0) BuildNativeProgram();
+}
+
 // The caller's modes are put aside for the run (Modes); its fault flags stay
 // as they were unless the run ends with a fault. The fused form reads no flag
 // before it starts: when it hands the run over, the flags it finds are the
@@ -51,7 +55,7 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
   } else {
     bool done;
     const long double result = RunFused(done);
-    if (FNativeCountdown > 0 && --FNativeCountdown == 0) BuildNativeProgram();
+    CountFusedRun();
     if (done) return result;
   }
   return RunStepsAfterFastRun();
@@ -123,7 +127,7 @@ long double TPolonaise_inverse::RunRows(const long double* Rows, std::size_t Cou
       Bind(row);
       if (!FFused.empty()) {
         result = RunFused(done);
-        if (FNativeCountdown > 0 && --FNativeCountdown == 0) BuildNativeProgram();
+        CountFusedRun();
       }
     }
     if (!done) {
