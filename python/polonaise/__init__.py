@@ -26,6 +26,7 @@ from . import _polonaise
 from ._errors import CompileError, EvaluationError, PolonaiseError
 
 __all__ = [
+    "__version__",
     "CompileError",
     "EvaluationError",
     "Expression",
@@ -38,6 +39,8 @@ __all__ = [
     "format",
     "parse",
 ]
+
+__version__: str = _polonaise.VERSION
 
 # Codes of the processor faults (errors="codes"), after the engine's 1 to 24.
 FAULT_OVERFLOW: int = _polonaise.FAULT_OVERFLOW  # 101

@@ -4,6 +4,7 @@ from typing import Optional, Tuple, Union
 import numpy as np
 import numpy.typing as npt
 
+VERSION: str
 FAULT_OVERFLOW: int
 FAULT_INVALID_OPERATION: int
 FAULT_DIVISION_BY_ZERO: int

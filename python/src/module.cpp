@@ -410,6 +410,7 @@ long double ScalarOf(const py::array_t<long double>& value) {
 
 PYBIND11_MODULE(_polonaise, m) {
   m.doc() = "The Polonaise engine over NumPy arrays (used through the polonaise package).";
+  m.attr("VERSION") = POLONAISE_VERSION;
 
   py::register_exception_translator([](std::exception_ptr p) {
     try {

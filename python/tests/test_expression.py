@@ -1,5 +1,6 @@
 import ast
 import concurrent.futures
+import os
 import pathlib
 import pickle
 import sys
@@ -314,3 +315,10 @@ def test_the_stubs_of_the_extension_name_what_it_holds():
     program = next(n for n in stub.body if isinstance(n, ast.ClassDef) and n.name == "Program")
     members = {n.name for n in program.body if isinstance(n, ast.FunctionDef) and not n.name.startswith("_")}
     assert members == {n for n in dir(_polonaise.Program) if not n.startswith("_")}
+
+
+def test_the_version_is_the_one_built():
+    version = os.environ.get("POLONAISE_VERSION")
+    if not version:
+        pytest.skip("POLONAISE_VERSION is not set (CTest sets it)")
+    assert polonaise.__version__ == version
