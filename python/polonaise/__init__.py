@@ -16,6 +16,7 @@ int beyond 64 bits, is read as a decimal number, correctly rounded) and every re
 from __future__ import annotations
 
 import os
+import threading
 from collections.abc import Iterable, Mapping
 from typing import Any, Literal, Optional, Tuple, Union, overload
 
@@ -26,6 +27,7 @@ from . import _polonaise
 from ._errors import CompileError, EvaluationError, PolonaiseError
 
 __all__ = [
+    "__version__",
     "CompileError",
     "EvaluationError",
     "Expression",
@@ -38,6 +40,8 @@ __all__ = [
     "format",
     "parse",
 ]
+
+__version__: str = _polonaise.VERSION
 
 # Codes of the processor faults (errors="codes"), after the engine's 1 to 24.
 FAULT_OVERFLOW: int = _polonaise.FAULT_OVERFLOW  # 101
@@ -87,6 +91,15 @@ def _default_threads() -> int:
 
 
 def _as_array(value: Values, name: str) -> np.ndarray:
+    """value as a NumPy array of a dtype the engine reads; a masked array (or
+    a pandas column of a nullable dtype, its missing values masked) stays
+    masked."""
+    if isinstance(value, np.ma.MaskedArray):
+        return np.ma.MaskedArray(_as_array(np.ma.getdata(value), name), mask=np.ma.getmaskarray(value))
+    missing = _missing(value)
+    if missing is not None:
+        data = value.to_numpy(dtype=value.dtype.numpy_dtype, na_value=0)
+        return np.ma.MaskedArray(_as_array(data, name), mask=missing)
     if isinstance(value, (str, bytes)):
         return np.asarray(parse(value))
     if isinstance(value, int) and not -(2**63) <= value < 2**64:
@@ -101,6 +114,35 @@ def _as_array(value: Values, name: str) -> np.ndarray:
     if not a.dtype.isnative:
         a = a.astype(a.dtype.newbyteorder("="))
     return a
+
+
+def _missing(value: Any) -> Optional[np.ndarray]:
+    """The missing values of a pandas column (or array) of a nullable dtype
+    (Int64, Float64, boolean ...), as a bool array; else None."""
+    dtype = getattr(value, "dtype", None)
+    if not hasattr(dtype, "numpy_dtype") or not hasattr(value, "isna") or not hasattr(value, "to_numpy"):
+        return None
+    return np.asarray(value.isna(), dtype=bool)
+
+
+def _columns(table: Any) -> Optional[Tuple[Any, ...]]:
+    """The column names of a table of columns: a pandas DataFrame (or any
+    object with columns and indexing by column name), or a NumPy structured
+    array; None for anything else."""
+    names = getattr(getattr(table, "dtype", None), "names", None)
+    if isinstance(table, np.ndarray) and names:
+        return tuple(names)
+    columns = getattr(table, "columns", None)
+    if columns is not None and hasattr(table, "__getitem__") and not isinstance(table, np.ndarray):
+        return tuple(columns)
+    return None
+
+
+def _unmasked_into(computed: np.ndarray, mask: np.ndarray, dtype, fill) -> np.ma.MaskedArray:
+    """The computed rows in their places among the masked ones (fill there)."""
+    full = np.full(mask.shape, fill, dtype=dtype)
+    full[~mask] = computed
+    return np.ma.MaskedArray(full, mask=mask.copy()).reshape(-1)
 
 
 class Expression:
@@ -142,9 +184,14 @@ class Expression:
         convert = convert or _as_array
         if args and values:
             raise TypeError("give the values either by position or by name, not both")
-        if len(args) == 1 and isinstance(args[0], Mapping):
-            values = args[0]
-        elif args:
+        if len(args) == 1:
+            columns = _columns(args[0])
+            if columns is not None:
+                return self._from_table(args[0], columns, convert)
+            if isinstance(args[0], Mapping):
+                values = args[0]
+                args = ()
+        if args:
             if len(args) != len(self._names):
                 raise TypeError(f"expected {len(self._names)} values ({' '.join(self._names)}), got {len(args)}")
             return [convert(v, n) for v, n in zip(args, self._names)]
@@ -155,6 +202,18 @@ class Expression:
         if missing:
             raise TypeError(f"missing values for {', '.join(missing)}")
         converted = {n: convert(values[n], n) for n in dict.fromkeys(self._names)}
+        return [converted[n] for n in self._names]
+
+    def _from_table(self, table: Any, columns: Tuple[Any, ...], convert) -> list:
+        """Each variable reads the column of its name; other columns are left."""
+        missing = [n for n in dict.fromkeys(self._names) if n not in columns]
+        if missing:
+            shown = ", ".join(map(str, columns))
+            raise TypeError(f"missing values for {', '.join(missing)} (the table's columns: {shown})")
+        doubled = [n for n in dict.fromkeys(self._names) if columns.count(n) > 1]
+        if doubled:
+            raise ValueError(f"the table has {columns.count(doubled[0])} columns named {doubled[0]!r}")
+        converted = {n: convert(table[n], n) for n in dict.fromkeys(self._names)}
         return [converted[n] for n in self._names]
 
     @overload
@@ -172,10 +231,16 @@ class Expression:
     ) -> Union[Result, Tuple[Result, Codes]]:
         """Evaluates the expression on every row of the broadcast values.
 
-        Values by name (evaluate(x=..., y=...)), as one mapping, or by position
-        in the order of the names; scalars and arrays of any real dtype,
-        broadcast as NumPy does. Returns an np.longdouble array of the
+        Values by name (evaluate(x=..., y=...)), as one mapping, as one table
+        of columns (a pandas DataFrame or a NumPy structured array: each
+        variable reads the column of its name, other columns are left), or
+        by position in the order of the names; scalars and arrays of any real
+        dtype, broadcast as NumPy does. Returns an np.longdouble array of the
         broadcast shape (an np.longdouble for scalars only).
+
+        Masked arrays (and the missing values of pandas nullable columns):
+        a row masked in any value is not computed, and the results (and
+        codes) are masked arrays, masked on those rows.
 
         errors="raise": EvaluationError for the first failing row; "nan": NaN
         where a row fails; "codes": (values, codes), codes an int32 array, 0
@@ -185,7 +250,9 @@ class Expression:
 
         threads: the number of threads (one engine each) sharing a large
         evaluation; default the cores this process may use. The results do
-        not depend on it. The GIL is released while the rows run.
+        not depend on it. The GIL is released while the rows run; in the
+        main thread, Ctrl-C (KeyboardInterrupt) stops them within a fraction
+        of a second.
         """
         mode = _MODES.get(errors) if isinstance(errors, str) else None
         if mode is None:
@@ -194,15 +261,32 @@ class Expression:
             threads = _default_threads()
         elif not isinstance(threads, (int, np.integer)) or threads < 1:
             raise ValueError(f"threads must be a positive int, not {threads!r}")
-        arrays = np.broadcast_arrays(*self._arrays(args, values)) if self._names else []
+        arrays = self._arrays(args, values)
+        # Masked rows (of any value) are not computed: their results are masked.
+        mask = None
+        if any(isinstance(a, np.ma.MaskedArray) for a in arrays):
+            mask = np.zeros((), dtype=bool)
+            for a in arrays:
+                mask = mask | np.ma.getmaskarray(a)
+            arrays = [np.ma.getdata(a) for a in arrays]
+        arrays = np.broadcast_arrays(*arrays) if self._names else []
         shape = arrays[0].shape if arrays else ()
-        n = int(np.prod(shape, dtype=np.int64))
+        if mask is not None:
+            mask = np.broadcast_to(mask, shape)
+            arrays = [a[~mask] for a in arrays]
+        n = arrays[0].size if arrays else 1
         out = np.empty(n, dtype=np.longdouble)
         codes = np.empty(n, dtype=np.int32) if mode == 2 else None
-        failure = _polonaise.evaluate(self._program, arrays, out, codes, mode, int(threads))
+        main = threading.current_thread() is threading.main_thread()
+        failure = _polonaise.evaluate(self._program, arrays, out, codes, mode, int(threads), main)
         if failure is not None and mode == 0:
             row, code, position = failure
+            if mask is not None:
+                row = int(np.flatnonzero(~mask)[row])
             raise self._failure(row, tuple(int(i) for i in np.unravel_index(row, shape)), code, position)
+        if mask is not None:
+            out = _unmasked_into(out, mask, np.longdouble, np.nan)
+            codes = None if codes is None else _unmasked_into(codes, mask, np.int32, 0)
         result = out.reshape(shape)
         if codes is None:
             return result[()] if shape == () else result

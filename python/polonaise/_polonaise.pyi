@@ -4,6 +4,7 @@ from typing import Optional, Tuple, Union
 import numpy as np
 import numpy.typing as npt
 
+VERSION: str
 FAULT_OVERFLOW: int
 FAULT_INVALID_OPERATION: int
 FAULT_DIVISION_BY_ZERO: int
@@ -22,6 +23,7 @@ def evaluate(
     codes: Optional[npt.NDArray[np.int32]],
     mode: int,
     threads: int,
+    main_thread: bool,
 ) -> Optional[Tuple[int, int, int]]: ...
 def tokens(text: bytes) -> Tuple[str, ...]: ...
 def error_texts(code: int) -> Tuple[str, str]: ...

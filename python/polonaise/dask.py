@@ -13,6 +13,7 @@ or partitions it evaluates.
 from __future__ import annotations
 
 import functools
+import itertools
 from typing import Any, Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
@@ -40,6 +41,8 @@ def _located(error: EvaluationError, start: Tuple[int, ...], shape: Tuple[int, .
 
 
 def _block(*blocks: Any, text, names, errors, threads, variables=True, block_info=None):
+    """One block's results; with errors="raise", the pair (values, None), or
+    (None, the block's first failure counted in the whole array)."""
     expr = _compiled(text, names)
     try:
         result = expr.evaluate(*(blocks if variables else ()), errors=errors, threads=threads)
@@ -48,11 +51,63 @@ def _block(*blocks: Any, text, names, errors, threads, variables=True, block_inf
             raise
         info = block_info[None]
         start = tuple(lo for lo, _ in info["array-location"])
-        raise _located(e, start, tuple(info["shape"])) from None
+        return None, _located(e, start, tuple(info["shape"]))
+    # Masked results (of masked blocks) stay masked.
+    ma = np.ma if isinstance(result[0] if errors == "codes" else result, np.ma.MaskedArray) else np
     if errors == "codes":
         values, codes = result
-        return np.stack([np.asarray(values), np.asarray(codes).astype(np.longdouble)])
-    return np.asarray(result, dtype=np.longdouble)
+        return ma.stack([ma.asarray(values), ma.asarray(codes).astype(np.longdouble)])
+    values = ma.asarray(result, dtype=np.longdouble)
+    return (values, None) if errors == "raise" else values
+
+
+# errors="raise": which failure is raised must not depend on which block
+# finishes first. Each block's task gives its values and its own first
+# failure; one small task takes the failures of all blocks (not their values)
+# and keeps the one of the lowest row; each output block then raises that
+# failure, or gives its values when there is none. Blocks' values wait for
+# that task, so every block is evaluated before any result is released.
+
+
+def _failure_of(pair: Tuple[Any, Any]) -> Any:
+    return pair[1]
+
+
+def _first_failure(failures: Sequence[Optional[EvaluationError]]) -> Optional[EvaluationError]:
+    found = [f for f in failures if f is not None]
+    return min(found, key=lambda f: f.row) if found else None
+
+
+def _first_frame_failure(failures: Sequence[Tuple[int, Optional[EvaluationError]]]) -> Optional[EvaluationError]:
+    """The first failure of the partitions in order, (length, failure in the
+    partition) each, its row counted in the whole frame."""
+    total = sum(length for length, _ in failures)
+    offset = 0
+    for length, failure in failures:
+        if failure is not None:
+            return _located(failure, (offset,), (total,))
+        offset += length
+    return None
+
+
+def _released(pair: Tuple[Any, Any], first: Optional[EvaluationError]) -> Any:
+    if first is not None:
+        raise first
+    return pair[0]
+
+
+def _raising(pairs: Any, keys: Sequence[Tuple[Any, ...]], first_of) -> Tuple[str, Any]:
+    """The graph of the values of the blocks keys of pairs (blocks of (values,
+    failure) pairs) that raises first_of(the blocks' failures), and its name."""
+    from dask.base import tokenize
+    from dask.highlevelgraph import HighLevelGraph
+
+    token = tokenize(pairs.name)
+    failures, first, name = f"polonaise-failure-{token}", f"polonaise-first-{token}", f"polonaise-raise-{token}"
+    layer: dict = {(failures,) + k[1:]: (_failure_of, k) for k in keys}
+    layer[(first,)] = (first_of, [(failures,) + k[1:] for k in keys])
+    layer.update({(name,) + k[1:]: (_released, k, (first,)) for k in keys})
+    return name, HighLevelGraph.from_collections(name, layer, dependencies=[pairs])
 
 
 def _names_of(names: Names) -> str:
@@ -75,9 +130,11 @@ def evaluate(
     expression compiles here first, so that a CompileError shows at once.
     Returns a Dask array of np.longdouble; with errors="codes", a pair of Dask
     arrays (values, int32 codes) that share one evaluation. With
-    errors="raise", computing it raises EvaluationError naming the row in the
-    whole array. threads: threads per block (default 1: Dask's workers
-    already run blocks in parallel).
+    errors="raise", computing it raises EvaluationError for the first failing
+    row of the whole array (in C order), the same on every run: every block is
+    evaluated before any result is released. Masked blocks give masked
+    results. threads: threads per block (default 1: Dask's workers already
+    run blocks in parallel).
     """
     import dask.array as da
 
@@ -99,6 +156,13 @@ def evaluate(
     if errors == "codes":
         both = da.map_blocks(kernel, *arrays, dtype=np.longdouble, new_axis=0, chunks=((2,),) + arrays[0].chunks)
         return both[0], both[1].astype(np.int32)
+    if errors == "raise":
+        # The blocks are pairs: their meta is given, not found by a trial call.
+        meta = np.empty((0,) * arrays[0].ndim, dtype=np.longdouble)
+        pairs = da.map_blocks(kernel, *arrays, dtype=np.longdouble, meta=meta)
+        keys = list(itertools.product([pairs.name], *(range(n) for n in pairs.numblocks)))
+        name, graph = _raising(pairs, keys, _first_failure)
+        return da.Array(graph, name, chunks=pairs.chunks, dtype=np.longdouble, meta=meta)
     return da.map_blocks(kernel, *arrays, dtype=np.longdouble)
 
 
@@ -106,7 +170,14 @@ def _frame_partition(frame, *, text, names, columns, errors, threads):
     import pandas as pd
 
     expr = _compiled(text, names)
-    result = expr.evaluate(*[frame[c].to_numpy() for c in columns], errors=errors, threads=threads)
+    try:
+        result = expr.evaluate(*[frame[c].to_numpy() for c in columns], errors=errors, threads=threads)
+    except EvaluationError as e:
+        if errors == "raise":
+            return None, (len(frame), e)
+        raise
+    if errors == "raise":
+        return pd.Series(result, index=frame.index, name="value", dtype=np.longdouble), (len(frame), None)
     if errors == "codes":
         values, codes = result
         return pd.DataFrame({"value": values, "code": codes}, index=frame.index)
@@ -128,8 +199,9 @@ def evaluate_frame(
     columns given (one per name, in order). Returns a Dask Series "value" of
     np.longdouble, or with errors="codes" a DataFrame with the columns
     "value" and "code" (int32). With errors="raise", computing it raises
-    EvaluationError for the first failing row of a partition (row counted in
-    that partition)."""
+    EvaluationError for the first failing row of the whole frame (row counted
+    from its first row), the same on every run: every partition is evaluated
+    before any result is released."""
     import pandas as pd
 
     names_text = _names_of(names)
@@ -146,7 +218,7 @@ def evaluate_frame(
         )
     else:
         meta = pd.Series(dtype=np.longdouble, name="value")
-    return frame.map_partitions(
+    evaluated = frame.map_partitions(
         _frame_partition,
         text=text,
         names=names_text,
@@ -154,4 +226,11 @@ def evaluate_frame(
         errors=errors,
         threads=threads,
         meta=meta,
+        enforce_metadata=errors != "raise",  # pairs, with errors="raise"
     )
+    if errors != "raise":
+        return evaluated
+    from dask.dataframe.core import new_dd_object
+
+    name, graph = _raising(evaluated, evaluated.__dask_keys__(), _first_frame_failure)
+    return new_dd_object(graph, name, meta, frame.divisions)

@@ -5,7 +5,9 @@
 // failing row, or the code of every row.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -253,13 +255,46 @@ private:
   std::vector<const char*> FPointers;
 };
 
+// Ctrl-C while the rows run without the GIL. Python runs signal handlers in
+// the main thread only: when evaluate was called there, that thread looks for
+// pending signals between its batches (and while it waits for the other
+// threads), every 50 ms at most (taking the GIL may wait for another Python
+// thread to give it up). When a handler raises (KeyboardInterrupt), every
+// thread stops at its next batch and evaluate raises that exception.
+class Interrupt {
+public:
+  explicit Interrupt(bool polls) : FPolls(polls) {}
+
+  bool Stopped() const { return FStopped.load(std::memory_order_relaxed); }
+
+  // Called by the calling thread only, without the GIL: true once stopped.
+  bool Poll() {
+    if (!FPolls) return Stopped();
+    const auto now = std::chrono::steady_clock::now();
+    if (now < FNext) return Stopped();
+    FNext = now + kInterval;
+    const PyGILState_STATE gil = PyGILState_Ensure();
+    const bool raised = PyErr_CheckSignals() != 0; // the exception stays set on this thread
+    PyGILState_Release(gil);
+    if (raised) FStopped.store(true);
+    return Stopped();
+  }
+
+private:
+  static constexpr std::chrono::milliseconds kInterval{50};
+  const bool FPolls;
+  std::atomic<bool> FStopped{false};
+  std::chrono::steady_clock::time_point FNext = std::chrono::steady_clock::now() + kInterval;
+};
+
 // Runs the rows [begin, end) on one engine, gathered a few hundred at a time
 // into rows of extended values that the engine runs in one call, each result
 // going straight to out. In Raise mode it stops at its first failure, or as
-// soon as a failure is known before its current rows.
+// soon as a failure is known before its current rows. It stops between
+// batches once interrupted; the calling thread (polls) looks for signals there.
 Failure RunRows(TPolonaise_inverse& engine, const std::vector<py::ssize_t>& shape, const std::vector<Input>& inputs,
                 std::int64_t begin, std::int64_t end, long double* out, std::int32_t* codes, Mode mode,
-                std::atomic<std::int64_t>& firstFailure) {
+                std::atomic<std::int64_t>& firstFailure, Interrupt& interrupt, bool polls) {
   constexpr long double nan = std::numeric_limits<long double>::quiet_NaN();
   constexpr std::int64_t kGathered = 256;
   const std::size_t width = inputs.size();
@@ -279,6 +314,7 @@ Failure RunRows(TPolonaise_inverse& engine, const std::vector<py::ssize_t>& shap
   };
   for (std::int64_t r = begin; r < end;) {
     if (mode == Raise && firstFailure.load(std::memory_order_relaxed) < r) break;
+    if (polls ? interrupt.Poll() : interrupt.Stopped()) break;
     // The rows up to the next one with a value the engine cannot hold: a NaN
     // or an infinity cannot be read as a value, like an unreadable value text.
     std::int64_t n = 0;
@@ -327,9 +363,10 @@ Failure RunRows(TPolonaise_inverse& engine, const std::vector<py::ssize_t>& shap
 }
 
 // Evaluates every row of the broadcast inputs into out (and codes). Returns
-// None, or (row, code, position) for the first failing row.
+// None, or (row, code, position) for the first failing row. mainThread: called
+// from Python's main thread, where Ctrl-C stops it (see Interrupt).
 py::object Evaluate(Program& program, const py::list& arrays, py::array_t<long double> out, py::object codesArg,
-                    int modeArg, int threads) {
+                    int modeArg, int threads, bool mainThread) {
   const Mode mode = static_cast<Mode>(modeArg);
   if (arrays.size() != program.Slots())
     throw py::value_error("expected " + std::to_string(program.Slots()) + " arrays, got " +
@@ -370,30 +407,46 @@ py::object Evaluate(Program& program, const py::list& arrays, py::array_t<long d
   std::vector<Failure> failures(static_cast<std::size_t>(parts));
   std::vector<std::exception_ptr> errors(static_cast<std::size_t>(parts));
   std::atomic<std::int64_t> firstFailure{std::numeric_limits<std::int64_t>::max()};
+  Interrupt interrupt(mainThread);
   {
     py::gil_scoped_release release;
-    auto work = [&](std::int64_t part) {
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    std::int64_t done = 0;
+    auto work = [&](std::int64_t part, bool polls) {
       try {
         const std::int64_t begin = n * part / parts, end = n * (part + 1) / parts;
         auto engine = program.Acquire();
-        failures[part] = RunRows(*engine, shape, inputs, begin, end, outData, codes, mode, firstFailure);
+        failures[part] =
+            RunRows(*engine, shape, inputs, begin, end, outData, codes, mode, firstFailure, interrupt, polls);
         program.Release(std::move(engine));
       } catch (...) {
         errors[part] = std::current_exception();
       }
+      const std::lock_guard lock(doneMutex);
+      ++done;
+      doneChanged.notify_all();
     };
     std::vector<std::thread> pool;
     pool.reserve(static_cast<std::size_t>(parts - 1));
     for (std::int64_t p = 1; p < parts; ++p) {
       try {
-        pool.emplace_back(work, p);
+        pool.emplace_back(work, p, false);
       } catch (const std::system_error&) { // no thread to be had: this one does the part
-        work(p);
+        work(p, true);
       }
     }
-    work(0);
+    work(0, true);
+    // The other threads' parts: signals are still looked for meanwhile.
+    for (std::unique_lock lock(doneMutex); done < parts;) {
+      doneChanged.wait_for(lock, std::chrono::milliseconds(50));
+      lock.unlock();
+      interrupt.Poll();
+      lock.lock();
+    }
     for (auto& t : pool) t.join();
   }
+  if (interrupt.Stopped()) throw py::error_already_set(); // KeyboardInterrupt, or what a handler raised
   for (const auto& e : errors)
     if (e) std::rethrow_exception(e);
   for (const Failure& f : failures) // parts in row order: the first found is the first row
@@ -410,6 +463,7 @@ long double ScalarOf(const py::array_t<long double>& value) {
 
 PYBIND11_MODULE(_polonaise, m) {
   m.doc() = "The Polonaise engine over NumPy arrays (used through the polonaise package).";
+  m.attr("VERSION") = POLONAISE_VERSION;
 
   py::register_exception_translator([](std::exception_ptr p) {
     try {
@@ -439,7 +493,7 @@ PYBIND11_MODULE(_polonaise, m) {
       });
 
   m.def("evaluate", &Evaluate, py::arg("program"), py::arg("arrays"), py::arg("out"), py::arg("codes"), py::arg("mode"),
-        py::arg("threads"));
+        py::arg("threads"), py::arg("main_thread"));
 
   m.def("tokens", [](py::bytes text) {
     py::list tokens;

@@ -101,3 +101,42 @@ def test_dataframe_partitions_on_the_cluster(client):
 
     with pytest.raises(KeyError, match="'c'"):
         polonaise.dask.evaluate_frame(W2, "x y", df, ["a", "c"])
+
+
+@pytest.mark.filterwarnings("ignore:Running on a single-machine scheduler")
+def test_the_first_failing_row_of_the_whole_array_whichever_block_fails_first(client):
+    # Failures in several blocks: the first in C order, (0, 25), lies in the
+    # third block of the first row of blocks; the first block fails later, at
+    # (1, 3). Every run, on the cluster or on threads, names (0, 25).
+    y = np.ones((4, 30))
+    y[1, 3] = y[0, 25] = y[3, 29] = y[2, 0] = -4
+    r = polonaise.dask.evaluate("3 y + ln", "y", y=da.from_array(y, chunks=(2, 10)))
+    for scheduler in [None, "threads", "sync"] * 3:
+        with pytest.raises(polonaise.EvaluationError) as caught:
+            r.compute(scheduler=scheduler)
+        assert (caught.value.row, caught.value.index, caught.value.code) == (25, (0, 25), 17)
+    # The same for the partitions of a frame, the row counted in the whole frame.
+    frame = pd.DataFrame({"y": np.ones(100)})
+    frame.loc[[57, 31, 90, 12], "y"] = -4
+    series = polonaise.dask.evaluate_frame("3 y + ln", "y", dd.from_pandas(frame, npartitions=5))
+    for scheduler in [None, "threads"] * 3:
+        with pytest.raises(polonaise.EvaluationError) as caught:
+            series.compute(scheduler=scheduler)
+        assert (caught.value.row, caught.value.index) == (12, (12,))
+    # Without a failure, the values come as they come without the check.
+    y[y < 0] = 1
+    ok = polonaise.dask.evaluate("3 y + ln", "y", y=da.from_array(y, chunks=(2, 10)))
+    assert bits(ok.compute()) == bits(polonaise.evaluate("3 y + ln", "y", y=y))
+    assert polonaise.dask.evaluate("2 3 ^").compute() == 9
+
+
+def test_masked_blocks_give_masked_results(client):
+    y = np.ma.masked_array(np.linspace(-5, 5, 60).reshape(3, 20), mask=np.zeros((3, 20), bool))
+    y.mask[y.data < -3] = True  # ln(y + 3) would fail there
+    lazy = da.ma.masked_less(da.from_array(y.data, chunks=(2, 7)), -3)
+    expected_values, expected_codes = polonaise.evaluate("3 y + ln", "y", y=y, errors="codes")
+    values, codes = dask.compute(*polonaise.dask.evaluate("3 y + ln", "y", y=lazy, errors="codes"))
+    assert (values.mask == y.mask).all() and (codes.mask == y.mask).all() and (codes == 0).all()
+    assert bits(values[~y.mask]) == bits(expected_values[~y.mask])
+    raised = polonaise.dask.evaluate("3 y + ln", "y", y=lazy).compute()
+    assert (raised.mask == y.mask).all() and bits(raised[~y.mask]) == bits(expected_values[~y.mask])

@@ -1,9 +1,13 @@
 import ast
 import concurrent.futures
+import os
 import pathlib
 import pickle
+import signal
+import subprocess
 import sys
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -144,6 +148,100 @@ def test_values_by_name_mapping_or_position():
         e.evaluate(x, y, threads=0)
     with pytest.raises(ValueError, match="without blanks"):
         polonaise.Expression("x", ["x y"])
+
+
+def test_a_table_of_columns_gives_each_variable_its_column_by_name():
+    import pandas as pd
+
+    e = polonaise.Expression(INITIAL, "x y")
+    x, y = np.array([1.0, 2.0, 0.5]), np.array([24.0, 10.0, -2.0])
+    expected_values, expected_codes = e.evaluate(x=x, y=y, errors="codes")
+    frame = pd.DataFrame({"note": ["a", "b", "c"], "y": y, "x": x})  # other columns, any order
+    structured = np.array(list(zip(y, x)), dtype=[("y", "f8"), ("x", "f8")])
+    for table in [frame, structured, frame.to_records(index=False)]:
+        values, codes = e.evaluate(table, errors="codes")
+        assert bits(values) == bits(expected_values) and (codes == expected_codes).all()
+    with pytest.raises(polonaise.EvaluationError) as caught:
+        e.evaluate(frame)
+    assert caught.value.row == 2
+    for table, error, match in [
+        (frame[["x", "note"]], TypeError, r"missing values for y \(the table's columns: x, note\)"),
+        (pd.DataFrame([[1, 2, 3]], columns=["x", "y", "x"]), ValueError, "2 columns named 'x'"),
+        (frame[["x", "y"]].astype(str), TypeError, "must be real numbers"),
+    ]:
+        with pytest.raises(error, match=match):
+            e.evaluate(table)
+
+
+def test_masked_values_give_masked_results_and_are_never_computed():
+    import pandas as pd
+
+    e = polonaise.Expression("y x / ln", "x y")  # ln(x/y): fails where x/y <= 0
+    x = np.ma.masked_array([1.0, 0.0, 2.0, -1.0, 4.0], mask=[0, 1, 0, 1, 0])
+    y = np.array([[1.0, 1.0, 2.0, 1.0, 4.0], [1.0, 1.0, -2.0, 1.0, 4.0]])
+    values, codes = e.evaluate(x=x, y=y, errors="codes")
+    mask = np.broadcast_to(x.mask, y.shape)
+    assert isinstance(values, np.ma.MaskedArray) and isinstance(codes, np.ma.MaskedArray)
+    assert (values.mask == mask).all() and (codes.mask == mask).all()
+    assert (codes[~mask] == [0, 0, 0, 0, 17, 0]).all()  # the masked x = 0 and x = -1 never failed
+    assert (values[~mask].filled(0)[[0, 1, 2, 3, 5]] == 0).all()
+    assert values.dtype == np.longdouble and codes.dtype == np.int32
+    # The first failing row is counted among all rows, masked ones included.
+    with pytest.raises(polonaise.EvaluationError) as caught:
+        e.evaluate(x=x, y=y)
+    assert (caught.value.row, caught.value.index) == (7, (1, 2))
+    nan = e.evaluate(x=x, y=y, errors="nan")
+    assert (nan.mask == mask).all() and np.isnan(nan[1, 2]) and nan[0, 0] == 0
+    # A mask on either side; every row masked; a masked scalar.
+    y_masked = np.ma.masked_array([1.0, 1.0, 2.0, 1.0, 4.0], mask=[1, 0, 0, 0, 0])
+    assert (e.evaluate(x=x.data + 2, y=y_masked).mask == [1, 0, 0, 0, 0]).all()
+    assert e.evaluate(x=np.ma.masked_all(3), y=1).mask.all()
+    assert e.evaluate(x=np.ma.masked, y=1) is np.ma.masked
+    # pandas columns of nullable dtypes: missing values are masked.
+    frame = pd.DataFrame({"x": pd.array([1, None, 2], dtype="Int64"), "y": pd.array([1.0, 5.0, None], dtype="Float64")})
+    result = e.evaluate(frame)
+    assert (result.mask == [False, True, True]).all() and result[0] == 0
+
+
+# Runs an evaluation of about ten minutes, interrupted by its parent.
+INTERRUPTED = r"""
+import signal, sys
+import numpy as np
+import polonaise
+
+signal.signal(signal.SIGINT, signal.default_int_handler)  # even when started with SIGINT ignored
+e = polonaise.Expression("x " + "x + " * 100_000, "x")  # a row takes about a quarter of a millisecond
+
+
+class Values:
+    def __array__(self, dtype=None):  # read by evaluate just before the rows run
+        print("running", flush=True)
+        return np.zeros(2_000_000)
+
+
+try:
+    e.evaluate(x=Values(), threads=int(sys.argv[1]))
+    print("finished", flush=True)
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+print(e.evaluate(x=[1, 2], threads=int(sys.argv[1])))
+"""
+
+
+@pytest.mark.parametrize("threads", [1, 2])
+def test_ctrl_c_stops_a_long_evaluation_within_its_batches(threads):
+    child = subprocess.Popen(
+        [sys.executable, "-c", INTERRUPTED, str(threads)], stdout=subprocess.PIPE, text=True
+    )
+    try:
+        assert child.stdout.readline() == "running\n"
+        time.sleep(1)  # into the rows
+        child.send_signal(signal.SIGINT)
+        # Without the interruption the rows would run for many minutes.
+        out, _ = child.communicate(timeout=120)
+    finally:
+        child.kill()
+    assert out == "interrupted\n[100001. 200002.]\n" and child.returncode == 0
 
 
 # x 1 / (1/x) fails for x = 0 (engine code 18); x*x overflows the extended range for
@@ -314,3 +412,10 @@ def test_the_stubs_of_the_extension_name_what_it_holds():
     program = next(n for n in stub.body if isinstance(n, ast.ClassDef) and n.name == "Program")
     members = {n.name for n in program.body if isinstance(n, ast.FunctionDef) and not n.name.startswith("_")}
     assert members == {n for n in dir(_polonaise.Program) if not n.startswith("_")}
+
+
+def test_the_version_is_the_one_built():
+    version = os.environ.get("POLONAISE_VERSION")
+    if not version:
+        pytest.skip("POLONAISE_VERSION is not set (CTest sets it)")
+    assert polonaise.__version__ == version
