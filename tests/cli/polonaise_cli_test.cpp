@@ -295,6 +295,39 @@ TEST(Cli, HelpAnywhereIsFrenchAndExplainsArgumentsOrderOptionsAndKeywords) {
   }
 }
 
+#ifdef POLONAISE_WINDOW_PATH
+// The window program answers --help and --version itself, in French, without
+// a display: no window system is needed to ask it.
+TEST(Window, HelpAndVersionNeedNoDisplay) {
+  const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+  struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--version"}, "polonaise " POLONAISE_VERSION "\n"},
+      {{"-style", "fusion", "--version"}, "polonaise " POLONAISE_VERSION "\n"},
+      {{"--help"}, ""},
+      {{"--version", "--help"}, "polonaise " POLONAISE_VERSION "\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunProgram(POLONAISE_WINDOW_PATH, c.args, "", noDisplay);
+    EXPECT_EQ(r.status, 0) << c.args.back() << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.args.back();
+    if (!c.out.empty()) {
+      EXPECT_EQ(r.out, c.out);
+    } else {
+      for (const char* part :
+           {"Usage : polonaise", "--help", "--version", "fen\xC3\xAAtre", "polonaise-cli", "man polonaise"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << " in " << r.out;
+    }
+  }
+  const Result full = RunProgram(POLONAISE_WINDOW_PATH, {"--help"}, "", noDisplay, "", "> /dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "polonaise: \xC3\xA9"
+                      "criture de la sortie impossible\n");
+}
+#endif
+
 // Every digit count reads back to the value the engine computes, and 21
 // digits to that exact extended real.
 TEST(Cli, DigitsReadBackToTheExtendedReal) {
