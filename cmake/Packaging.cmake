@@ -91,7 +91,7 @@ A desktop calculator for reverse Polish expressions with named variables
 (Qt 6 window, French keywords and messages, 80-bit extended reals), the
 polonaise-cli command line, and the Python module polonaise, which evaluates
 expressions over NumPy arrays and Dask collections.")
-# Shared libraries (Qt, the C++ runtime, libcsv) read from the programs by
+# Shared libraries (Qt, the C++ runtime) read from the programs by
 # dpkg-shlibdeps; the Python module's interpreter and NumPy (python/).
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(runtime_depends ${POLONAISE_PYTHON_DEBIAN_DEPENDS})

@@ -6,7 +6,7 @@
 
 namespace cli {
 
-// Runs the --csv mode; returns the exit status.
-int RunCsv(const Options& options, const std::vector<std::string>& expressions);
+// Runs the --csv mode; returns the exit status. Labels as for Job::Prepare.
+int RunCsv(const Options& options, const std::vector<std::string>& expressions, const std::vector<std::string>& labels);
 
 } // namespace cli

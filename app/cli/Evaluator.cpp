@@ -138,8 +138,10 @@ std::string MemoryErrorText(std::size_t bytes) {
          " octets lus)";
 }
 
-std::string Job::Prepare(const std::vector<std::string>& expressions, const std::string& names, const Format& format) {
+std::string Job::Prepare(const std::vector<std::string>& expressions, const std::string& names, const Format& format,
+                         const std::vector<std::string>& labels) {
   FFormat = format;
+  FLabels = labels;
   if (!polonaise::Utf8ToLatin1(names, FNames))
     return "les noms contiennent un caract\xC3\xA8re hors Latin-1 (refus\xC3\xA9)";
   FVariableCount = polonaise::CountTokens(FNames);
@@ -157,7 +159,7 @@ std::string Job::Prepare(const std::vector<std::string>& expressions, const std:
   for (std::size_t i = 0; i < FExpressions.size(); ++i) {
     TPolonaise_inverse engine;
     engine.FRaiseLevel = 0;
-    const std::string prefix = FExpressions.size() > 1 ? "expression " + std::to_string(i + 1) + " : " : "";
+    const std::string prefix = Prefix(i);
     try {
       if (!engine.Compile(FExpressions[i], FNames)) return prefix + DescribeError(engine, *this, i);
     } catch (const FloatingPointFault& fault) {
@@ -177,6 +179,13 @@ std::string Job::Prepare(const std::vector<std::string>& expressions, const std:
   }
   return {};
 }
+
+std::string ExpressionPrefix(const std::vector<std::string>& labels, std::size_t i, std::size_t count) {
+  if (i < labels.size() && !labels[i].empty()) return labels[i] + " : ";
+  return count > 1 ? "expression " + std::to_string(i + 1) + " : " : "";
+}
+
+std::string Job::Prefix(std::size_t i) const { return ExpressionPrefix(FLabels, i, FExpressions.size()); }
 
 std::string Job::TokenText(std::size_t i, int index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= FTokens[i].size()) return {};

@@ -33,15 +33,26 @@ int ReadValue(std::string_view text, bool decimalComma, long double& value);
 // "N valeurs pour M variables" with the right number for each word.
 std::string CountText(std::size_t values, std::size_t variables);
 
+// "LABEL : " before the messages of expression i of count, labelled or not
+// (labels may be fewer): "expression 2 : " among several, nothing for a
+// lone expression without a label.
+std::string ExpressionPrefix(const std::vector<std::string>& labels, std::size_t i, std::size_t count);
+
 // The expressions of a run and what every thread shares about them.
 class Job {
 public:
   // Expressions and names in UTF-8. Returns an empty text when every
   // expression is usable (Latin-1 and compiling), otherwise the message of
-  // the first that is not, for standard error.
-  std::string Prepare(const std::vector<std::string>& expressions, const std::string& names, const Format& format);
+  // the first that is not, for standard error. Labels name expressions in
+  // messages ("ligne 4 de calculs.txt"); without one, an expression among
+  // several is "expression N".
+  std::string Prepare(const std::vector<std::string>& expressions, const std::string& names, const Format& format,
+                      const std::vector<std::string>& labels = {});
 
   std::size_t ExpressionCount() const noexcept { return FExpressions.size(); }
+  // "LABEL : " before the messages of expression i, or nothing for a lone
+  // expression without a label.
+  std::string Prefix(std::size_t i) const;
   const std::string& Expression(std::size_t i) const noexcept { return FExpressions[i]; }
   const std::string& Names() const noexcept { return FNames; }
   std::size_t VariableCount() const noexcept { return FVariableCount; }
@@ -52,6 +63,7 @@ public:
 private:
   std::vector<std::string> FExpressions; // Latin-1
   std::vector<std::vector<std::string_view>> FTokens;
+  std::vector<std::string> FLabels;
   std::string FNames;
   std::size_t FVariableCount = 0;
   Format FFormat;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +15,63 @@ namespace {
 constexpr std::size_t kFirstCapacity = 1 << 19;
 } // namespace
 
+std::string SystemReason(int error) {
+  switch (error) {
+  case ENOENT:
+    return "fichier ou dossier introuvable";
+  case EISDIR:
+    return "c'est un dossier";
+  case ENOTDIR:
+    return "un \xC3\xA9l\xC3\xA9ment du chemin n'est pas un dossier";
+  case EACCES:
+    return "permission refus\xC3\xA9"
+           "e";
+  case EPERM:
+    return "op\xC3\xA9ration non permise";
+  case ENOSPC:
+    return "plus de place sur le p\xC3\xA9riph\xC3\xA9rique";
+  case EDQUOT:
+    return "quota de disque d\xC3\xA9pass\xC3\xA9";
+  case EFBIG:
+    return "fichier trop grand";
+  case EROFS:
+    return "syst\xC3\xA8me de fichiers en lecture seule";
+  case EBADF:
+    return "descripteur ferm\xC3\xA9 ou invalide";
+  case EPIPE:
+    return "tube ferm\xC3\xA9 par le lecteur";
+  case EIO:
+    return "erreur d'entr\xC3\xA9"
+           "e-sortie";
+  case ENAMETOOLONG:
+    return "nom de fichier trop long";
+  case ELOOP:
+    return "trop de liens symboliques";
+  case EMFILE:
+  case ENFILE:
+    return "trop de fichiers ouverts";
+  case ENOMEM:
+    return "m\xC3\xA9moire \xC3\xA9puis\xC3\xA9"
+           "e";
+  case EAGAIN:
+    return "ressource momentan\xC3\xA9ment indisponible (descripteur non bloquant)";
+  case EINVAL:
+    return "argument invalide";
+  case ENXIO:
+  case ENODEV:
+    return "p\xC3\xA9riph\xC3\xA9rique introuvable";
+  case ETXTBSY:
+    return "fichier occup\xC3\xA9";
+  case ECONNRESET:
+    return "connexion r\xC3\xA9initialis\xC3\xA9"
+           "e";
+  default:
+    return "erreur syst\xC3\xA8me " + std::to_string(error);
+  }
+}
+
 SystemError::SystemError(const std::string& what, int error)
-    : std::runtime_error(what + " : " + std::strerror(error)), FError(error) {}
+    : std::runtime_error(what + " : " + SystemReason(error)), FError(error) {}
 
 void Complain(std::string_view text) {
   std::string line = "polonaise-cli: ";
@@ -61,9 +117,18 @@ void Output::WriteAll(std::string_view text) {
   }
 }
 
+void Buffer::Resize(std::size_t size, std::size_t kept) {
+  // (nothing to keep: a fresh block, rather than a copy of the old one)
+  if (kept == 0) data.reset();
+  char* grown = static_cast<char*>(std::realloc(data.get(), size));
+  if (!grown) throw std::bad_alloc();
+  (void)data.release();
+  data.reset(grown);
+  capacity = size;
+}
+
 Input::Input(int fd, std::string name) : FFd(fd), FName(std::move(name)) {
-  FBuffer.data = std::make_unique_for_overwrite<char[]>(kFirstCapacity);
-  FBuffer.capacity = kFirstCapacity;
+  FBuffer.Resize(kFirstCapacity, 0);
   struct stat st;
   if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) FKnownSize = static_cast<std::size_t>(st.st_size);
   FClose = fd > 2;
@@ -78,7 +143,7 @@ int Input::Open(const std::string& path) {
   int fd;
   do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw SystemError(path, errno);
+  if (fd < 0) throw SystemError("ouverture de " + path, errno);
   return fd;
 }
 
@@ -88,10 +153,7 @@ void Input::Discard() noexcept {
 }
 
 std::size_t Input::Exchange(std::size_t count, Buffer& spare) {
-  if (spare.capacity < FBuffer.capacity) {
-    spare.data = std::make_unique_for_overwrite<char[]>(FBuffer.capacity);
-    spare.capacity = FBuffer.capacity;
-  }
+  if (spare.capacity < FBuffer.capacity) spare.Resize(FBuffer.capacity, 0);
   const std::size_t start = FBegin, rest = FEnd - FBegin - count;
   std::memcpy(spare.data.get(), FBuffer.data.get() + start + count, rest);
   std::swap(FBuffer, spare);
@@ -111,12 +173,7 @@ std::size_t Input::Read() {
     FBegin = 0;
   }
   if (FEnd == FBuffer.capacity) {
-    const std::size_t capacity = FBuffer.capacity * 2;
-    auto grown =
-        std::make_unique_for_overwrite<char[]>(capacity); // may throw std::bad_alloc: the caller reports the row
-    std::memcpy(grown.get(), data, FEnd);
-    FBuffer.data = std::move(grown);
-    FBuffer.capacity = capacity;
+    FBuffer.Resize(FBuffer.capacity * 2, FEnd); // may throw std::bad_alloc: the caller reports the row
     data = FBuffer.data.get();
   }
   for (;;) {

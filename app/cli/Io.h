@@ -4,12 +4,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace cli {
+
+// The reason for a failure of the system, in French whatever the locale
+// ("plus de place sur le périphérique" for ENOSPC), its number for the rare
+// ones without a text here.
+std::string SystemReason(int error);
 
 // A failed read, write or open: what failed, and errno.
 class SystemError : public std::runtime_error {
@@ -49,10 +55,18 @@ private:
   std::string FBuffer;
 };
 
-// A block of memory for input.
+// A block of memory for input, from malloc: it grows with realloc, which
+// moves a large block by remapping its pages, without copying or touching
+// them.
 struct Buffer {
-  std::unique_ptr<char[]> data;
+  struct Free {
+    void operator()(char* p) const noexcept { std::free(p); }
+  };
+  std::unique_ptr<char[], Free> data;
   std::size_t capacity = 0;
+  // Room for `capacity` bytes, the first `kept` of them kept; throws
+  // std::bad_alloc when memory is short.
+  void Resize(std::size_t capacity, std::size_t kept);
 };
 
 // Reads a descriptor in large blocks into one growing buffer: the caller takes

@@ -1,15 +1,17 @@
 #include "Options.h"
 
 #include <sched.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <cstring>
+#include <limits>
 #include <string_view>
 
 #include <CLI/CLI.hpp>
 
+#include "Evaluator.h"
 #include "Io.h"
 
 namespace cli {
@@ -18,7 +20,7 @@ namespace {
 constexpr char kHelp[] =
     "Usage : polonaise-cli [OPTIONS] EXPRESSION [NOMS [VALEURS]]\n"
     "        polonaise-cli [OPTIONS] -e EXPRESSION [-e EXPRESSION]... [NOMS [VALEURS]]\n"
-    "        polonaise-cli [OPTIONS] --csv [FICHIER] EXPRESSION [NOMS]\n"
+    "        polonaise-cli [OPTIONS] --csv FICHIER EXPRESSION [NOMS]\n"
     "\n"
     "Calcule une expression en notation polonaise inverse.\n"
     "  EXPRESSION  jetons s\xC3\xA9par\xC3\xA9s par des blancs : nombres (12, -0.25, .5, 1E3),\n"
@@ -52,12 +54,14 @@ constexpr char kHelp[] =
     "  -e, --expression EXPR  une expression de plus (une colonne de r\xC3\xA9sultat chacune)\n"
     "  -f, --file FICHIER     un fichier d'expressions, une par ligne ; avec VALEURS\n"
     "                         (ou sans NOMS), une ligne de r\xC3\xA9sultat par expression\n"
-    "  --csv [FICHIER]        lit un fichier CSV (entr\xC3\xA9"
-    "e standard sans FICHIER ou avec -)\n"
-    "                         dont la premi\xC3\xA8re ligne nomme les colonnes ; les variables\n"
-    "                         sont les colonnes que l'expression nomme ; la sortie est\n"
+    "  --csv FICHIER          lit un fichier CSV (- pour l'entr\xC3\xA9"
+    "e standard) dont la\n"
+    "                         premi\xC3\xA8re ligne nomme les colonnes ; les variables sont\n"
+    "                         les colonnes que l'expression nomme ; la sortie est\n"
     "                         l'entr\xC3\xA9"
     "e avec une colonne de r\xC3\xA9sultat en plus\n"
+    "  --column NOM=COLONNE   la variable NOM vaut la colonne COLONNE, quel que soit\n"
+    "                         son nom (blancs, mot-cl\xC3\xA9 comme net ou sans) ; \xC3\xA0 r\xC3\xA9p\xC3\xA9ter\n"
     "  --output-name NOM      nom de la colonne de r\xC3\xA9sultat (d\xC3\xA9"
     "faut : r\xC3\xA9sultat)\n"
     "  --separator SEP        s\xC3\xA9parateur CSV : , ; ou tab (d\xC3\xA9tect\xC3\xA9 sinon)\n"
@@ -82,13 +86,20 @@ int Usage(const std::string& message) {
   return kUsage;
 }
 
+// The options that take a value, as the next argument or after "=".
+bool TakesValue(std::string_view arg) {
+  for (std::string_view option : {"-e", "--expression", "-f", "--file", "--csv", "--column", "--output-name",
+                                  "--separator", "--digits", "-j", "--jobs"})
+    if (arg == option) return true;
+  return false;
+}
+
 // Help and version are answered wherever they stand among the options.
 int HelpOrVersion(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--") break;
-    if (arg == "-e" || arg == "-f" || arg == "--expression" || arg == "--file" || arg == "--output-name" ||
-        arg == "--separator" || arg == "--digits" || arg == "-j" || arg == "--jobs") {
+    if (TakesValue(arg)) {
       ++i; // the next argument is this option's value
     } else if (arg == "-h" || arg == "--help") {
       std::fputs(kHelp, stdout);
@@ -101,10 +112,25 @@ int HelpOrVersion(int argc, char** argv) {
   return -1;
 }
 
-bool LooksLikeFile(const std::string& value) {
-  struct stat st;
-  return value == "-" || value.ends_with(".csv") || value.ends_with(".txt") || value.ends_with(".tsv") ||
-         ::stat(value.c_str(), &st) == 0;
+// An option that ends the arguments and needs a value, or null.
+const char* MissingValue(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (TakesValue(arg) && ++i == argc) return argv[argc - 1];
+  }
+  return nullptr;
+}
+
+int WrongValue(std::string_view option, std::string_view value, std::string_view expected) {
+  return Usage(std::string(option) + " " + Escape(std::string(value)) +
+               " : valeur incorrecte ; attendu : " + std::string(expected));
+}
+
+// A whole decimal number within [low, high].
+bool ReadNumber(std::string_view text, int low, int high, int& number) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size() && number >= low && number <= high;
 }
 
 } // namespace
@@ -120,59 +146,73 @@ int ParseOptions(int argc, char** argv, Options& options) {
     if (status == kFailed)
       Complain("\xC3\xA9"
                "criture de la sortie : " +
-               std::string(std::strerror(errno)));
+               SystemReason(errno));
     return status;
+  }
+  if (const char* option = MissingValue(argc, argv)) {
+    if (std::string_view(option) == "--csv")
+      return Usage("l'option --csv attend un fichier (- pour l'entr\xC3\xA9"
+                   "e standard)");
+    return Usage("l'option " + std::string(option) + " attend une valeur");
   }
 
   CLI::App app("polonaise-cli");
   app.set_help_flag();
-  std::vector<std::string> arguments;
-  std::string separator, csv;
-  int jobs = 0;
+  app.allow_extras();
+  std::vector<std::string> arguments, columns;
+  std::string separator, csv, digits, jobs;
   app.add_option("arguments", arguments);
   app.add_option("-e,--expression", options.expressions)->allow_extra_args(false);
   app.add_option("-f,--file", options.expressionFile);
-  CLI::Option* csvOption = app.add_option("--csv", csv)->expected(0, 1);
+  CLI::Option* csvOption = app.add_option("--csv", csv);
+  app.add_option("--column", columns)->allow_extra_args(false);
   app.add_option("--output-name", options.outputNames)->allow_extra_args(false);
   app.add_option("--separator", separator);
   app.add_flag("--decimal-comma", options.decimalComma);
-  CLI::Option* digitsOption = app.add_option("--digits", options.digits);
+  CLI::Option* digitsOption = app.add_option("--digits", digits);
   CLI::Option* jobsOption = app.add_option("-j,--jobs", jobs);
   try {
     app.parse(argc, argv);
-  } catch (const CLI::ExtrasError& e) {
-    return Usage("argument inattendu");
-  } catch (const CLI::ConversionError& e) {
-    return Usage("valeur d'option incorrecte");
-  } catch (const CLI::ArgumentMismatch& e) {
-    return Usage("une option attend une valeur");
   } catch (const CLI::ParseError& e) {
     return Usage(std::string("usage incorrect : ") + e.what());
   }
+  for (const std::string& extra : app.remaining()) {
+    if (extra == "--") continue; // (kept by CLI11 among the extras)
+    if (extra.starts_with("--")) return Usage("option inconnue : " + Escape(extra));
+    if (extra.starts_with('-'))
+      return Usage("option inconnue : " + Escape(extra) +
+                   " ; une expression qui commence par - se donne apr\xC3\xA8s --");
+    return Usage("argument inattendu : " + Escape(extra));
+  }
 
-  if (digitsOption->count() && (options.digits < 15 || options.digits > 21))
-    return Usage("--digits attend un nombre de 15 \xC3\xA0 21");
-  if (jobsOption->count() && jobs < 1) return Usage("--jobs attend un nombre positif");
-  options.jobs = jobsOption->count() ? static_cast<unsigned>(std::min(jobs, 256)) : AvailableCores();
-  if (!separator.empty()) {
+  if (digitsOption->count() && !ReadNumber(digits, 15, 21, options.digits))
+    return WrongValue("--digits", digits, "un nombre de 15 \xC3\xA0 21");
+  int threads = 0;
+  if (jobsOption->count() && !ReadNumber(jobs, 1, std::numeric_limits<int>::max(), threads))
+    return WrongValue("--jobs", jobs, "un nombre de fils, 1 ou plus");
+  options.jobs = jobsOption->count() ? static_cast<unsigned>(std::min(threads, 256)) : AvailableCores();
+  if (!separator.empty() || app.count("--separator")) {
     if (separator == "," || separator == ";")
       options.separator = separator[0];
     else if (separator == "tab" || separator == "\t")
       options.separator = '\t';
     else
-      return Usage("--separator attend , ; ou tab");
+      return WrongValue("--separator", separator, ", ; ou tab");
     if (options.decimalComma && options.separator == ',')
       return Usage("--decimal-comma ne va pas avec le s\xC3\xA9parateur ,");
   }
-
-  if (csvOption->count()) options.csv = csv.empty() ? "-" : csv;
-  const bool expressionsGiven = !options.expressions.empty() || options.expressionFile;
-  // "--csv EXPRESSION ..." with the data on standard input: a value that
-  // names no file, nor looks like a file name, is the first argument.
-  if (options.csv && !LooksLikeFile(*options.csv)) {
-    arguments.insert(arguments.begin(), *options.csv);
-    options.csv = "-";
+  for (const std::string& column : columns) {
+    const std::size_t equal = column.find('=');
+    const std::string name = column.substr(0, equal);
+    if (equal == std::string::npos || name.empty() || equal + 1 == column.size() ||
+        name.find_first_of(" \t") != std::string::npos)
+      return WrongValue("--column", column, "NOM=COLONNE, sans blanc dans NOM");
+    options.columns.emplace_back(name, column.substr(equal + 1));
   }
+
+  if (csvOption->count()) options.csv = csv;
+  if (!options.columns.empty() && !options.csv) return Usage("--column ne sert qu'avec --csv");
+  const bool expressionsGiven = !options.expressions.empty() || options.expressionFile;
   std::size_t next = 0;
   if (!expressionsGiven) {
     if (arguments.empty()) return Usage("expression manquante");

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -14,7 +15,8 @@ struct Options {
   std::optional<std::string> expressionFile;
   std::optional<std::string> names;
   std::optional<std::string> values;
-  std::optional<std::string> csv; // the file, "-" for standard input
+  std::optional<std::string> csv;                           // the file, "-" for standard input
+  std::vector<std::pair<std::string, std::string>> columns; // --column NAME=COLUMN
   std::vector<std::string> outputNames;
   char separator = 0; // 0: detected
   bool decimalComma = false;

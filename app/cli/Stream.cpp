@@ -161,7 +161,6 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
         next ^= 1;
         const std::size_t offset = input.Exchange(ready, block.buffer);
         const char* data = block.buffer.data.get() + offset;
-        mode.Consumed(ready);
         std::size_t start = 0;
         unsigned used = 0;
         for (unsigned k = 0; k < partsPerBlock && start < ready; ++k) {
@@ -171,6 +170,7 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
           block.texts[used++] = std::string_view(data + start, end - start);
           start = end;
         }
+        mode.Consumed(ready);
         // Queued behind the block before it, whose answers are then written
         // while the threads go on with this one.
         workers.Start(used, [&mode, &block](unsigned thread, unsigned k) {

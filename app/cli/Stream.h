@@ -66,8 +66,9 @@ public:
   // The length of the complete rows at the front of the bytes held (all of
   // them at the end of the input).
   virtual std::size_t Ready(const char* data, std::size_t size, bool eof) = 0;
-  // The first row boundary at or after target, within a ready text whose
-  // rows before start (a row boundary, at most target) are taken already.
+  // The first row boundary after start and at or after target, within a
+  // ready text whose rows before start (a row boundary, at most target) are
+  // taken already; asked before the text is consumed.
   virtual std::size_t Split(const char* data, std::size_t size, std::size_t start, std::size_t target) = 0;
   // The first `bytes` bytes are gone.
   virtual void Consumed(std::size_t /*bytes*/) {}

@@ -2,7 +2,6 @@
 // values read from standard input, or for every record of a CSV file.
 // Arguments, input and output are UTF-8; the engine works on Latin-1.
 #include <algorithm>
-#include <clocale>
 #include <new>
 #include <string>
 #include <vector>
@@ -38,6 +37,39 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
+// The expressions to compute: those of the arguments, then those of a file.
+struct Expressions {
+  std::vector<std::string> texts;
+  std::vector<std::size_t> lines; // the line in the file, 0 for an argument
+  std::string file;               // the file's name in messages
+
+  // How messages name expression i: its line in the file, else nothing.
+  std::vector<std::string> Labels() const {
+    std::vector<std::string> labels;
+    for (std::size_t line : lines) labels.push_back(line ? "ligne " + std::to_string(line) + " de " + file : "");
+    return labels;
+  }
+  // "expression 1, lignes 4, 9 de calculs.txt": the expressions given, in order.
+  std::string List(const std::vector<std::size_t>& which) const {
+    std::string text;
+    for (std::size_t k = 0; k < which.size(); ++k) {
+      const std::size_t i = which[k];
+      const bool fromFile = lines[i] != 0;
+      const bool sameFileBefore = k > 0 && lines[which[k - 1]] != 0;
+      const bool sameFileAfter = k + 1 < which.size() && lines[which[k + 1]] != 0;
+      if (!fromFile) {
+        text += (k ? ", expression " : "expression ") + std::to_string(i + 1);
+      } else {
+        if (k) text += ", ";
+        if (!sameFileBefore) text += sameFileAfter ? "lignes " : "ligne ";
+        text += std::to_string(lines[i]);
+        if (!sameFileAfter) text += " de " + file;
+      }
+    }
+    return text;
+  }
+};
+
 // One evaluation of every expression with the values given; one result per
 // column, errors in place, and each error also in `errors`.
 bool OneRow(const Job& job, const std::string& values, std::string& line, std::vector<std::string>& errors) {
@@ -50,42 +82,45 @@ bool OneRow(const Job& job, const std::string& values, std::string& line, std::v
     return false;
   }
   for (std::size_t i = 0; i < job.ExpressionCount(); ++i) {
-    if (!evaluator.Run(i, cell))
-      errors.push_back(job.ExpressionCount() > 1 ? "expression " + std::to_string(i + 1) + " : " + cell : cell);
+    if (!evaluator.Run(i, cell)) errors.push_back(job.Prefix(i) + cell);
     line.append(i ? "\t" : "").append(cell);
   }
   return errors.empty();
 }
 
-int Run(const Options& options, const std::vector<std::string>& expressions, bool lineEach) {
+int Run(const Options& options, const Expressions& expressions, bool lineEach) {
   const Format format{options.digits, options.decimalComma};
   const std::string names = options.names.value_or("");
   Output output(Standard(1));
 
   if (lineEach) {
     // A file of expressions: one line each, its result or its error.
-    Summary summary;
-    for (const std::string& expression : expressions) {
-      PartResult row;
-      if (!expression.empty()) {
+    std::vector<std::size_t> failed; // the first ten
+    std::size_t failures = 0;
+    for (std::size_t i = 0; i < expressions.texts.size(); ++i) {
+      if (!expressions.texts[i].empty()) {
         Job job;
-        std::string line = job.Prepare({expression}, names, format);
+        std::string line = job.Prepare({expressions.texts[i]}, names, format);
         std::vector<std::string> errors;
-        if (!line.empty() || !OneRow(job, options.values.value_or(""), line, errors)) row.Fail();
+        if ((!line.empty() || !OneRow(job, options.values.value_or(""), line, errors)) && ++failures <= 10)
+          failed.push_back(i);
         output.Append(line);
       }
       output.Append("\n");
-      row.rows = 1;
-      summary.Add(row);
       output.MaybeFlush();
     }
     output.Flush();
-    if (summary.failed) Complain(summary.Text("expression", "expressions"));
-    return summary.failed ? kFailed : kOk;
+    if (failures == 0) return kOk;
+    Complain(std::to_string(failures) + (failures > 1 ? " expressions" : " expression") +
+             " en \xC3\xA9"
+             "chec sur " +
+             std::to_string(expressions.texts.size()) + " : " + expressions.List(failed) +
+             (failures > failed.size() ? "\xE2\x80\xA6" : ""));
+    return kFailed;
   }
 
   Job job;
-  if (const std::string error = job.Prepare(expressions, names, format); !error.empty()) {
+  if (const std::string error = job.Prepare(expressions.texts, names, format, expressions.Labels()); !error.empty()) {
     Complain(error);
     return kFailed;
   }
@@ -107,7 +142,7 @@ int Run(const Options& options, const std::vector<std::string>& expressions, boo
   std::string line;
   std::vector<std::string> errors;
   const bool ok = OneRow(job, options.values.value_or(""), line, errors);
-  if (ok || expressions.size() > 1) {
+  if (ok || expressions.texts.size() > 1) {
     output.Line(line);
     output.Flush();
   }
@@ -119,23 +154,25 @@ int Main(int argc, char** argv) {
   GuardStandardDescriptors();
   Options options;
   if (const int status = ParseOptions(argc, argv, options); status >= 0) return status;
-  // The system's reasons for failures, in the user's language.
-  std::setlocale(LC_MESSAGES, "");
-  std::setlocale(LC_CTYPE, "");
   try {
-    std::vector<std::string> expressions = options.expressions;
+    Expressions expressions{options.expressions, std::vector<std::size_t>(options.expressions.size()), {}};
     bool lineEach = false;
     if (options.expressionFile) {
-      const std::vector<std::string> lines = ReadLines(*options.expressionFile);
-      expressions.insert(expressions.end(), lines.begin(), lines.end());
+      const std::string& path = *options.expressionFile;
+      const std::vector<std::string> lines = ReadLines(path);
       lineEach = !options.csv && !(options.names && !options.values);
-      if (!lineEach) std::erase(expressions, std::string());
+      expressions.file = path == "-" ? std::string(kStandardInput) : Escape(path);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty() && !lineEach) continue; // an empty line is no column
+        expressions.texts.push_back(lines[i]);
+        expressions.lines.push_back(i + 1);
+      }
     }
-    if (expressions.empty()) {
+    if (expressions.texts.empty()) {
       Complain("aucune expression");
       return kUsage;
     }
-    if (options.csv) return RunCsv(options, expressions);
+    if (options.csv) return RunCsv(options, expressions.texts, expressions.Labels());
     return Run(options, expressions, lineEach);
   } catch (const SystemError& error) {
     Complain(error.what());

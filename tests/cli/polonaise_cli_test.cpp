@@ -43,15 +43,17 @@ std::string ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// Runs the command line with the given arguments; standard input comes from
-// the text given, or from `redirect` (a shell redirection such as "< /").
-// Standard output and error are files, as in a script, unless stdoutTarget
-// redirects standard output elsewhere ("> /dev/full").
-Result RunCli(const std::vector<std::string>& args, const std::string& input, const std::string& redirect = "",
-              const std::string& stdoutTarget = "") {
+// Runs a program with the given arguments, after the environment given
+// ("LC_ALL=C"); standard input comes from the text given, or from `redirect`
+// (a shell redirection such as "< /"). Standard output and error are files,
+// as in a script, unless stdoutTarget redirects standard output elsewhere
+// ("> /dev/full").
+Result RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                  const std::string& environment = "", const std::string& redirect = "",
+                  const std::string& stdoutTarget = "") {
   const std::string in = TempPath("in"), out = TempPath("out"), err = TempPath("err");
   WriteFile(in, input);
-  std::string command = "exec '" POLONAISE_CLI_PATH "'";
+  std::string command = "exec " + (environment.empty() ? "" : "env " + environment + " ") + "'" + program + "'";
   for (const std::string& a : args) {
     command += " '";
     for (char c : a) c == '\'' ? command += "'\\''" : command += c;
@@ -65,6 +67,14 @@ Result RunCli(const std::vector<std::string>& args, const std::string& input, co
   return r;
 }
 
+Result RunCli(const std::vector<std::string>& args, const std::string& input) {
+  return RunProgram(POLONAISE_CLI_PATH, args, input);
+}
+Result RunCli(const std::vector<std::string>& args, const std::string& input, const std::string& environment,
+              const std::string& redirect, const std::string& stdoutTarget = "") {
+  return RunProgram(POLONAISE_CLI_PATH, args, input, environment, redirect, stdoutTarget);
+}
+
 struct CliCase {
   const char* name;
   std::vector<std::string> args;
@@ -73,6 +83,8 @@ struct CliCase {
   int status;
   std::string err = {}; // expected standard error when given, "-" for none
 };
+
+void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
 
 class Cli : public testing::TestWithParam<CliCase> {};
 
@@ -90,6 +102,8 @@ TEST_P(Cli, PrintsAndExitsAsExpected) {
 
 std::string CaseName(const testing::TestParamInfo<CliCase>& info) { return info.param.name; }
 
+#define HELP " (--help pour l'aide)\n"
+#define DIGITS_EXPECTED " : valeur incorrecte ; attendu : un nombre de 15 \xC3\xA0 21" HELP
 #define CONVERSION "Convertion : Repr\xC3\xA9sentation ASCII corrompue pour une variable ! "
 #define OVERFLOW_FAULT                                                                                                 \
   "Processeur : D\xC3\xA9"                                                                                             \
@@ -209,10 +223,61 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"DigitsNegativeSmall", {"--digits", "17", "-3 2E-20 /"}, "", "-6.6666666666666667E-21\n", 0},
         CliCase{"DecimalCommaPlainRows", {"--decimal-comma", "x y *", "x y"}, "1,5 3\n", "4,5\n", 0},
         CliCase{"NoArgument", {}, "", "", 2}, CliCase{"TooManyArguments", {"1", "x", "1", "extra"}, "", "", 2},
-        CliCase{"UnknownOption", {"--frobnicate", "1"}, "", "", 2},
-        CliCase{"DigitsBelowRange", {"--digits", "14", "1"}, "", "", 2},
-        CliCase{"DigitsAboveRange", {"--digits", "22", "1"}, "", "", 2},
-        CliCase{"JobsZero", {"-j", "0", "1"}, "", "", 2},
+        CliCase{
+            "UnknownOption", {"--frobnicate", "1"}, "", "", 2, "polonaise-cli: option inconnue : --frobnicate" HELP},
+        CliCase{
+            "UnknownShortOption",
+            {"-x", "1"},
+            "",
+            "",
+            2,
+            "polonaise-cli: option inconnue : -x ; une expression qui commence par - se donne apr\xC3\xA8s --" HELP},
+        CliCase{"DigitsBelowRange", {"--digits", "14", "1"}, "", "", 2, "polonaise-cli: --digits 14" DIGITS_EXPECTED},
+        CliCase{"DigitsAboveRange", {"--digits=22", "1"}, "", "", 2, "polonaise-cli: --digits 22" DIGITS_EXPECTED},
+        CliCase{"DigitsNotANumber", {"--digits", "abc", "1"}, "", "", 2, "polonaise-cli: --digits abc" DIGITS_EXPECTED},
+        CliCase{"DigitsWithTrailingText",
+                {"--digits", "17x", "1"},
+                "",
+                "",
+                2,
+                "polonaise-cli: --digits 17x" DIGITS_EXPECTED},
+        CliCase{"DigitsWithoutValue",
+                {"1", "--digits"},
+                "",
+                "",
+                2,
+                "polonaise-cli: l'option --digits attend une valeur" HELP},
+        CliCase{"JobsZero",
+                {"-j", "0", "1"},
+                "",
+                "",
+                2,
+                "polonaise-cli: --jobs 0 : valeur incorrecte ; attendu : un nombre de fils, 1 ou plus" HELP},
+        CliCase{"SeparatorUnknown",
+                {"--csv", "-", "--separator", "|", "1"},
+                "",
+                "",
+                2,
+                "polonaise-cli: --separator | : valeur incorrecte ; attendu : , ; ou tab" HELP},
+        CliCase{"CsvWithoutFile",
+                {"1", "--csv"},
+                "",
+                "",
+                2,
+                "polonaise-cli: l'option --csv attend un fichier (- pour l'entr\xC3\xA9"
+                "e standard)" HELP},
+        CliCase{"ColumnWithoutName",
+                {"--csv", "-", "--column", "=net", "1"},
+                "",
+                "",
+                2,
+                "polonaise-cli: --column =net : valeur incorrecte ; attendu : NOM=COLONNE, sans blanc dans NOM" HELP},
+        CliCase{"ColumnWithoutCsv",
+                {"--column", "n=net", "n", "n", "1"},
+                "",
+                "",
+                2,
+                "polonaise-cli: --column ne sert qu'avec --csv" HELP},
         CliCase{"ValuesWithCsv", {"--csv", "-", "x", "x", "1"}, "", "", 2},
         CliCase{"Version", {"--version"}, "", "polonaise-cli " POLONAISE_VERSION "\n", 0},
         CliCase{"VersionAfterArguments", {"1 2 +", "--version"}, "", "polonaise-cli " POLONAISE_VERSION "\n", 0}),
@@ -223,11 +288,45 @@ TEST(Cli, HelpAnywhereIsFrenchAndExplainsArgumentsOrderOptionsAndKeywords) {
        std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"x 1 +", "x", "-h"}, {"--digits", "99", "--help"}}) {
     const Result r = RunCli(args, "");
     EXPECT_EQ(r.status, 0) << args[0];
-    for (const char* part : {"EXPRESSION", "NOMS", "VALEURS", "x a /", "nsans", "ahtan", "/^", "\xC2\xB1", "--csv",
-                             "--digits", "--jobs", "--decimal-comma", "--output-name", "chiffres significatifs"})
+    for (const char* part :
+         {"EXPRESSION", "NOMS", "VALEURS", "x a /", "nsans", "ahtan", "/^", "\xC2\xB1", "--csv", "--column", "--digits",
+          "--jobs", "--decimal-comma", "--output-name", "chiffres significatifs"})
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
   }
 }
+
+#ifdef POLONAISE_WINDOW_PATH
+// The window program answers --help and --version itself, in French, without
+// a display: no window system is needed to ask it.
+TEST(Window, HelpAndVersionNeedNoDisplay) {
+  const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+  struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--version"}, "polonaise " POLONAISE_VERSION "\n"},
+      {{"-style", "fusion", "--version"}, "polonaise " POLONAISE_VERSION "\n"},
+      {{"--help"}, ""},
+      {{"--version", "--help"}, "polonaise " POLONAISE_VERSION "\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunProgram(POLONAISE_WINDOW_PATH, c.args, "", noDisplay);
+    EXPECT_EQ(r.status, 0) << c.args.back() << ": " << r.err;
+    EXPECT_EQ(r.err, "") << c.args.back();
+    if (!c.out.empty()) {
+      EXPECT_EQ(r.out, c.out);
+    } else {
+      for (const char* part :
+           {"Usage : polonaise", "--help", "--version", "fen\xC3\xAAtre", "polonaise-cli", "man polonaise"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << " in " << r.out;
+    }
+  }
+  const Result full = RunProgram(POLONAISE_WINDOW_PATH, {"--help"}, "", noDisplay, "", "> /dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "polonaise: \xC3\xA9"
+                      "criture de la sortie impossible\n");
+}
+#endif
 
 // Every digit count reads back to the value the engine computes, and 21
 // digits to that exact extended real.
@@ -263,65 +362,337 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             "-"},
         CliCase{"CrLfAndByteOrderMark",
-                {"prix 2 *", "--csv"},
+                {"prix 2 *", "--csv", "-"},
                 "\xEF\xBB\xBFprix,nom\r\n1.5,\"a\r\nb\"\r\n2,c\r\n",
                 "prix,nom,r\xC3\xA9sultat\r\n1.5,\"a\r\nb\",3\r\n2,c,4\r\n",
                 0},
         CliCase{"DecimalCommaWithSemicolons",
-                {"--csv", "--decimal-comma", "a b +"},
+                {"--csv", "-", "--decimal-comma", "a b +"},
                 "a;b\n1,5;2\n\"3,25\";0,5\n",
                 "a;b;r\xC3\xA9sultat\n1,5;2;3,5\n3,25;0,5;3,75\n",
                 0},
-        CliCase{"TabSeparatorDetected", {"--csv", "x y -"}, "x\ty\n1\t3\n", "x\ty\tr\xC3\xA9sultat\n1\t3\t2\n", 0},
+        CliCase{"TabSeparatorDetected", {"--csv", "-", "x y -"}, "x\ty\n1\t3\n", "x\ty\tr\xC3\xA9sultat\n1\t3\t2\n", 0},
         CliCase{"SeparatorGiven",
-                {"--csv", "--separator", ";", "c 1 +"},
+                {"--csv", "-", "--separator", ";", "c 1 +"},
                 "a,b;c\n1;x\n",
                 "a,b;c;r\xC3\xA9sultat\n1;x;Convertion : Repr\xC3\xA9sentation ASCII corrompue pour une variable ! "
                 "(colonne c : x)\n",
                 1},
-        CliCase{"BlankLinesSkipped", {"--csv", "x 1 +"}, "x\n\n1\n   \n\n2\n", "x,r\xC3\xA9sultat\n1,2\n2,3\n", 0},
+        CliCase{"BlankLinesSkipped", {"--csv", "-", "x 1 +"}, "x\n\n1\n   \n\n2\n", "x,r\xC3\xA9sultat\n1,2\n2,3\n", 0},
         CliCase{"ColumnsByNameInAnyCase",
-                {"--csv", "Prix QTE *"},
+                {"--csv", "-", "Prix QTE *"},
                 "qte,nom,prix\n2,a,3\n",
                 "qte,nom,prix,r\xC3\xA9sultat\n2,a,3,6\n",
                 0},
-        CliCase{"NamesGiven", {"--csv", "a b -", "b a"}, "a,b\n1,10\n", "a,b,r\xC3\xA9sultat\n1,10,9\n", 0},
+        CliCase{"NamesGiven", {"--csv", "-", "a b -", "b a"}, "a,b\n1,10\n", "a,b,r\xC3\xA9sultat\n1,10,9\n", 0},
         CliCase{"ErrorsInTheResultColumn",
-                {"--csv", "x y /", "--output-name", "q"},
+                {"--csv", "-", "x y /", "--output-name", "q"},
                 "x,y\n2,1\n0,1\n1\n3,abc\n1e-4932,1e4932\n",
-                "x,y,q\n2,1,0.5\n0,1,Domaine : / : x = 0 ! (jeton 3 : /)\n1," CONVERSION
+                "x,y,q\n2,1,0.5\n0,1,Domaine : / : x = 0 ! (jeton 3 : /)\n1,," CONVERSION
                 "(colonne y : absente)\n3,abc," CONVERSION "(colonne y : abc)\n1e-4932,1e4932," OVERFLOW_FAULT
                 " (jeton 3 : /)\n",
                 1,
                 "polonaise-cli: 4 enregistrements en \xC3\xA9"
                 "chec sur 5 : 2, 3, 4, 5\n"},
         CliCase{"ErrorWithSeparatorIsQuoted",
-                {"--csv", "x y ^"},
+                {"--csv", "-", "x y ^"},
                 "x,y\n0.5,-2\n",
                 "x,y,r\xC3\xA9sultat\n0.5,-2,\"Domaine : ^ : 1/[x] non naturelle-impaire, a < 0 ! (jeton 3 : ^)\"\n",
                 1},
         CliCase{"SeveralExpressions",
-                {"--csv", "-e", "a b +", "-e", "a b *", "--output-name", "somme"},
+                {"--csv", "-", "-e", "a b +", "-e", "a b *", "--output-name", "somme"},
                 "a,b\n2,3\n",
                 "a,b,somme,r\xC3\xA9sultat 2\n2,3,5,6\n",
                 0},
         CliCase{"ControlCharactersEscaped",
-                {"--csv", "a"},
+                {"--csv", "-", "a"},
                 "a\n\"\033[2J\"\n",
                 "a,r\xC3\xA9sultat\n\033[2J," CONVERSION "(colonne a : \\x1B[2J)\n",
                 1},
-        CliCase{"MissingColumnNamed", {"--csv", "a b +", "a b"}, "a,c\n1,2\n", "", 1},
-        CliCase{"UnknownNameIsACompileError",
-                {"--csv", "a c +"},
+        CliCase{"MissingColumnNamed", {"--csv", "-", "a b +", "a b"}, "a,c\n1,2\n", "", 1},
+        CliCase{"UnknownNameIsAMissingColumn",
+                {"--csv", "-", "a c +"},
                 "a,b\n1,2\n",
                 "",
                 1,
-                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : c)\n"},
-        CliCase{"HeaderOnly", {"--csv", "a"}, "a\n", "a,r\xC3\xA9sultat\n", 0},
-        CliCase{"EmptyInput", {"--csv", "a"}, "", "", 0}),
+                "polonaise-cli: pas de colonne c dans l'en-t\xC3\xAAte\n"},
+        CliCase{"ColumnBindsKeywordNames",
+                {"--csv", "-", "--column", "n=net", "--column", "s=SANS", "n s -"},
+                "net,sans,et\n1,3,0\n",
+                "net,sans,et,r\xC3\xA9sultat\n1,3,0,2\n",
+                0,
+                "-"},
+        CliCase{"ColumnNamesWithBlanks",
+                {"--csv", "-", "--column", "p=prix unitaire", "--column", "q=qt\xC3\xA9 ", "p q *"},
+                "\" prix unitaire \",Qt\xC3\xA9\n2.5,4\n",
+                " prix unitaire ,Qt\xC3\xA9,r\xC3\xA9sultat\n2.5,4,10\n",
+                0},
+        CliCase{"ColumnBesideNames",
+                {"--csv", "-", "--column", "n=net", "x n +", "x n"},
+                "x,net\n1,2\n",
+                "x,net,r\xC3\xA9sultat\n1,2,3\n",
+                0},
+        CliCase{"ColumnBesideNamesFound",
+                {"--csv", "-", "--column", "n=net", "n x /"},
+                "net,x\n0,2\n",
+                "net,x,r\xC3\xA9sultat\n0,2,Domaine : / : x = 0 ! (jeton 3 : /)\n",
+                1},
+        CliCase{"ColumnMissing",
+                {"--csv", "-", "--column", "t=tva", "t"},
+                "prix\n1\n",
+                "",
+                1,
+                "polonaise-cli: pas de colonne tva dans l'en-t\xC3\xAAte\n"},
+        CliCase{"ColumnBoundTwice",
+                {"--csv", "-", "--column", "n=a", "--column", "N=b", "n"},
+                "a,b\n1,2\n",
+                "",
+                2,
+                "polonaise-cli: --column lie deux fois la variable N\n"},
+        CliCase{"MissingColumnWithoutNames",
+                {"--csv", "-", "prix tax *"},
+                "prix,taxe\n1,2\n",
+                "",
+                1,
+                "polonaise-cli: pas de colonne tax dans l'en-t\xC3\xAAte\n"},
+        CliCase{"MalformedNumberIsLeftToTheCompiler",
+                {"--csv", "-", "a 1.2.3 +"},
+                "a\n1\n",
+                "",
+                1,
+                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : 1.2.3)\n"},
+        CliCase{"OutputNameIsAColumn",
+                {"--csv", "-", "--output-name", "A", "a b +"},
+                "a,b\n1,2\n",
+                "",
+                1,
+                "polonaise-cli: la colonne A existe d\xC3\xA9j\xC3\xA0 : --output-name donne un autre nom \xC3\xA0 la "
+                "colonne de r\xC3\xA9sultat\n"},
+        CliCase{
+            "DefaultOutputNameIsAColumn",
+            {"--csv", "-", "x"},
+            "x; R\xC3\xA9sultat\n1;2\n",
+            "",
+            1,
+            "polonaise-cli: la colonne r\xC3\xA9sultat existe d\xC3\xA9j\xC3\xA0 : --output-name donne un autre nom "
+            "\xC3\xA0 la colonne de r\xC3\xA9sultat\n"},
+        CliCase{"OutputNamesRepeated",
+                {"--csv", "-", "-e", "x", "-e", "x 2 *", "--output-name", "y", "--output-name", "y"},
+                "x\n1\n",
+                "",
+                1,
+                "polonaise-cli: la colonne y existe d\xC3\xA9j\xC3\xA0 : --output-name donne un autre nom \xC3\xA0 la "
+                "colonne de r\xC3\xA9sultat\n"},
+        CliCase{"MissingFileIsNeverTheExpression",
+                {"--csv", "donnees-absentes", "a b +"},
+                "a,b\n1,2\n",
+                "",
+                1,
+                "polonaise-cli: ouverture de donnees-absentes : fichier ou dossier introuvable\n"},
+        CliCase{"HeaderOnly", {"--csv", "-", "a"}, "a\n", "a,r\xC3\xA9sultat\n", 0},
+        CliCase{"EmptyInput", {"--csv", "-", "a"}, "", "", 0}),
     CaseName);
 
-TEST(Cli, CsvFileArgumentAndOptionalValue) {
+// CSV read by the book: what Python's csv module reads from the same bytes
+// (the "excel" dialect spreadsheets write) is the reference for the records
+// of every input below, with one thread and with two.
+using Records = std::vector<std::vector<std::string>>;
+
+// Writes the records of a CSV file as "count\n" then "length\n" + bytes for
+// each field. Empty lines and lines of blanks alone hold no record for the
+// tool; an input's byte-order mark is dropped, as the tool drops it.
+constexpr char kPythonReader[] = R"(import csv, io, sys
+csv.field_size_limit(sys.maxsize)
+data = open(sys.argv[1], 'rb').read().decode(sys.argv[3], 'surrogateescape')
+out = sys.stdout.buffer
+for r in csv.reader(io.StringIO(data, newline=''), delimiter=chr(int(sys.argv[2]))):
+    if not r or (len(r) == 1 and r[0] and not r[0].strip(' \t')):
+        continue
+    out.write(b'%d\n' % len(r))
+    for f in r:
+        b = f.encode('utf-8', 'surrogateescape')
+        out.write(b'%d\n' % len(b) + b)
+)";
+
+constexpr char kPython[] = "/usr/bin/python3";
+
+// The records that Python reads from the bytes, `input` true for an input
+// file (a byte-order mark dropped), false for the tool's output.
+Records PythonRecords(const std::string& bytes, char separator, bool input) {
+  const std::string script = TempPath("reader.py"), data = TempPath("python_data");
+  WriteFile(script, kPythonReader);
+  WriteFile(data, bytes);
+  const std::string command = std::string(kPython) + " '" + script + "' '" + data + "' " +
+                              std::to_string(static_cast<int>(separator)) + (input ? " utf-8-sig" : " utf-8");
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buf[1 << 16];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) text.append(buf, n);
+    EXPECT_EQ(pclose(pipe), 0) << "python3 failed";
+  }
+  std::remove(script.c_str());
+  std::remove(data.c_str());
+  Records records;
+  std::size_t at = 0;
+  auto number = [&] {
+    const std::size_t lf = text.find('\n', at);
+    const std::size_t n = std::stoul(text.substr(at, lf - at));
+    at = lf + 1;
+    return n;
+  };
+  while (at < text.size()) {
+    records.emplace_back(number());
+    for (std::string& field : records.back()) {
+      const std::size_t length = number();
+      field = text.substr(at, length);
+      at += length;
+    }
+  }
+  return records;
+}
+
+// Where two lists of records first differ, or nothing when they do not.
+std::string FirstDifference(const Records& got, const Records& expected) {
+  for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
+    if (got[i] == expected[i]) continue;
+    std::string text = "record " + std::to_string(i) + ": " + std::to_string(got[i].size()) + " fields, expected " +
+                       std::to_string(expected[i].size());
+    for (std::size_t k = 0; k < std::min(got[i].size(), expected[i].size()); ++k)
+      if (got[i][k] != expected[i][k]) {
+        text += "; field " + std::to_string(k) + " is \"";
+        text.append(got[i][k], 0, 200);
+        text += "\", expected \"";
+        text.append(expected[i][k], 0, 200);
+        text += '"';
+        break;
+      }
+    return text;
+  }
+  if (got.size() != expected.size())
+    return std::to_string(got.size()) + " records, expected " + std::to_string(expected.size());
+  return {};
+}
+
+// The output records expected for input records (the header first): each
+// record's fields under the header's columns, filled with empty fields when
+// short, then its result, then the fields beyond the header.
+Records Expected(const Records& in, const std::vector<std::string>& results) {
+  const std::size_t columns = in[0].size();
+  Records out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    std::vector<std::string> record(in[i].begin(), in[i].begin() + std::min(columns, in[i].size()));
+    record.resize(columns);
+    record.push_back(i == 0 ? "r\xC3\xA9sultat" : i - 1 < results.size() ? results[i - 1] : "");
+    record.insert(record.end(), in[i].begin() + std::min(columns, in[i].size()), in[i].end());
+    out.push_back(std::move(record));
+  }
+  return out;
+}
+
+struct CsvBookCase {
+  const char* name;
+  std::string header, body;         // the input is the header, then the body
+  std::vector<std::string> args;    // after "--csv -"
+  std::vector<std::string> results; // the result column
+  int status;
+  char separator = ',';
+};
+
+void PrintTo(const CsvBookCase& c, std::ostream* os) { *os << c.name; }
+
+class CsvByTheBook : public testing::TestWithParam<CsvBookCase> {};
+
+TEST_P(CsvByTheBook, RecordsAreThoseOfPythonsCsvModule) {
+  const CsvBookCase& c = GetParam();
+  if (access(kPython, X_OK) != 0) GTEST_SKIP() << "no " << kPython;
+  const std::string input = c.header + c.body;
+  const Records in = PythonRecords(input, c.separator, true);
+  ASSERT_EQ(in.size(), c.results.size() + 1) << "the case gives one result for each record Python reads";
+  const Records expected = Expected(in, c.results);
+  for (const char* jobs : {"1", "2"}) {
+    std::vector<std::string> args{"-j", jobs, "--csv", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = RunCli(args, input);
+    EXPECT_EQ(r.status, c.status) << jobs << " " << r.err;
+    EXPECT_EQ(FirstDifference(PythonRecords(r.out, c.separator, false), expected), "") << jobs;
+  }
+
+  // The body over and over, beyond a block: the threads take parts cut at
+  // record ends, which must be those of one thread and of Python.
+  std::string many = c.header;
+  while (many.size() < (600u << 10)) many += c.body;
+  const Records manyIn = PythonRecords(many, c.separator, true);
+  std::vector<std::string> args{"-j", "1", "--csv", "-"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const Result one = RunCli(args, many);
+  args[1] = "2";
+  const Result two = RunCli(args, many);
+  EXPECT_TRUE(one.out == two.out) << "two threads differ from one";
+  EXPECT_EQ(one.err, two.err);
+  Records got = PythonRecords(one.out, c.separator, false);
+  std::vector<std::string> results;
+  for (std::size_t i = 1; i < got.size(); ++i)
+    results.push_back(in[0].size() < got[i].size() ? got[i][in[0].size()] : "(none)");
+  EXPECT_EQ(FirstDifference(got, Expected(manyIn, results)), "");
+}
+
+std::string LongQuotedField() {
+  std::string text = "\"";
+  for (int i = 0; i < 200000; ++i) text += "ab \"\"c,d\r\n";
+  return text + "\",2\n3,4\n";
+}
+
+#define FIELDS_FOR_COLUMNS(fields) CONVERSION "(" fields " champs pour 2 colonnes)"
+
+INSTANTIATE_TEST_SUITE_P(
+    Csv, CsvByTheBook,
+    testing::Values(
+        CsvBookCase{"HeaderEndedByBareCr", "x,y\r", "1,2\r3,4\r", {"x y +"}, {"3", "7"}, 0},
+        CsvBookCase{"CrLfAndBareCrMixed", "x,y\r\n", "1,2\r3,4\n5,6\r\n", {"x y +"}, {"3", "7", "11"}, 0},
+        CsvBookCase{"StrayQuoteThenQuotedLines", "a,b\n", "5\" a,1\n\"x\ny\",2\n3,4\n", {"b 1 +"}, {"2", "3", "5"}, 0},
+        CsvBookCase{"TextAfterClosingQuote", "a,b\n", "\"ab\"cd,1\n\"ab\" ,2\n3,4\n", {"b"}, {"1", "2", "4"}, 0},
+        CsvBookCase{"QuoteInsideUnquotedFieldIsText", "a,b\n", "x\"y,1\nx\"\"y\",2\n", {"b"}, {"1", "2"}, 0},
+        CsvBookCase{"BlankBeforeQuote", "a,b\n", " \"1\",2\n", {"a"}, {CONVERSION "(colonne a :  \"1\")"}, 1},
+        CsvBookCase{"DoubledQuotes",
+                    "n,x\n",
+                    "\"a \"\"b\"\", c\",1\n\"\"\"\",2\n\"\"\"\n\"\"\",3\n",
+                    {"x"},
+                    {"1", "2", "3"},
+                    0},
+        CsvBookCase{
+            "RecordOfOneEmptyField", "a\n", "1\n\"\"\n2\n", {"a 1 +"}, {"2", CONVERSION "(colonne a : )", "3"}, 1},
+        CsvBookCase{"MoreFieldsThanHeader",
+                    "a,b\n",
+                    "4,5,6\n1,2\n1,2,\n",
+                    {"a b +"},
+                    {FIELDS_FOR_COLUMNS("3"), "3", FIELDS_FOR_COLUMNS("3")},
+                    1},
+        CsvBookCase{
+            "FewerFieldsThanHeader", "a,b,c\n", "1,2\n1\n", {"a b +"}, {"3", CONVERSION "(colonne b : absente)"}, 1},
+        CsvBookCase{"ByteOrderMarkNotCopied",
+                    "\xEF\xBB\xBF"
+                    "a,b\r\n",
+                    "1,2\r\n",
+                    {"a b +"},
+                    {"3"},
+                    0},
+        CsvBookCase{"LineEndsInsideQuotes", "a,b\r\n", "\"1\r\n\",2\n\"\r\",3\r5,6", {"b"}, {"2", "3", "6"}, 0},
+        CsvBookCase{"QuoteOpenToTheEnd",
+                    "a,b\n",
+                    "1,2\n\"3,4\n5,6",
+                    {"a b +"},
+                    {"3", CONVERSION "(colonne a : 3,4\\x0A5,6)"},
+                    1},
+        CsvBookCase{"EmptyLines", "a\n", "\n\r\n\r1\n\n\r\r\n2", {"a 1 +"}, {"2", "3"}, 0},
+        CsvBookCase{"NulInAField", "a,b\n", std::string("x\0y,1\n", 6), {"b"}, {"1"}, 0},
+        CsvBookCase{"SeparatorInQuotedHeader", "\"x,y\",z\n", "1,2\n", {"z"}, {"2"}, 0},
+        CsvBookCase{"SeparatorDetectedOutsideQuotes", "a;\"b,c,d\"\n", "1;2\n", {"a"}, {"1"}, 0, ';'},
+        CsvBookCase{"DecimalCommaQuoted", "a;b\n", "\"1,5\";2\n", {"--decimal-comma", "a b +"}, {"3,5"}, 0, ';'},
+        CsvBookCase{"TabsInQuotes", "a\tb\n", "\"1\t\"\t2\n", {"b"}, {"2"}, 0, '\t'},
+        CsvBookCase{"LongQuotedField", "note,x\n", LongQuotedField(), {"x 1 +"}, {"3", "5"}, 0}),
+    [](const testing::TestParamInfo<CsvBookCase>& info) { return std::string(info.param.name); });
+
+TEST(Cli, CsvFileArgument) {
   const std::string path = TempPath("data.csv");
   WriteFile(path, "a;b\n1;2\n");
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
@@ -344,7 +715,8 @@ TEST(Cli, FileOfExpressionsGivesOneLineEach) {
                    "Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : q)\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "polonaise-cli: 2 expressions en \xC3\xA9"
-                   "chec sur 5 : 4, 5\n");
+                   "chec sur 5 : lignes 4, 5 de " +
+                       path + "\n");
   // Without values, the expressions are the columns of every row.
   WriteFile(path, "x 1 +\nx 2 *\n");
   r = RunCli({"--file", path, "x"}, "1\n2\n");
@@ -353,61 +725,105 @@ TEST(Cli, FileOfExpressionsGivesOneLineEach) {
   std::remove(path.c_str());
 }
 
+// A failing expression of a file is named by its line in the file, whether
+// each line is computed once or every row of values goes through them all.
+TEST(Cli, FileOfExpressionsNamesTheLineThatFails) {
+  const std::string path = TempPath("lines");
+  WriteFile(path, "x 1 +\n\nx 2 *\nx +\n");
+  const std::string failure = "ligne 4 de " + path;
+  const std::string compile = "Compilation : D\xC3\xA9pilage excessif ! (jeton 2 : +)";
+  struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input, err;
+  } cases[] = {
+      {"with values",
+       {"-f", path, "x", "1"},
+       "",
+       "polonaise-cli: 1 expression en \xC3\xA9"
+       "chec sur 4 : " +
+           failure + "\n"},
+      {"without names",
+       {"-f", path},
+       "",
+       "polonaise-cli: 3 expressions en \xC3\xA9"
+       "chec sur 4 : lignes 1, 3, 4 de " +
+           path + "\n"},
+      {"rows of values", {"-f", path, "x"}, "1\n", "polonaise-cli: " + failure + " : " + compile + "\n"},
+      {"csv", {"--csv", "-", "-f", path}, "x\n1\n", "polonaise-cli: " + failure + " : " + compile + "\n"},
+      {"csv without the column",
+       {"--csv", "-", "-f", path},
+       "y\n1\n",
+       "polonaise-cli: ligne 1 de " + path + " : pas de colonne x dans l'en-t\xC3\xAAte\n"},
+      {"after an expression",
+       {"-e", "x", "-f", path, "x"},
+       "1\n",
+       "polonaise-cli: " + failure + " : " + compile + "\n"},
+      {"with values after an expression",
+       {"-e", "x -", "-f", path, "x", "1"},
+       "",
+       "polonaise-cli: 2 expressions en \xC3\xA9"
+       "chec sur 5 : expression 1, " +
+           failure + "\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunCli(c.args, c.input);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
+  std::remove(path.c_str());
+}
+
+// The reasons are French whatever the locale, as every other message.
 TEST(Cli, FailuresOfInputAndOutputAreReportedWithTheSystemsReason) {
+#define WRITING                                                                                                        \
+  "polonaise-cli: \xC3\xA9"                                                                                            \
+  "criture de la sortie : "
+#define READING_INPUT                                                                                                  \
+  "polonaise-cli: lecture de l'entr\xC3\xA9"                                                                           \
+  "e standard : "
+#define NO_SPACE "plus de place sur le p\xC3\xA9riph\xC3\xA9rique\n"
+#define CLOSED "descripteur ferm\xC3\xA9 ou invalide\n"
   struct {
     const char* what;
     std::vector<std::string> args;
     std::string redirect, stdoutTarget, message;
   } cases[] = {
-      {"full disk",
-       {"1 2 +"},
+      {"full disk", {"1 2 +"}, "", "> /dev/full", WRITING NO_SPACE},
+      {"full disk in batch", {"x", "x"}, "", "> /dev/full", WRITING NO_SPACE},
+      {"full disk in csv", {"--csv", "-", "1"}, "", "> /dev/full", WRITING NO_SPACE},
+      {"full disk with help", {"--help"}, "", "> /dev/full", WRITING NO_SPACE},
+      {"closed output", {"1 2 +"}, "", ">&-", WRITING CLOSED},
+      {"directory as input", {"x", "x"}, "< /", "", READING_INPUT "c'est un dossier\n"},
+      {"closed input", {"x", "x"}, "<&-", "", READING_INPUT CLOSED},
+      {"closed csv input", {"--csv", "-", "1"}, "<&-", "", READING_INPUT CLOSED},
+      {"directory as expression file",
+       {"-f", "/", "x", "1"},
        "",
-       "> /dev/full",
-       "polonaise-cli: \xC3\xA9"
-       "criture de la sortie : "},
-      {"full disk in batch",
-       {"x", "x"},
        "",
-       "> /dev/full",
-       "polonaise-cli: \xC3\xA9"
-       "criture de la sortie : "},
-      {"full disk in csv",
-       {"--csv", "1"},
+       "polonaise-cli: lecture de / : c'est un dossier\n"},
+      {"directory as csv file", {"--csv", "/", "1"}, "", "", "polonaise-cli: lecture de / : c'est un dossier\n"},
+      {"missing csv file",
+       {"--csv", "/nonexistent/data.csv", "1"},
        "",
-       "> /dev/full",
-       "polonaise-cli: \xC3\xA9"
-       "criture de la sortie : "},
-      {"closed output",
-       {"1 2 +"},
        "",
-       ">&-",
-       "polonaise-cli: \xC3\xA9"
-       "criture de la sortie : "},
-      {"directory as input",
-       {"x", "x"},
-       "< /",
+       "polonaise-cli: ouverture de /nonexistent/data.csv : fichier ou dossier introuvable\n"},
+      {"missing expression file",
+       {"-f", "/nonexistent/list", "x", "1"},
        "",
-       "polonaise-cli: lecture de l'entr\xC3\xA9"
-       "e standard : "},
-      {"closed input",
-       {"x", "x"},
-       "<&-",
        "",
-       "polonaise-cli: lecture de l'entr\xC3\xA9"
-       "e standard : "},
-      {"closed csv input",
-       {"--csv", "1"},
-       "<&-",
-       "",
-       "polonaise-cli: lecture de l'entr\xC3\xA9"
-       "e standard : "},
-      {"directory as expression file", {"-f", "/", "x", "1"}, "", "", "polonaise-cli: lecture de / : "},
+       "polonaise-cli: ouverture de /nonexistent/list : fichier ou dossier introuvable\n"},
   };
-  for (const auto& c : cases) {
-    const Result r = RunCli(c.args, "1\n", c.redirect, c.stdoutTarget);
-    EXPECT_EQ(r.status, 1) << c.what;
-    ASSERT_EQ(r.err.rfind(c.message, 0), 0u) << c.what << ": " << r.err;
-    EXPECT_GT(r.err.size(), c.message.size() + 2) << c.what << ": no reason given";
+#undef WRITING
+#undef READING_INPUT
+#undef NO_SPACE
+#undef CLOSED
+  for (const char* locale : {"de_DE.UTF-8", "C"}) {
+    for (const auto& c : cases) {
+      const Result r = RunCli(c.args, "1\n", "LC_ALL=" + std::string(locale), c.redirect, c.stdoutTarget);
+      EXPECT_EQ(r.status, 1) << c.what;
+      EXPECT_EQ(r.err, c.message) << c.what << " under " << locale;
+    }
   }
 }
 
@@ -495,7 +911,7 @@ TEST(Cli, CoprocessGetsEachAnswerAtOnce) {
     plain.CloseInput();
     EXPECT_EQ(plain.Line(), "18") << jobs;
 
-    Coprocess csv({"-j", jobs, "--csv", "a b *"});
+    Coprocess csv({"-j", jobs, "--csv", "-", "a b *"});
     csv.Send("a,b\n");
     EXPECT_EQ(csv.Line(), "a,b,r\xC3\xA9sultat") << jobs;
     csv.Send("2,\"3\"\n");
@@ -534,8 +950,8 @@ TEST(Cli, ParallelOutputIsThatOfOneThread) {
     EXPECT_EQ(many.err, one.err);
   }
   const std::string csv = "x,\"y\"\n" + MixedRows(700000, ',') + "\"1\n\",2\n"; // more than one block
-  const Result csvOne = RunCli({"-j", "1", "--csv", "-e", "x y /", "-e", "y x -"}, csv);
-  const Result csvTwo = RunCli({"-j", "2", "--csv", "-e", "x y /", "-e", "y x -"}, csv);
+  const Result csvOne = RunCli({"-j", "1", "--csv", "-", "-e", "x y /", "-e", "y x -"}, csv);
+  const Result csvTwo = RunCli({"-j", "2", "--csv", "-", "-e", "x y /", "-e", "y x -"}, csv);
   EXPECT_EQ(csvOne.status, 1);
   EXPECT_TRUE(csvOne.out == csvTwo.out);
   EXPECT_EQ(csvOne.err, csvTwo.err);
@@ -644,7 +1060,7 @@ TEST(Cli, RowTooLongForMemory) {
   EXPECT_EQ(plain.err, "polonaise-cli: 1 ligne en \xC3\xA9"
                        "chec sur 3 : 2\n");
 
-  const Result csv = RunUnderMemoryLimit({"-j", "1", "--csv", "x 1 +"}, "x\n1\n2", "\n3\n");
+  const Result csv = RunUnderMemoryLimit({"-j", "1", "--csv", "-", "x 1 +"}, "x\n1\n2", "\n3\n");
   EXPECT_EQ(csv.status, 1);
   EXPECT_EQ(csv.out, "x,r\xC3\xA9sultat\n1,2\n");
   EXPECT_NE(csv.err.find("trop long pour la m\xC3\xA9moire disponible"), std::string::npos) << csv.err;

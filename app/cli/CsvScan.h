@@ -1,0 +1,99 @@
+// The one reading of CSV text that decides where fields and records end. The
+// reader that cuts the input into blocks for the threads and the threads that
+// read the fields of their blocks both go through it, so they cannot disagree.
+//
+// The rules are those spreadsheets write and read (RFC 4180), and exactly
+// those of Python's csv module (the "excel" dialect):
+// - a field that starts with a quote runs to the quote that closes it; inside,
+//   "" stands for one quote, and separators, CR and LF are kept;
+// - a character after the closing quote is kept and the field goes on
+//   unquoted (`"ab"cd` is abcd); a quote anywhere else is an ordinary
+//   character (`5" a`);
+// - outside quotes, CR, LF or CR LF ends a record; empty lines hold none;
+// - at the end of the input, a record not yet ended ends there, an open
+//   quoted field with it.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+namespace cli {
+
+enum class CsvState : unsigned char { RecordStart, FieldStart, Unquoted, Quoted, QuoteInQuoted };
+
+// Reads the text from p to end, from the state given, and returns the state
+// at the point where it stopped; p is left there. The sink gets
+//   Chars(const char* text, std::size_t length)  the next characters of the field,
+//   FieldEnd()                                    the field is complete,
+//   RecordEnd(const char* after)                 the record is complete; the next
+//                                                 one starts at `after` or later;
+//                                                 false stops the reading there.
+// The text may be cut anywhere: reading on from the state returned gives what
+// reading it whole gives.
+template <class Sink>
+CsvState ScanCsv(CsvState state, const char*& p, const char* const end, const char separator, Sink& sink) {
+  while (p < end) {
+    switch (state) {
+    case CsvState::RecordStart:
+      if (*p == '\r' || *p == '\n') {
+        ++p; // an empty line, or the LF of a CR LF
+        continue;
+      }
+      [[fallthrough]];
+    case CsvState::FieldStart:
+      if (*p == '"') {
+        ++p;
+        state = CsvState::Quoted;
+        continue;
+      }
+      [[fallthrough]];
+    case CsvState::Unquoted: {
+      const char* q = p;
+      while (q < end && *q != separator && *q != '\r' && *q != '\n') ++q;
+      sink.Chars(p, static_cast<std::size_t>(q - p));
+      p = q;
+      if (p == end) return CsvState::Unquoted;
+      sink.FieldEnd();
+      if (*p++ == separator) {
+        state = CsvState::FieldStart;
+      } else {
+        state = CsvState::RecordStart;
+        if (!sink.RecordEnd(p)) return state;
+      }
+      continue;
+    }
+    case CsvState::Quoted: {
+      const char* q = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+      if (!q) {
+        sink.Chars(p, static_cast<std::size_t>(end - p));
+        p = end;
+        return CsvState::Quoted;
+      }
+      sink.Chars(p, static_cast<std::size_t>(q - p));
+      p = q + 1;
+      state = CsvState::QuoteInQuoted;
+      continue;
+    }
+    case CsvState::QuoteInQuoted:
+      if (*p == '"') {
+        sink.Chars(p++, 1); // "" inside quotes
+        state = CsvState::Quoted;
+      } else {
+        state = CsvState::Unquoted; // a separator or line end ends the field, anything else is kept
+      }
+      continue;
+    }
+  }
+  return state;
+}
+
+// The end of the input, reached in the state given: the record not yet ended
+// (if any) ends at `end`.
+template <class Sink>
+void FinishCsv(CsvState state, const char* end, Sink& sink) {
+  if (state == CsvState::RecordStart) return;
+  sink.FieldEnd();
+  sink.RecordEnd(end);
+}
+
+} // namespace cli
