@@ -60,11 +60,16 @@ struct EngineInternals;
 /// precision, rounding to nearest, with traps off (a caller with traps enabled
 /// gets FloatingPointFault, never a signal), and gives them back as it found
 /// them. Compile and Evaluate also leave every exception flag as they found
-/// it. Run, to stay cheap, reads no flag on its way: it never clears a flag
-/// on a run that ends normally or with an operator error, may raise
-/// FE_INEXACT and FE_UNDERFLOW like any arithmetic, and leaves no fault flag
-/// (FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO) raised when it ends with
-/// FloatingPointFault, not even one the caller had raised before.
+/// it. Run, to stay cheap, reads no flag on its way: on a run that ends
+/// normally or with an operator error it never clears a flag and raises no
+/// fault flag (FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO), whether it ran machine
+/// code, the fused form or one step at a time, but may raise FE_INEXACT and
+/// FE_UNDERFLOW like any arithmetic; it leaves no fault flag raised when it
+/// ends with FloatingPointFault, not even one the caller had raised before.
+/// Run(rows, results) and RunSteps give the caller's flags back as they found
+/// them after a fault too. A flag raised by a run whose trap the caller has
+/// enabled (FE_UNDERFLOW, say) is left raised in the SSE unit's status, where
+/// fetestexcept sees it and no signal follows.
 class TPolonaise_inverse {
 public:
   static constexpr int MaxInt = INT_MAX;           ///< The largest int: FRaiseLevel of a new engine.

@@ -19,18 +19,20 @@
 // the code tests the operands of comparisons, the values clamped, the
 // divisors (for zero too), the operands of handlers and the result; NativeCall
 // reads the flags only after the few handlers that may raise one and still
-// return a number (fused::FlagsAfter). When one of them says a fault or an
-// error may have happened, the step run does the run again and finds it
-// exactly.
+// return a number (fused::FlagsAfter). The tests raise no flag themselves.
+// When one of them says a fault or an error may have happened, the step run
+// does the run again and finds it exactly.
 #include <polonaise/Polonaise_inverse.h>
 
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #if POLONAISE_NATIVE_CODE
 #include <asmjit/x86.h>
@@ -125,6 +127,7 @@ public:
         rEngine(FCalls ? x86::r13 : x86::rdx), rStatus(FCalls ? x86::r14 : x86::rcx),
         rConstants(FCalls ? x86::r15 : x86::r8) {
     for (Label& l : FFail) l = a.newLabel();
+    FHalf = a.newLabel();
   }
 
   // The two values pushed most often, if at least twice, stay in a register
@@ -201,6 +204,18 @@ public:
     a.fldz();
     Epilogue();
     a.ret();
+    // The values whose half is themselves: a zero goes back, the others out.
+    for (const Zero& z : FZeros) {
+      a.bind(z.test);
+      a.fldz();
+      a.fucomip(x86::st(static_cast<uint32_t>(z.i + 1)));
+      a.jne(FFail[z.depth]); // an infinity
+      a.jp(FFail[z.depth]);  // a NaN
+      a.jmp(z.back);
+    }
+    a.align(AlignMode::kData, 8);
+    a.bind(FHalf);
+    a.embedDouble(0.5);
   }
 
   std::size_t MemorySize() const { return static_cast<std::size_t>(FMemorySize); }
@@ -219,7 +234,14 @@ private:
   TNativeCode::Thunk FThunk;
   x86::Gp rValues, rMemory, rEngine, rStatus, rConstants;
   Label FFail[kRegisters + 1]; // by the number of registers in use
-  std::vector<int> FPinned;    // value indices
+  Label FHalf;                 // the double 0.5, after the code
+  // Out of line, after the code: whether st(i), its own half, is a zero.
+  struct Zero {
+    Label test, back;
+    int i, depth;
+  };
+  std::vector<Zero> FZeros;
+  std::vector<int> FPinned; // value indices
   int FMaxProgramRegisters = kRegisters - kTemporaries;
 
   std::vector<Entry> FStack; // the program's stack, bottom first
@@ -335,28 +357,31 @@ private:
     e.kind = Entry::Register;
   }
 
-  // --- checks, each jumping to the way out
-  // st(i) is infinite or NaN: (v - v) is then NaN, unordered with itself.
-  void CheckFinite(int i) {
+  // --- checks, each jumping to the way out. They raise no flag of their
+  // own (see op::Finite): half of st(i), compared quietly with it, is equal
+  // or unordered exactly when st(i) is zero, infinite or NaN.
+  void CompareWithHalf(int i) {
     a.fld(x86::st(static_cast<uint32_t>(i)));
-    a.fsub(x86::st(0), x86::st(0));
-    a.fucomip(x86::st(0));
-    a.jp(Fail());
-  }
-  // st(i) is zero, infinite or NaN: (v - v) is then equal or unordered to v.
-  void CheckDivisor(int i) {
-    a.fld(x86::st(static_cast<uint32_t>(i)));
-    a.fsub(x86::st(0), x86::st(0));
+    a.fmul(x86::ptr(FHalf, 0, 8));
     a.fucomip(x86::st(static_cast<uint32_t>(i + 1)));
+  }
+  // st(i) is infinite or NaN (a zero goes on, tested out of line).
+  void CheckFinite(int i) {
+    Zero z{a.newLabel(), a.newLabel(), i, FDepth};
+    CompareWithHalf(i);
+    a.je(z.test);
+    a.bind(z.back);
+    FZeros.push_back(z);
+  }
+  // st(i) is zero, infinite or NaN.
+  void CheckDivisor(int i) {
+    CompareWithHalf(i);
     a.je(Fail());
   }
-  // st(i) or st(j) is infinite or NaN, or their sum overflows.
+  // st(i) or st(j) is infinite or NaN.
   void CheckPair(int i, int j) {
-    a.fld(x86::st(static_cast<uint32_t>(i)));
-    a.fadd(x86::st(0), x86::st(static_cast<uint32_t>(j + 1)));
-    a.fsub(x86::st(0), x86::st(0));
-    a.fucomip(x86::st(0));
-    a.jp(Fail());
+    CheckFinite(i);
+    CheckFinite(j);
   }
 
   // The value in st0 clamped to [0, 1] by strict tests, upper bound first or
@@ -693,8 +718,9 @@ std::unique_ptr<TNativeCode> TNativeCode::Translate(const std::vector<int>& opco
   if (opcodes.size() > kNativeMaxSteps) return nullptr;
   // The steps in the order that needs the fewest registers, or as written
   // when handlers are called (they see FStack as the step run leaves it).
-  std::vector<Item> items =
-      callsHandlers ? std::vector<Item>{} : fused::Reordered(opcodes, fused::Order::MoreRegistersFirst);
+  std::vector<Item> items = callsHandlers
+                                ? std::vector<Item>{}
+                                : fused::Reordered(opcodes, operandRefs, constants, fused::Order::MoreRegistersFirst);
   if (items.empty()) {
     items.reserve(opcodes.size());
     int pos = 0;
