@@ -116,8 +116,11 @@ public:
     WhenItPays, ///< Once the runs of a program have made up for the translation (the default).
     Always      ///< At the first Run after each Compile.
   };
-  /// Applies from the next Run (Off drops the machine code); the environment
-  /// variable POLONAISE_NATIVE (0, always) sets the mode of every new engine.
+  /// Takes effect at once, also while an error is recorded: Off drops the
+  /// machine code and makes none, however many runs follow; Always translates
+  /// the compiled program now; WhenItPays starts counting runs again. The
+  /// environment variable POLONAISE_NATIVE (0, always) sets the mode of every
+  /// new engine.
   void SetNativeMode(TNativeMode Mode);
   TNativeMode NativeMode() const noexcept { return FNativeMode; }    ///< The mode set.
   bool HasNativeCode() const noexcept { return FNative != nullptr; } ///< Whether Run now executes machine code.

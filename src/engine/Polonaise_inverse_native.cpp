@@ -802,10 +802,14 @@ void TPolonaise_inverse::BuildNativeProgram() {
 
 bool TPolonaise_inverse::CanMakeNativeCode() noexcept { return POLONAISE_NATIVE_CODE != 0; }
 
+// At once, whatever the error record says: Off stops a countdown already
+// started, Always translates now (Run uses the code once the record is
+// cleared).
 void TPolonaise_inverse::SetNativeMode(TNativeMode Mode) {
   FNativeMode = Mode;
   FNative.reset();
-  if (!FError) ScheduleNativeProgram();
+  FNativeCountdown = 0;
+  if (FRunnable) ScheduleNativeProgram();
 }
 
 int TPolonaise_inverse::NativeCall(TPolonaise_inverse* Engine, int Keyword, int Step, int Pos, int Top) noexcept {
