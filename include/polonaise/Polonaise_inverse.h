@@ -105,7 +105,9 @@ public:
   /// Returns the number of rows before the first that records an error or
   /// meets a fault; that row stays bound, and a fault is not thrown but raised
   /// again by Run(). Throws Erreur_Polonaise_inverse as Run() does. Rows.size()
-  /// other than Results.size() times the names' count records code 5.
+  /// other than Results.size() times the names' count records code 5, at
+  /// ErrorPlace() ValueCount, ErrorIndex() Rows.size() (at most MaxInt), and
+  /// runs no row.
   std::size_t Run(std::span<const long double> Rows, std::span<long double> Results);
   /// Run without the fused form: one handler call per step, the same results.
   long double RunSteps();
@@ -145,7 +147,9 @@ public:
   };
   TErrorPlace ErrorPlace() const noexcept { return FErrorPlace; } ///< Where the recorded error lies.
   /// The 0-based index of that token or value; for ExpressionEnd the number
-  /// of tokens, for ValueCount the number of values given; -1 otherwise.
+  /// of tokens, for ValueCount the number of values given; -1 otherwise. An
+  /// index or a number beyond MaxInt (2^31 values given to Run(rows,
+  /// results), say) reads MaxInt.
   int ErrorIndex() const noexcept { return FErrorIndex; }
 
   /// True while an error is recorded; a new engine has one (code 3).
