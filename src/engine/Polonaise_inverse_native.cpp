@@ -280,12 +280,19 @@ private:
   void ToTop(int position) { Exchange(IndexOf(position)); }
   Label& Fail() { return FFail[FDepth]; }
 
-  x86::Mem MemoryOf(int position) const { return x86::tword_ptr(rMemory, position * 16); }
-  x86::Mem ValueOf(int index) const { return x86::tword_ptr(rValues, index * 16); }
-  // The constants, 16 bytes each: a double where that holds it exactly.
-  x86::Mem ConstantOf(int j, bool narrow) const {
-    return narrow ? x86::qword_ptr(rConstants, j * 16) : x86::tword_ptr(rConstants, j * 16);
+  // Element index of an array of 16-byte slots at base, read as size bytes.
+  // Beyond the reach of a 32-bit displacement (2^27 slots and more) the
+  // offset is put in rax first, which holds nothing between instructions.
+  x86::Mem Element(const x86::Gp& base, int index, uint32_t size) {
+    const std::int64_t offset = std::int64_t{index} * 16;
+    if (offset <= INT32_MAX) return x86::ptr(base, static_cast<int32_t>(offset), size);
+    a.mov(x86::rax, offset);
+    return x86::ptr(base, x86::rax, 0, 0, size);
   }
+  x86::Mem MemoryOf(int position) { return Element(rMemory, position, 10); }
+  x86::Mem ValueOf(int index) { return Element(rValues, index, 10); }
+  // The constants, 16 bytes each: a double where that holds it exactly.
+  x86::Mem ConstantOf(int j, bool narrow) { return Element(rConstants, j, narrow ? 8 : 10); }
 
   Slot SlotOf(int pos) const {
     const int r = FRefs[static_cast<std::size_t>(pos)];
