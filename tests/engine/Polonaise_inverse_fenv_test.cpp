@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cfloat>
 #include <csetjmp>
@@ -336,15 +337,18 @@ void ExpectEndsAsTheStepRun(const std::string& expression, const long double (&v
   for (E::TNativeMode mode : {E::TNativeMode::Off, E::TNativeMode::WhenItPays, E::TNativeMode::Always}) {
     E engine;
     Prepare(engine, mode, expression, values);
-    // When it pays: before the machine code is made, then after.
+    // When it pays: before the machine code is made, then after (the runs
+    // on the way on values that seldom fault, which the step run would redo).
     for (int warm = 0; warm < (mode == E::TNativeMode::WhenItPays ? 2 : 1); ++warm) {
       for (int run = 0; warm == 1 && run < 20000 && !engine.HasNativeCode(); ++run) {
         engine.SetError(0);
+        std::fill(engine.BindValues().begin(), engine.BindValues().end(), 0.75L);
         try {
           engine.Run();
         } catch (const FloatingPointFault&) {
         }
       }
+      std::copy(values, values + 3, engine.BindValues().begin());
       for (const Caller& caller : kCallers)
         for (Way way : {Way::Run, Way::Row, Way::Steps}) {
           const RunEnd end = RunAsCaller(engine, way, caller.traps, caller.raised);
