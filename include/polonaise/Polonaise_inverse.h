@@ -60,11 +60,16 @@ struct EngineInternals;
 /// precision, rounding to nearest, with traps off (a caller with traps enabled
 /// gets FloatingPointFault, never a signal), and gives them back as it found
 /// them. Compile and Evaluate also leave every exception flag as they found
-/// it. Run, to stay cheap, reads no flag on its way: it never clears a flag
-/// on a run that ends normally or with an operator error, may raise
-/// FE_INEXACT and FE_UNDERFLOW like any arithmetic, and leaves no fault flag
-/// (FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO) raised when it ends with
-/// FloatingPointFault, not even one the caller had raised before.
+/// it. Run, to stay cheap, reads no flag on its way: on a run that ends
+/// normally or with an operator error it never clears a flag and raises no
+/// fault flag (FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO), whether it ran machine
+/// code, the fused form or one step at a time, but may raise FE_INEXACT and
+/// FE_UNDERFLOW like any arithmetic; it leaves no fault flag raised when it
+/// ends with FloatingPointFault, not even one the caller had raised before.
+/// Run(rows, results) and RunSteps give the caller's flags back as they found
+/// them after a fault too. A flag raised by a run whose trap the caller has
+/// enabled (FE_UNDERFLOW, say) is left raised in the SSE unit's status, where
+/// fetestexcept sees it and no signal follows.
 class TPolonaise_inverse {
 public:
   static constexpr int MaxInt = INT_MAX;           ///< The largest int: FRaiseLevel of a new engine.
@@ -100,7 +105,9 @@ public:
   /// Returns the number of rows before the first that records an error or
   /// meets a fault; that row stays bound, and a fault is not thrown but raised
   /// again by Run(). Throws Erreur_Polonaise_inverse as Run() does. Rows.size()
-  /// other than Results.size() times the names' count records code 5.
+  /// other than Results.size() times the names' count records code 5, at
+  /// ErrorPlace() ValueCount, ErrorIndex() Rows.size() (at most MaxInt), and
+  /// runs no row.
   std::size_t Run(std::span<const long double> Rows, std::span<long double> Results);
   /// Run without the fused form: one handler call per step, the same results.
   long double RunSteps();
@@ -111,8 +118,11 @@ public:
     WhenItPays, ///< Once the runs of a program have made up for the translation (the default).
     Always      ///< At the first Run after each Compile.
   };
-  /// Applies from the next Run (Off drops the machine code); the environment
-  /// variable POLONAISE_NATIVE (0, always) sets the mode of every new engine.
+  /// Takes effect at once, also while an error is recorded: Off drops the
+  /// machine code and makes none, however many runs follow; Always translates
+  /// the compiled program now; WhenItPays starts counting runs again. The
+  /// environment variable POLONAISE_NATIVE (0, always) sets the mode of every
+  /// new engine.
   void SetNativeMode(TNativeMode Mode);
   TNativeMode NativeMode() const noexcept { return FNativeMode; }    ///< The mode set.
   bool HasNativeCode() const noexcept { return FNative != nullptr; } ///< Whether Run now executes machine code.
@@ -137,7 +147,9 @@ public:
   };
   TErrorPlace ErrorPlace() const noexcept { return FErrorPlace; } ///< Where the recorded error lies.
   /// The 0-based index of that token or value; for ExpressionEnd the number
-  /// of tokens, for ValueCount the number of values given; -1 otherwise.
+  /// of tokens, for ValueCount the number of values given; -1 otherwise. An
+  /// index or a number beyond MaxInt (2^31 values given to Run(rows,
+  /// results), say) reads MaxInt.
   int ErrorIndex() const noexcept { return FErrorIndex; }
 
   /// True while an error is recorded; a new engine has one (code 3).

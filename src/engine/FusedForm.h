@@ -105,9 +105,10 @@ struct Item {
 // registers is computed first, so that the stack stays shallow.
 enum class Order { LongerChainLast, MoreRegistersFirst };
 
-// The steps of a pure program in the given order; none when that is the order
-// written.
-std::vector<Item> Reordered(const std::vector<int>& opcodes, Order order);
+// The steps of a pure program (its operand references and constant pool
+// given) in the given order; none when that is the order written.
+std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<int>& refs,
+                            const T_Vecteur1_extended& constants, Order order);
 
 // Whether a double holds *v exactly (zeros and normal doubles).
 bool HeldByDouble(const long double* v);

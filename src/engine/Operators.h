@@ -24,9 +24,16 @@ constexpr long double ClampLowHigh(long double v) noexcept {
   return v;
 }
 
-// Whether v is a number, neither infinite nor NaN: v - v is then zero. A
-// fault of the run leaves a value that is not (see Polonaise_inverse_fused.cpp).
-inline bool Finite(long double v) noexcept { return v - v == 0.0L; }
+// The tests of values that stand for the flags (see Polonaise_inverse_fused.cpp)
+// raise no flag themselves: a run handed over to the step run that then ends
+// normally must leave none behind. Half of v differs from v exactly when v is
+// a number other than zero (infinities and zeros are their own halves, a NaN
+// is unordered); halving raises nothing but, for the tiniest numbers,
+// underflow and inexact. The comparisons are quiet ones.
+inline bool NonzeroFinite(long double v) noexcept { return __builtin_islessgreater(v * 0.5L, v); }
+// Whether v is a number, neither infinite nor NaN. A fault of the run leaves
+// a value that is not.
+inline bool Finite(long double v) noexcept { return NonzeroFinite(v) || v == 0.0L; }
 
 inline long double PlusMinus(long double x) noexcept { return -x; }
 inline long double Abs(long double x) noexcept { return std::fabs(x); }

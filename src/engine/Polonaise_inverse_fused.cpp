@@ -19,10 +19,13 @@
 // vanish. So the operands of comparisons, the values clamped, the divisors,
 // the operands of handlers and the result are tested, and the flags are read
 // only after the few handlers that may raise one and still return a number
-// (FlagsAfter). When a test fails, the step run
-// does the run again and finds the first fault and its state. The stack
-// elements above the top, which the step list leaves holding consumed
-// operands, are not kept in step.
+// (FlagsAfter). The tests raise no flag of their own (op::Finite). When one
+// fails, the step run does the run again and finds the first fault and its
+// state; the flags it then finds are the caller's or those of a fault it
+// meets too (a program put in another order computes nothing ahead of a
+// division that can stop the step run: see Reordered). The stack elements
+// above the top, which the step list leaves holding consumed operands, are
+// not kept in step.
 #include <polonaise/Polonaise_inverse.h>
 
 #include "engine/FusedForm.h"
@@ -42,12 +45,12 @@ template <Op Name>
 inline bool Checked(long double l, long double f, long double& t) noexcept {
   using namespace fused;
   if constexpr (Name == Div) {
-    if (f == 0.0L || !op::Finite(f)) return false;
+    if (!op::NonzeroFinite(f)) return false;
     t = op::Div(l, f);
   } else if constexpr (Name == Add || Name == Sub || Name == Mul) {
     t = Name == Add ? op::Add(l, f) : Name == Sub ? op::Sub(l, f) : op::Mul(l, f);
   } else if constexpr (Name >= Lt && Name <= Ne) {
-    if (!op::Finite(l + f)) return false; // an operand infinite or NaN (or a sum beyond the range)
+    if (!op::Finite(l) || !op::Finite(f)) return false;
     t = Name == Lt   ? op::Lt(l, f)
         : Name == Eq ? op::Eq(l, f)
         : Name == Gt ? op::Gt(l, f)

@@ -8,7 +8,8 @@
 // the operation itself. Each operation still takes the same operands and is
 // rounded once, so only the order of independent computations changes: the
 // result is the same, and a division by zero or a floating-point fault makes
-// Run start again step by step in the written order anyway.
+// Run start again step by step in the written order anyway (nothing is
+// computed ahead of a division that can stop it: see Reordered).
 //
 // The pushes that an operator consumes at once are then fused into it.
 #include <polonaise/Polonaise_inverse.h>
@@ -37,19 +38,23 @@ namespace {
 // needs; a slot needs one when computed first and none when computed second
 // (the operator reads it from memory). The order that needs fewer wins, the
 // written one on a tie.
+//
+// Either way, the written order is kept where it may not change (maySwap
+// false).
 struct Choice {
   bool swap;
   int measure;
 };
-constexpr Choice Choose(Order order, int first, int last) {
+constexpr Choice Choose(Order order, int first, int last, bool maySwap) {
   if (order == Order::LongerChainLast) {
     const bool firstIsSlot = first < 0, lastIsSlot = last < 0;
-    return {!lastIsSlot && (firstIsSlot || first > last), std::max({first, last, 0}) + 1};
+    return {maySwap && !lastIsSlot && (firstIsSlot || first > last), std::max({first, last, 0}) + 1};
   }
   auto before = [](int need) { return need < 0 ? 1 : need; };
   auto after = [](int need) { return need < 0 ? 0 : need; };
   const int written = std::max(before(first), after(last) + 1);
   const int swapped = std::max(before(last), after(first) + 1);
+  if (!maySwap) return {false, written};
   return {swapped < written, std::min(written, swapped)};
 }
 
@@ -58,14 +63,30 @@ constexpr Choice Choose(Order order, int first, int last) {
 // Every step is the root of the subtree that computes the value it leaves on
 // top, so the last operand of an operator at step s is rooted at s - 1; only
 // the root of its first operand is recorded.
-std::vector<Item> Reordered(const std::vector<int>& opcodes, Order order) {
+//
+// A division by zero stops the step run where it stands: the operations
+// after it in the written order are never computed, and so never raise a
+// flag. An operator whose first operand holds a division that can stop it
+// (one whose divisor is not a constant other than zero) keeps the written
+// order unless its last operand is a slot: a fast run put in another order
+// then hands over to the step run with no flag that the step run would not
+// have raised.
+std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<int>& refs,
+                            const T_Vecteur1_extended& constants, Order order) {
   const int n = static_cast<int>(opcodes.size());
   // One pass over the steps tells whether any operator swaps and, given
   // link, records there a push's operand, and a two-operand operator's first
   // operand root (as ~root when the operator swaps).
   struct Value {
     int root;
-    int height; // the operator's measure (see Choose); -1: a slot
+    int height;   // the operator's measure (see Choose); -1: a slot
+    int pos;      // for a push, its operand
+    bool mayStop; // holds a division that can stop the step run
+  };
+  auto nonzeroConstant = [&](const Value& v) {
+    if (v.height >= 0 || v.pos < 0) return false;
+    const int r = refs[static_cast<std::size_t>(v.pos)];
+    return r < 0 && constants[static_cast<std::size_t>(-r)] != 0.0L;
   };
   std::vector<Value> stack;
   auto walk = [&](int* link) {
@@ -74,21 +95,24 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, Order order) {
     for (int s = 0, pos = 0; s < n; ++s) {
       const int k = opcodes[static_cast<std::size_t>(s)];
       if (k == 0) {
-        if (link) link[s] = pos++;
-        stack.push_back({s, -1});
+        if (link) link[s] = pos;
+        stack.push_back({s, -1, pos++, false});
       } else if (kTable.binary[k]) {
         const Value last = stack.back();
         stack.pop_back();
         const Value first = stack.back();
-        const Choice choice = Choose(order, first.height, last.height);
+        const Choice choice = Choose(order, first.height, last.height, !first.mayStop || last.height < 0);
         swaps = swaps || choice.swap;
         if (link) link[s] = choice.swap ? ~first.root : first.root;
-        stack.back() = {s, choice.measure};
+        // (the divisor of "x a /" is x, the first operand)
+        const bool stops = kTable.op[k] == Div && !nonzeroConstant(first);
+        stack.back() = {s, choice.measure, -1, first.mayStop || last.mayStop || stops};
       } else {
-        const int h = stack.back().height; // a one-operand operator computes in the register of its operand
-        stack.back() = {s, kTable.op[k] == Skip              ? h
-                           : order == Order::LongerChainLast ? std::max(h, 0) + 1
-                                                             : std::max(h, 1)};
+        Value& v = stack.back();
+        const int h = v.height; // a one-operand operator computes in the register of its operand
+        v.root = s;
+        v.height = kTable.op[k] == Skip ? h : order == Order::LongerChainLast ? std::max(h, 0) + 1 : std::max(h, 1);
+        if (v.height >= 0) v.pos = -1;
       }
     }
     return swaps;
@@ -197,7 +221,8 @@ void TPolonaise_inverse::BuildFusedProgram() {
 
   FFusedCalls = std::any_of(FOpcodes.begin(), FOpcodes.end(), [](int k) { return k != 0 && kTable.op[k] == Unfused; });
   // Handlers work on FStack as the step list leaves it: keep the written order.
-  Steps items(FOpcodes, FFusedCalls ? std::vector<Item>{} : Reordered(FOpcodes, Order::LongerChainLast));
+  Steps items(FOpcodes, FFusedCalls ? std::vector<Item>{}
+                                    : Reordered(FOpcodes, FOperandRefs, FConstants, Order::LongerChainLast));
 
   // Fuse pushes into the operators after them. Whether u holds a value at
   // each instruction is known here: a push moves t into u (and u, if it holds

@@ -19,18 +19,20 @@
 // the code tests the operands of comparisons, the values clamped, the
 // divisors (for zero too), the operands of handlers and the result; NativeCall
 // reads the flags only after the few handlers that may raise one and still
-// return a number (fused::FlagsAfter). When one of them says a fault or an
-// error may have happened, the step run does the run again and finds it
-// exactly.
+// return a number (fused::FlagsAfter). The tests raise no flag themselves.
+// When one of them says a fault or an error may have happened, the step run
+// does the run again and finds it exactly.
 #include <polonaise/Polonaise_inverse.h>
 
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #if POLONAISE_NATIVE_CODE
 #include <asmjit/x86.h>
@@ -125,6 +127,7 @@ public:
         rEngine(FCalls ? x86::r13 : x86::rdx), rStatus(FCalls ? x86::r14 : x86::rcx),
         rConstants(FCalls ? x86::r15 : x86::r8) {
     for (Label& l : FFail) l = a.newLabel();
+    FHalf = a.newLabel();
   }
 
   // The two values pushed most often, if at least twice, stay in a register
@@ -201,6 +204,18 @@ public:
     a.fldz();
     Epilogue();
     a.ret();
+    // The values whose half is themselves: a zero goes back, the others out.
+    for (const Zero& z : FZeros) {
+      a.bind(z.test);
+      a.fldz();
+      a.fucomip(x86::st(static_cast<uint32_t>(z.i + 1)));
+      a.jne(FFail[z.depth]); // an infinity
+      a.jp(FFail[z.depth]);  // a NaN
+      a.jmp(z.back);
+    }
+    a.align(AlignMode::kData, 8);
+    a.bind(FHalf);
+    a.embedDouble(0.5);
   }
 
   std::size_t MemorySize() const { return static_cast<std::size_t>(FMemorySize); }
@@ -219,7 +234,14 @@ private:
   TNativeCode::Thunk FThunk;
   x86::Gp rValues, rMemory, rEngine, rStatus, rConstants;
   Label FFail[kRegisters + 1]; // by the number of registers in use
-  std::vector<int> FPinned;    // value indices
+  Label FHalf;                 // the double 0.5, after the code
+  // Out of line, after the code: whether st(i), its own half, is a zero.
+  struct Zero {
+    Label test, back;
+    int i, depth;
+  };
+  std::vector<Zero> FZeros;
+  std::vector<int> FPinned; // value indices
   int FMaxProgramRegisters = kRegisters - kTemporaries;
 
   std::vector<Entry> FStack; // the program's stack, bottom first
@@ -258,12 +280,19 @@ private:
   void ToTop(int position) { Exchange(IndexOf(position)); }
   Label& Fail() { return FFail[FDepth]; }
 
-  x86::Mem MemoryOf(int position) const { return x86::tword_ptr(rMemory, position * 16); }
-  x86::Mem ValueOf(int index) const { return x86::tword_ptr(rValues, index * 16); }
-  // The constants, 16 bytes each: a double where that holds it exactly.
-  x86::Mem ConstantOf(int j, bool narrow) const {
-    return narrow ? x86::qword_ptr(rConstants, j * 16) : x86::tword_ptr(rConstants, j * 16);
+  // Element index of an array of 16-byte slots at base, read as size bytes.
+  // Beyond the reach of a 32-bit displacement (2^27 slots and more) the
+  // offset is put in rax first, which holds nothing between instructions.
+  x86::Mem Element(const x86::Gp& base, int index, uint32_t size) {
+    const std::int64_t offset = std::int64_t{index} * 16;
+    if (offset <= INT32_MAX) return x86::ptr(base, static_cast<int32_t>(offset), size);
+    a.mov(x86::rax, offset);
+    return x86::ptr(base, x86::rax, 0, 0, size);
   }
+  x86::Mem MemoryOf(int position) { return Element(rMemory, position, 10); }
+  x86::Mem ValueOf(int index) { return Element(rValues, index, 10); }
+  // The constants, 16 bytes each: a double where that holds it exactly.
+  x86::Mem ConstantOf(int j, bool narrow) { return Element(rConstants, j, narrow ? 8 : 10); }
 
   Slot SlotOf(int pos) const {
     const int r = FRefs[static_cast<std::size_t>(pos)];
@@ -335,28 +364,31 @@ private:
     e.kind = Entry::Register;
   }
 
-  // --- checks, each jumping to the way out
-  // st(i) is infinite or NaN: (v - v) is then NaN, unordered with itself.
-  void CheckFinite(int i) {
+  // --- checks, each jumping to the way out. They raise no flag of their
+  // own (see op::Finite): half of st(i), compared quietly with it, is equal
+  // or unordered exactly when st(i) is zero, infinite or NaN.
+  void CompareWithHalf(int i) {
     a.fld(x86::st(static_cast<uint32_t>(i)));
-    a.fsub(x86::st(0), x86::st(0));
-    a.fucomip(x86::st(0));
-    a.jp(Fail());
-  }
-  // st(i) is zero, infinite or NaN: (v - v) is then equal or unordered to v.
-  void CheckDivisor(int i) {
-    a.fld(x86::st(static_cast<uint32_t>(i)));
-    a.fsub(x86::st(0), x86::st(0));
+    a.fmul(x86::ptr(FHalf, 0, 8));
     a.fucomip(x86::st(static_cast<uint32_t>(i + 1)));
+  }
+  // st(i) is infinite or NaN (a zero goes on, tested out of line).
+  void CheckFinite(int i) {
+    Zero z{a.newLabel(), a.newLabel(), i, FDepth};
+    CompareWithHalf(i);
+    a.je(z.test);
+    a.bind(z.back);
+    FZeros.push_back(z);
+  }
+  // st(i) is zero, infinite or NaN.
+  void CheckDivisor(int i) {
+    CompareWithHalf(i);
     a.je(Fail());
   }
-  // st(i) or st(j) is infinite or NaN, or their sum overflows.
+  // st(i) or st(j) is infinite or NaN.
   void CheckPair(int i, int j) {
-    a.fld(x86::st(static_cast<uint32_t>(i)));
-    a.fadd(x86::st(0), x86::st(static_cast<uint32_t>(j + 1)));
-    a.fsub(x86::st(0), x86::st(0));
-    a.fucomip(x86::st(0));
-    a.jp(Fail());
+    CheckFinite(i);
+    CheckFinite(j);
   }
 
   // The value in st0 clamped to [0, 1] by strict tests, upper bound first or
@@ -693,8 +725,9 @@ std::unique_ptr<TNativeCode> TNativeCode::Translate(const std::vector<int>& opco
   if (opcodes.size() > kNativeMaxSteps) return nullptr;
   // The steps in the order that needs the fewest registers, or as written
   // when handlers are called (they see FStack as the step run leaves it).
-  std::vector<Item> items =
-      callsHandlers ? std::vector<Item>{} : fused::Reordered(opcodes, fused::Order::MoreRegistersFirst);
+  std::vector<Item> items = callsHandlers
+                                ? std::vector<Item>{}
+                                : fused::Reordered(opcodes, operandRefs, constants, fused::Order::MoreRegistersFirst);
   if (items.empty()) {
     items.reserve(opcodes.size());
     int pos = 0;
@@ -776,10 +809,14 @@ void TPolonaise_inverse::BuildNativeProgram() {
 
 bool TPolonaise_inverse::CanMakeNativeCode() noexcept { return POLONAISE_NATIVE_CODE != 0; }
 
+// At once, whatever the error record says: Off stops a countdown already
+// started, Always translates now (Run uses the code once the record is
+// cleared).
 void TPolonaise_inverse::SetNativeMode(TNativeMode Mode) {
   FNativeMode = Mode;
   FNative.reset();
-  if (!FError) ScheduleNativeProgram();
+  FNativeCountdown = 0;
+  if (FRunnable) ScheduleNativeProgram();
 }
 
 int TPolonaise_inverse::NativeCall(TPolonaise_inverse* Engine, int Keyword, int Step, int Pos, int Top) noexcept {

@@ -14,10 +14,18 @@
 
 namespace polonaise {
 
+namespace {
+// A number of values as ErrorIndex() reports it: at most MaxInt.
+int CountIndex(std::size_t count) noexcept {
+  return count > static_cast<std::size_t>(TPolonaise_inverse::MaxInt) ? TPolonaise_inverse::MaxInt
+                                                                      : static_cast<int>(count);
+}
+} // namespace
+
 void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& ResultText) {
   const fpu::Environment environment;
   if (const std::size_t count = CountTokens(ValuesText); count != FValues.size()) {
-    SetErrorAt(5, TErrorPlace::ValueCount, static_cast<int>(count));
+    SetErrorAt(5, TErrorPlace::ValueCount, CountIndex(count));
     ResultText.assign(1, '0'); // (assigning the literal trips a GCC 12 false -Wrestrict)
     return;
   }
@@ -28,7 +36,7 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
     const bool ok = TextToExtended(token, value) == 0;
     FValues[i] = value;
     if (!ok) {
-      SetErrorAt(5, TErrorPlace::Value, static_cast<int>(i));
+      SetErrorAt(5, TErrorPlace::Value, CountIndex(i));
       ResultText.assign(1, '0'); // (assigning the literal trips a GCC 12 false -Wrestrict)
       return;
     }
@@ -91,7 +99,7 @@ std::size_t TPolonaise_inverse::Run(std::span<const long double> Rows, std::span
   if (FError || !FRunnable) return 0;
   const std::size_t width = FValues.size();
   if (Rows.size() != Results.size() * width) {
-    SetErrorAt(5, TErrorPlace::ValueCount, static_cast<int>(Rows.size()));
+    SetErrorAt(5, TErrorPlace::ValueCount, CountIndex(Rows.size()));
     return 0;
   }
   if (Results.empty()) return 0;

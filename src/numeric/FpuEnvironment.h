@@ -9,7 +9,11 @@
 //
 // - Modes (for Run): forces the modes, restores the caller's control words.
 //   Reading a control word does not wait for the arithmetic in flight, so
-//   this costs a few cycles when the modes are already right.
+//   this costs a few cycles when the modes are already right. An x87 flag
+//   raised while a trap of the caller's is masked would fire as a signal at
+//   the caller's next instruction once its control word is back: such flags
+//   are moved to the SSE unit's status first (fetestexcept sees them there,
+//   and a raised SSE flag never signals by itself).
 // - Environment (for Compile and Evaluate): the same, and the exception flags
 //   of both units come back exactly as they were: flags the caller had raised
 //   stay raised, none of the engine's is left behind. Reading the status word
@@ -25,6 +29,7 @@ namespace polonaise::fpu {
 // x87 control word: exception masks (bits 0-5), precision (8-9, 3: 64-bit
 // significand), rounding (10-11, 0: to nearest).
 inline constexpr std::uint16_t kX87Modes = 0x0F3F;
+inline constexpr std::uint16_t kX87Traps = 0x003F; // a clear mask bit enables a trap
 inline constexpr std::uint16_t kX87Wanted = 0x033F;
 // x87 status word: the exception flags (0-5), the stack fault (6), the error
 // summary (7) and busy (15) bits, which follow the flags and the masks.
@@ -84,7 +89,17 @@ public:
     }
   }
   ~Modes() {
-    if (FX87) SetX87Control(FControl);
+    if (FX87) {
+      // (only a caller with traps enabled pays for reading the flags)
+      const std::uint16_t traps = ~FControl & kX87Traps;
+      const std::uint16_t status = traps ? X87Status() : 0;
+      if (const std::uint16_t trapped = status & traps) {
+        SetSseControl(SseControl() | trapped); // (the x87 flags are MXCSR's, bit for bit)
+        SetX87FlagsAndControl(static_cast<std::uint16_t>(status & ~trapped), FControl);
+      } else {
+        SetX87Control(FControl);
+      }
+    }
     if (FSse) SetSseControl((SseControl() & kSseFlags) | (FCsr & kSseModes));
   }
   Modes(const Modes&) = delete;

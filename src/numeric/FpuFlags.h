@@ -39,8 +39,23 @@ inline void ClearStale() noexcept {
 }
 
 // Signals a fault that a routine detects itself (for instance a conversion to
-// an integer out of range), so that it is reported like a hardware one.
-inline void Raise(int flag) noexcept { std::feraiseexcept(flag); }
+// an integer out of range), so that it is reported like a hardware one. On
+// x86 the flags are set in the x87 status word, whose traps the engine always
+// masks while it runs; feraiseexcept would compute in SSE, whose modes may
+// be the caller's (a program that calls no handler leaves them), and so
+// signal a trap the caller enabled there.
+inline void Raise(int flags) noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+  struct {
+    unsigned int control, status, rest[5];
+  } env;
+  __asm__ volatile("fnstenv %0" : "=m"(env) : : "memory");
+  env.status |= static_cast<unsigned int>(flags & FE_ALL_EXCEPT);
+  __asm__ volatile("fldenv %0" : : "m"(env) : "memory");
+#else
+  std::feraiseexcept(flags);
+#endif
+}
 
 // Fault flags raised before a run (by the caller's own arithmetic), put
 // aside while it lasts, so that a fault of the run is told from them, and

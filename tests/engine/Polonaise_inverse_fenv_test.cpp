@@ -5,10 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
+#include <cfloat>
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fpu_control.h>
+#include <limits>
+#include <optional>
+#include <random>
+#include <span>
 #include <string>
+
+#include "support/RandomPrograms.h"
 
 using namespace polonaise;
 using E = TPolonaise_inverse;
@@ -215,6 +226,190 @@ TEST_F(CallerEnvironment, TrapsGiveFaultsNotSignals) {
   E engine;
   EXPECT_THROW(engine.Compile("1e5000 1 +", ""), FloatingPointFault);
   EXPECT_EQ(fegetexcept(), kFaults);
+}
+
+// A trap left armed by a run fires at the caller's next floating-point
+// instruction: caught here, so that the test fails instead of the process.
+sigjmp_buf gTrapped;
+void OnTrap(int) { siglongjmp(gTrapped, 1); }
+
+enum class Way { Run, Row, Steps };
+
+// What a run gives: its value, or the error it records, or its fault; the
+// fault flags raised after it; whether the caller got a signal.
+struct RunEnd {
+  long double value = 0;
+  int code = 0;
+  bool fault = false;
+  bool signal = false;
+  int flags = 0;
+};
+
+// Written by the guarded run (an automatic variable would not survive the jump).
+RunEnd gEnd;
+
+// One run of engine with the caller's traps enabled and its flags raised,
+// each restored afterwards.
+RunEnd RunAsCaller(E& engine, Way way, int traps, int raised) {
+  engine.SetError(0);
+  gEnd = RunEnd{};
+  std::feclearexcept(FE_ALL_EXCEPT);
+  if (raised) std::feraiseexcept(raised);
+  struct sigaction action = {}, before = {};
+  action.sa_handler = OnTrap;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, &before);
+  if (sigsetjmp(gTrapped, 1) == 0) {
+    feenableexcept(traps);
+    try {
+      if (way == Way::Row) {
+        static long double row[3], result;
+        std::copy(engine.Values().begin(), engine.Values().end(), row);
+        if (engine.Run(std::span(row, engine.Values().size()), std::span(&result, 1)) == 1)
+          gEnd.value = result;
+        else
+          gEnd.fault = !engine.FError; // (a fault is not thrown by the row run)
+      } else {
+        gEnd.value = way == Way::Run ? engine.Run() : engine.RunSteps();
+      }
+    } catch (const FloatingPointFault&) {
+      gEnd.fault = true;
+    }
+    fedisableexcept(FE_ALL_EXCEPT);
+    gEnd.flags = std::fetestexcept(kFaults);
+  } else {
+    gEnd.signal = true;
+  }
+  sigaction(SIGFPE, &before, nullptr);
+  std::fesetenv(FE_DFL_ENV);
+  gEnd.code = engine.ErrorCode();
+  return gEnd;
+}
+
+// What a caller brings to a run: traps enabled, flags it raised itself.
+struct Caller {
+  const char* name;
+  int traps;
+  int raised;
+};
+const Caller kCallers[] = {
+    {"no traps", 0, 0},
+    {"overflow trapped", FE_OVERFLOW, 0},
+    {"invalid operation trapped", FE_INVALID, 0},
+    {"division by zero trapped", FE_DIVBYZERO, 0},
+    {"faults trapped", kFaults, 0},
+    {"faults and underflow trapped", kFaults | FE_UNDERFLOW, 0},
+    {"fault flags raised", 0, kFaults},
+};
+
+constexpr long double kInf = std::numeric_limits<long double>::infinity();
+
+// Values bound by a caller: huge ones whose sum or product overflows,
+// infinities and NaNs, tiny ones whose products underflow.
+const long double kBound[] = {
+    0,         -0.0L,   1,        2.5L,     -7,   0.25L, 1e3000L,
+    -1e-3000L, 1e4932L, -1e4932L, LDBL_MAX, kInf, -kInf, std::numeric_limits<long double>::quiet_NaN()};
+
+std::string Shown(long double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.21Lg", v);
+  return text;
+}
+
+// Compiled with values bound, in a mode.
+void Prepare(E& engine, E::TNativeMode mode, const std::string& expression, const long double (&values)[3]) {
+  engine.FRaiseLevel = 0;
+  engine.SetNativeMode(mode);
+  ASSERT_TRUE(engine.Compile(expression, "x y z")) << expression;
+  std::copy(values, values + 3, engine.BindValues().begin());
+}
+
+// Each run ends as the step run does in the default environment: no signal,
+// whatever traps the caller enabled, and no fault flag left but those the
+// caller had raised (none after a fault that Run throws).
+void ExpectEndsAsTheStepRun(const std::string& expression, const long double (&values)[3]) {
+  E reference;
+  Prepare(reference, E::TNativeMode::Off, expression, values);
+  const RunEnd steps = RunAsCaller(reference, Way::Steps, 0, 0);
+  ASSERT_FALSE(steps.signal);
+  ASSERT_EQ(steps.flags, 0) << expression;
+  const char* modeNames[] = {"fused form", "machine code when it pays", "machine code"};
+  for (E::TNativeMode mode : {E::TNativeMode::Off, E::TNativeMode::WhenItPays, E::TNativeMode::Always}) {
+    E engine;
+    Prepare(engine, mode, expression, values);
+    // When it pays: before the machine code is made, then after (the runs
+    // on the way on values that seldom fault, which the step run would redo).
+    for (int warm = 0; warm < (mode == E::TNativeMode::WhenItPays ? 2 : 1); ++warm) {
+      for (int run = 0; warm == 1 && run < 20000 && !engine.HasNativeCode(); ++run) {
+        engine.SetError(0);
+        std::fill(engine.BindValues().begin(), engine.BindValues().end(), 0.75L);
+        try {
+          engine.Run();
+        } catch (const FloatingPointFault&) {
+        }
+      }
+      std::copy(values, values + 3, engine.BindValues().begin());
+      for (const Caller& caller : kCallers)
+        for (Way way : {Way::Run, Way::Row, Way::Steps}) {
+          const RunEnd end = RunAsCaller(engine, way, caller.traps, caller.raised);
+          const char* wayNames[] = {"Run()", "Run(rows)", "RunSteps()"};
+          SCOPED_TRACE(expression + " in " + modeNames[static_cast<int>(mode)] + ", " + caller.name + ", " +
+                       wayNames[static_cast<int>(way)] + " with x y z = " + Shown(values[0]) + " " + Shown(values[1]) +
+                       " " + Shown(values[2]));
+          ASSERT_FALSE(end.signal) << "SIGFPE";
+          EXPECT_EQ(std::memcmp(&end.value, &steps.value, 10), 0)
+              << Shown(end.value) << " instead of " << Shown(steps.value);
+          EXPECT_EQ(end.code, steps.code);
+          EXPECT_EQ(end.fault, steps.fault);
+          // (the row run does not raise the fault it meets, RunSteps gives back the caller's flags)
+          EXPECT_EQ(end.flags, steps.fault && way == Way::Run ? 0 : caller.raised);
+          if (::testing::Test::HasFailure()) return;
+        }
+    }
+  }
+}
+
+// The fast runs test values for faults, and may hand a run over to the step
+// run; neither those tests nor a run in another order may leave a flag that
+// the step run does not, for the caller's traps would turn it into a signal.
+TEST_F(CallerEnvironment, RunEndsAsTheStepRunUnderTrapsWithoutAFlagOfItsOwn) {
+  struct Row {
+    const char* expression;
+    long double x, y, z;
+  };
+  const Row rows[] = {
+      {"x y <", 1e4932L, 1e4932L, 0},        // the sum of the operands overflows
+      {"x y <", kInf, kInf, 0},              // inf - inf
+      {"x y + 1 <", LDBL_MAX, -LDBL_MAX, 0}, // no fault at all
+      {"x 0 /", kInf, 0, 0},
+      // The product overflows after the division by zero, which ends the
+      // step run; machine code and the fused form would compute it first.
+      {"0 1 / y y * y y * * +", 0, 1e1500L, 0},
+      {"0 y / 2 * 3 * y y * +", 0, 1e3000L, 0},
+      {"x y et", kInf, 0.5L, 0},
+      {"x non", -kInf, 0, 0},
+      {"x sin y +", kInf, 1, 0},
+      {"x 2 ^ y <", 1e3000L, 1, 0},
+      {"z x /", 1, 1, std::numeric_limits<long double>::quiet_NaN()}, // a NaN divisor raises invalid
+      {"x x *", 1e-3000L, 0, 0},                                      // underflows, which a caller may trap
+  };
+  for (const Row& row : rows) {
+    const long double values[3] = {row.x, row.y, row.z};
+    ExpectEndsAsTheStepRun(row.expression, values);
+  }
+}
+
+TEST_F(CallerEnvironment, RandomProgramsEndAsTheStepRunUnderTrapsWithoutAFlagOfTheirOwn) {
+  std::mt19937 random(20261216);
+  for (const auto& [vocabulary, maxLength] :
+       {std::pair{&polonaise::test::kEveryOperator, 24}, std::pair{&polonaise::test::kInlineOperators, 40}})
+    for (int i = 0; i < 300; ++i) {
+      const std::string expression = polonaise::test::RandomProgram(*vocabulary, maxLength, random);
+      long double values[3];
+      for (long double& v : values) v = kBound[random() % std::size(kBound)];
+      ExpectEndsAsTheStepRun(expression, values);
+      if (HasFailure()) return;
+    }
 }
 
 } // namespace

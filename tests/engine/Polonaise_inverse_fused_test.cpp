@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "support/RandomPrograms.h"
+
 using namespace polonaise;
+using namespace polonaise::test;
 using E = TPolonaise_inverse;
 
 namespace {
@@ -105,51 +108,13 @@ TEST(Fused, HandPickedProgramsMatchTheStepRun) {
   for (const auto& row : rows) ExpectSame(row[0], row[1]);
 }
 
-struct Vocabulary {
-  std::vector<const char*> operands, unary, binary, values;
-};
-
-const Vocabulary kEveryOperator{
-    {"x", "y", "z", "0", "2", "0.5", "-3", "1e4000", "1e-4000"},
-    {"\xB1", "abs", "non", "nul", "exp", "ln", "sin", "cos", "tan", "hsin", "htan", "ahsin", "ahcos", "ahtan", "asin",
-     "atan", "!"},
-    {"+", "-", "*", "/", "<", "=", ">", ">=", "=<", "<>", "et", "ou", "exo", "sans", "net", "nou", "nexo", "nsans"},
-    {"0", "-0", "1", "2.5", "-7", "1e3000", "-1e-3000", "0.25"},
-};
-
-// Only operators computed inline, so that programs are put in another order;
-// constants that a double holds exactly and ones it does not.
-const Vocabulary kInlineOperators{
-    {"x", "y", "z", "0", "-0", "2", "0.5", "0.1", "-3", "1e300", "1e-310", "1e4000", "1e-4000", "4503599627370497"},
-    {"\xB1", "abs", "non", "nul"},
-    {"+", "-", "*", "/", "<", "=", ">", ">=", "=<", "<>", "et", "ou", "exo", "sans", "net", "nou", "nexo", "nsans"},
-    {"0", "-0", "1", "2.5", "-7", "1e3000", "-1e-3000", "0.25", "0.1", "3"},
-};
-
 // Random programs with values that include zeros (errors), huge magnitudes
 // (overflow) and signed zeros; deep ones keep several values under the top.
 void ExpectRandomProgramsMatch(const Vocabulary& v, int maxLength, int count, unsigned seed) {
   std::mt19937 random(seed);
-  auto pick = [&](const std::vector<const char*>& from) { return std::string(from[random() % from.size()]); };
   for (int i = 0; i < count; ++i) {
-    std::string expression;
-    int depth = 0;
-    const int length = 1 + static_cast<int>(random() % static_cast<unsigned>(maxLength));
-    for (int t = 0; t < length || depth != 1; ++t) {
-      const unsigned p = random() % 10;
-      if (depth < 2 || (p < 4 && t < length)) {
-        expression += pick(v.operands);
-        ++depth;
-      } else if (p < 6) {
-        expression += pick(v.unary);
-      } else {
-        expression += pick(v.binary);
-        --depth;
-      }
-      expression += ' ';
-    }
-    std::string valuesText;
-    for (int k = 0; k < 3; ++k) valuesText += pick(v.values) + " ";
+    const std::string expression = RandomProgram(v, maxLength, random);
+    const std::string valuesText = RandomValues(v, random);
     ExpectSame(expression, valuesText, static_cast<int>(random() % 3)); // raising at 1 or 2, or never
     if (::testing::Test::HasFailure()) return;
   }

@@ -99,6 +99,55 @@ TEST(Native, MadeWhenItPaysFreedAtTheNextCompile) {
   EXPECT_FALSE(engine.HasNativeCode());
 }
 
+// A mode set while an error is recorded applies at once: Off stops the
+// countdown already started, Always and WhenItPays make the code once the
+// record is cleared.
+TEST(Native, ModeSetWhileAnErrorIsRecordedAppliesAtOnce) {
+  if (!E::CanMakeNativeCode()) GTEST_SKIP() << "built without machine code";
+  const struct {
+    Mode before, set;
+    bool made;
+  } cases[] = {
+      {Mode::WhenItPays, Mode::Off, false},
+      {Mode::Off, Mode::Always, true},
+      {Mode::Off, Mode::WhenItPays, true},
+  };
+  // Ways an error comes to be recorded: by the caller, by a run.
+  const std::function<void(E&)> errors[] = {
+      [](E& e) { e.SetError(24); },
+      [](E& e) {
+        std::string text;
+        e.Evaluate("0 1", text); // 1 / 0
+      },
+  };
+  constexpr int kRuns = 20000; // beyond any countdown of this program
+  std::vector<long double> rows(2 * kRuns, 3.0L), results(kRuns);
+  for (const auto& c : cases)
+    for (std::size_t way = 0; way < std::size(errors); ++way) {
+      const char* modes[] = {"Off", "WhenItPays", "Always"};
+      SCOPED_TRACE(std::string(modes[static_cast<int>(c.set)]) + " set, error " + std::to_string(way));
+      E engine;
+      engine.FRaiseLevel = 0;
+      engine.SetNativeMode(c.before);
+      ASSERT_TRUE(engine.Compile("x y / 2 +", "x y"));
+      engine.BindValues()[0] = engine.BindValues()[1] = 3;
+      for (int i = 0; i < 10; ++i) EXPECT_EQ(engine.Run(), 3.0L); // a countdown starts
+      errors[way](engine);
+      ASSERT_TRUE(engine.FError);
+      engine.SetNativeMode(c.set);
+      engine.SetError(0);
+      engine.BindValues()[0] = engine.BindValues()[1] = 3;
+      EXPECT_EQ(engine.Run(), 3.0L);
+      if (c.set == Mode::Always) {
+        EXPECT_TRUE(engine.HasNativeCode());
+      }
+      for (int i = 0; i < kRuns; ++i) engine.Run();
+      EXPECT_EQ(engine.Run(rows, results), results.size());
+      EXPECT_EQ(results.back(), 3.0L);
+      EXPECT_EQ(engine.HasNativeCode(), c.made);
+    }
+}
+
 // Values bound infinite or NaN by a caller: whatever the step run gives (a
 // result, a fault or an error), Run gives.
 TEST(Native, BoundInfinitiesAndNaNsGiveWhatTheStepRunGives) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cfenv>
 #include <cmath>
 #include <cstring>
@@ -368,6 +370,36 @@ TEST(RunRows, RowsThatDoNotFitTheNamesRunNone) {
   ASSERT_TRUE(engine.Compile("2 3 *", ""));
   EXPECT_EQ(engine.Run({}, results), 2u);
   EXPECT_EQ(results[1], 6.0L);
+}
+
+// The number of values given is reported up to MaxInt, never wrapped to a
+// negative or a small count. The rows are address space only: a read would
+// fault.
+TEST(RunRows, CountsBeyondAnIntAreReportedAsMaxInt) {
+  const struct {
+    std::size_t values;
+    int index;
+  } cases[] = {
+      {(std::size_t{1} << 31) - 2, E::MaxInt - 1},
+      {std::size_t{1} << 31, E::MaxInt},
+      {(std::size_t{1} << 32) + 3, E::MaxInt},
+  };
+  const std::size_t bytes = ((std::size_t{1} << 32) + 3) * sizeof(long double);
+  void* space = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(space, MAP_FAILED);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.values);
+    E engine;
+    engine.FRaiseLevel = 0;
+    ASSERT_TRUE(engine.Compile("x y +", "x y"));
+    long double result = -1;
+    EXPECT_EQ(engine.Run(std::span(static_cast<const long double*>(space), c.values), std::span(&result, 1)), 0u);
+    EXPECT_EQ(engine.ErrorCode(), 5);
+    EXPECT_EQ(engine.ErrorPlace(), E::TErrorPlace::ValueCount);
+    EXPECT_EQ(engine.ErrorIndex(), c.index);
+    EXPECT_EQ(result, -1.0L);
+  }
+  munmap(space, bytes);
 }
 
 } // namespace

@@ -1,0 +1,63 @@
+// Random programs over the variables x y z, for the tests that compare Run
+// with the step run: operands, one- and two-operand operators drawn from a
+// vocabulary, values that include zeros, huge magnitudes and signed zeros.
+#pragma once
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace polonaise::test {
+
+struct Vocabulary {
+  std::vector<const char*> operands, unary, binary, values;
+};
+
+inline const Vocabulary kEveryOperator{
+    {"x", "y", "z", "0", "2", "0.5", "-3", "1e4000", "1e-4000"},
+    {"\xB1", "abs", "non", "nul", "exp", "ln", "sin", "cos", "tan", "hsin", "htan", "ahsin", "ahcos", "ahtan", "asin",
+     "atan", "!"},
+    {"+", "-", "*", "/", "<", "=", ">", ">=", "=<", "<>", "et", "ou", "exo", "sans", "net", "nou", "nexo", "nsans"},
+    {"0", "-0", "1", "2.5", "-7", "1e3000", "-1e-3000", "0.25"},
+};
+
+// Only operators computed inline, so that programs are put in another order;
+// constants that a double holds exactly and ones it does not.
+inline const Vocabulary kInlineOperators{
+    {"x", "y", "z", "0", "-0", "2", "0.5", "0.1", "-3", "1e300", "1e-310", "1e4000", "1e-4000", "4503599627370497"},
+    {"\xB1", "abs", "non", "nul"},
+    {"+", "-", "*", "/", "<", "=", ">", ">=", "=<", "<>", "et", "ou", "exo", "sans", "net", "nou", "nexo", "nsans"},
+    {"0", "-0", "1", "2.5", "-7", "1e3000", "-1e-3000", "0.25", "0.1", "3"},
+};
+
+// A program of 1 to maxLength tokens (more to close it) that compiles; deep
+// ones keep several values under the top.
+inline std::string RandomProgram(const Vocabulary& v, int maxLength, std::mt19937& random) {
+  auto pick = [&](const std::vector<const char*>& from) { return std::string(from[random() % from.size()]); };
+  std::string expression;
+  int depth = 0;
+  const int length = 1 + static_cast<int>(random() % static_cast<unsigned>(maxLength));
+  for (int t = 0; t < length || depth != 1; ++t) {
+    const unsigned p = random() % 10;
+    if (depth < 2 || (p < 4 && t < length)) {
+      expression += pick(v.operands);
+      ++depth;
+    } else if (p < 6) {
+      expression += pick(v.unary);
+    } else {
+      expression += pick(v.binary);
+      --depth;
+    }
+    expression += ' ';
+  }
+  return expression;
+}
+
+// A values text for x y z.
+inline std::string RandomValues(const Vocabulary& v, std::mt19937& random) {
+  std::string text;
+  for (int k = 0; k < 3; ++k) text += std::string(v.values[random() % v.values.size()]) + " ";
+  return text;
+}
+
+} // namespace polonaise::test
