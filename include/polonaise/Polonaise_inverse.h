@@ -75,6 +75,9 @@ public:
   static constexpr int MaxInt = INT_MAX;           ///< The largest int: FRaiseLevel of a new engine.
   static constexpr int KeywordCount = 44;          ///< Rows of the keyword table, indices 0 to 43.
   static constexpr int LastOneOperandKeyword = 20; ///< Keywords 1 to 20 take one operand, 21 to 43 two.
+  /// Words of the extended language (ExtendedWords.h), opcodes KeywordCount and up.
+  static constexpr int ExtendedWordCount = 22;
+  static constexpr int OpcodeCount = KeywordCount + ExtendedWordCount; ///< Keywords and extended words.
 
   /// A new engine: no program, FError true with code 3 ("Dépilage excessif !",
   /// type "Utilisateur"), FRaiseLevel MaxInt (never raises).
@@ -92,8 +95,9 @@ public:
 
   /// Binds ValuesText (blank-separated numbers, one per name) and runs. On
   /// success ResultText gets the result, 15 significant digits; on an error
-  /// (code 5 for the values, 6 to 23 for an operator) it gets "0" and the
-  /// error stays recorded. Throws as Compile does; ResultText is then unwritten.
+  /// (code 5 for the values, 6 to 23 for an operator, 25 to 29 for a word of
+  /// the extended language) it gets "0" and the error stays recorded. Throws as Compile does; ResultText is then
+  /// unwritten.
   void Evaluate(const std::string& ValuesText, std::string& ResultText);
 
   /// Runs the compiled program on the values bound by Evaluate or through
@@ -129,7 +133,7 @@ public:
   /// Whether this build makes machine code at all (CMake option POLONAISE_NATIVE_CODE).
   static bool CanMakeNativeCode() noexcept;
 
-  /// Records error Code (1 to 24; 24 is free for callers) and stops a run in
+  /// Records error Code (1 to 29; 24 is free for callers) and stops a run in
   /// progress; SetError(0) clears the record, for the next row after a run
   /// error. Throws Erreur_Polonaise_inverse when 0 < FRaiseLevel <= the type.
   void SetError(int Code);
@@ -173,13 +177,29 @@ public:
   int Top() const noexcept { return FTop; }               ///< Index of the top of the stack (-1: empty).
   int PC() const noexcept { return FPC; }                 ///< The current step; MaxInt after SetError.
   int OperandPos() const noexcept { return FOperandPos; } ///< The last operand reference read.
-  int ErrorCode() const noexcept { return FErrorCode; }   ///< The recorded code, 0 to 24.
+  int ErrorCode() const noexcept { return FErrorCode; }   ///< The recorded code, 0 to 29.
   int ErrorType() const noexcept { return FErrorType; }   ///< The recorded type, 0 to 6.
+
+  /// The language that Compile reads.
+  enum class TLanguage {
+    Standard, ///< The keywords of the table below, and nothing else (the default).
+    Extended  ///< Those and the words of ExtendedWords(): constants, more functions, stack words.
+  };
+  /// Takes effect at the next Compile. In the extended language a token that
+  /// is no keyword of the table below may be an extended word, unless it is
+  /// one of the names: a variable called e, min or max keeps its meaning. An
+  /// expression that compiles in the standard language compiles to the same
+  /// program in the extended one.
+  void SetLanguage(TLanguage Language) noexcept { FLanguage = Language; }
+  TLanguage Language() const noexcept { return FLanguage; } ///< The language set.
 
   /// The keyword table, Latin-1: 44 lines separated by CR; a keyword's index is its line.
   static const char* KeywordText() noexcept;
   /// Index of the keyword equal to Token ignoring case, or -1.
   static int KeywordIndex(std::string_view Token) noexcept;
+  /// The same in a language: with Extended, an extended word gives its opcode
+  /// (KeywordCount and up; the constants pi and e too).
+  static int KeywordIndex(std::string_view Token, TLanguage Language) noexcept;
 
 private:
   friend struct test::EngineInternals; // the engine's own tests read the handler table
@@ -233,7 +253,28 @@ private:
   // powers and roots
   void Op_pow();
   void Op_root();
-  static const std::array<THandler, KeywordCount> kHandlerTable; // row k's handler
+  // the extended language: functions, then stack words
+  void Op_sqrt();
+  void Op_log10();
+  void Op_log2();
+  void Op_floor();
+  void Op_ceil();
+  void Op_trunc();
+  void Op_round();
+  void Op_frac();
+  void Op_sign();
+  void Op_recip();
+  void Op_square();
+  void Op_mod();
+  void Op_min();
+  void Op_max();
+  void Op_atan2();
+  void Op_hypot();
+  void Op_dup();
+  void Op_swap();
+  void Op_drop();
+  void Op_choice();
+  static const std::array<THandler, OpcodeCount> kHandlerTable; // opcode k's handler
 
   struct StepInterrupted {}; // ends a replayed step at its SetError
 
@@ -322,7 +363,7 @@ private:
   int FTop = 0;
   int FPC = 0;
   int FOperandPos = 0;
-  std::array<THandler, KeywordCount> FHandlers = kHandlerTable;
+  std::array<THandler, OpcodeCount> FHandlers = kHandlerTable;
   int FErrorCode = 3; // a new engine reports code 3 as a user error
   int FErrorType = 1;
   bool FRunnable = false;  // a Compile ended with a whole program (whatever FError says)
@@ -338,6 +379,7 @@ private:
   bool FFusedCalls = false;       // some operator calls its handler
   T_Vecteur1_extended FScratch;   // the values under the top when no handler is called
   TNativeMode FNativeMode;
+  TLanguage FLanguage = TLanguage::Standard;
   std::unique_ptr<TNativeCode> FNative; // null: Run executes the fused form
   int FNativeCountdown = 0;             // fused runs left before the machine code is made; 0: never
 };

@@ -5,7 +5,10 @@
 #include <polonaise/Polonaise_inverse.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+#include "engine/ExtendedWords.h"
 
 namespace polonaise::fused {
 
@@ -45,6 +48,30 @@ enum Op : std::uint16_t {
   Abs,
   Non,
   POLONAISE_BINARY_OPS(POLONAISE_FORMS)
+  // The extended language: functions of t, then the forms of the words that
+  // take the value under t from u or, with Memory, from memory (Spill: u
+  // goes to memory first).
+  Sqrt,
+  Floor,
+  Ceil,
+  Trunc,
+  Round,
+  Frac,
+  Sign,
+  Recip,
+  Square,
+  Min,
+  MinMemory,
+  Max,
+  MaxMemory,
+  Drop,
+  DropMemory,
+  Swap,
+  SwapMemory,
+  Dup,
+  DupSpill,
+  Select, // c = t, a = u, x from memory
+  SelectMemory,
   // ops above, keyword markers below
   Skip = 0xFFFE,    // "nul": no instruction at all
   Unfused = 0xFFFF, // no fused form: a call of the handler
@@ -65,11 +92,14 @@ static_assert(AddPairSpillNarrow + 1 == Sub && PushSpillNarrow == PushSpill + fo
 // The fused instruction of each keyword: a one-operand instruction, the first
 // form of a two-operand one, Skip or Unfused.
 struct Table {
-  std::uint16_t op[TPolonaise_inverse::KeywordCount];
-  bool binary[TPolonaise_inverse::KeywordCount];
+  std::uint16_t op[TPolonaise_inverse::OpcodeCount];
+  bool binary[TPolonaise_inverse::OpcodeCount];
+  // A call whose handler takes the value under the top too, which it could
+  // make vanish: that value is tested before the call, as the top is.
+  bool under[TPolonaise_inverse::OpcodeCount];
 
-  constexpr Table() : op(), binary() {
-    for (int k = 0; k < TPolonaise_inverse::KeywordCount; ++k) op[k] = Unfused;
+  constexpr Table() : op(), binary(), under() {
+    for (int k = 0; k < TPolonaise_inverse::OpcodeCount; ++k) op[k] = Unfused;
     op[2] = Skip;
     op[3] = Non;
     op[4] = PlusMinus;
@@ -81,6 +111,15 @@ struct Table {
       op[21 + i] = twoOperands[i];
       binary[21 + i] = true;
     }
+    // The extended language; log, log2, mod, atan2 and hypot call their
+    // handlers.
+    using namespace extended;
+    const std::pair<Word, Op> inline_[] = {{kSqrt, Sqrt},     {kFloor, Floor}, {kCeil, Ceil},    {kTrunc, Trunc},
+                                           {kRound, Round},   {kFrac, Frac},   {kSign, Sign},    {kRecip, Recip},
+                                           {kSquare, Square}, {kMin, Min},     {kMax, Max},      {kDrop, Drop},
+                                           {kSwap, Swap},     {kDup, Dup},     {kChoice, Select}};
+    for (const auto& [word, instruction] : inline_) op[Opcode(word)] = instruction;
+    for (Word w : {kMod, kAtan2, kHypot}) under[Opcode(w)] = true;
   }
 };
 inline constexpr Table kTable;

@@ -71,6 +71,45 @@ inline long double Nou(long double a, long double x) noexcept { return ClampHigh
 inline long double Nexo(long double a, long double x) noexcept { return ClampHighLow(NexoValue(a, x)); }
 inline long double Nsans(long double a, long double x) noexcept { return ClampHighLow(NsansValue(a, x)); }
 
+// The functions of the extended language. Rounding to a whole number is
+// exact, and a zero result keeps the sign of x, as IEEE 754 rounds.
+inline long double Sqrt(long double x) noexcept { return std::sqrt(x); } // x < 0 tested first
+inline long double Floor(long double x) noexcept { return std::floor(x); }
+inline long double Ceil(long double x) noexcept { return std::ceil(x); }
+inline long double Trunc(long double x) noexcept { return std::trunc(x); }
+inline long double Round(long double x) noexcept { return std::round(x); } // a half away from zero
+// x - trunc(x) is exact; for a whole x it is zero with the sign of x.
+inline long double Frac(long double x) noexcept { return std::copysign(x - std::trunc(x), x); }
+// -1, 1, or x itself when it is a zero (0 or -0).
+inline long double Sign(long double x) noexcept {
+  return __builtin_isgreater(x, 0.0L) ? 1.0L : __builtin_isless(x, 0.0L) ? -1.0L : x;
+}
+inline long double Recip(long double x) noexcept { return 1.0L / x; } // x tested for zero first
+inline long double Square(long double x) noexcept { return x * x; }
+// fmod: a - n x for the whole n nearest a / x towards zero, exact, with the
+// sign of a (x tested for zero first).
+inline long double Mod(long double a, long double x) noexcept { return std::fmod(a, x); }
+// The comparisons of these are quiet: the handlers raise the invalid
+// operation for a NaN themselves, as a comparison operator does.
+// The lesser, -0 before 0; for operands that compare equal otherwise, x.
+inline long double Min(long double a, long double x) noexcept {
+  if (__builtin_isless(a, x)) return a;
+  if (__builtin_isless(x, a)) return x;
+  return std::signbit(a) ? a : x;
+}
+// The greater, 0 before -0; for operands that compare equal otherwise, x.
+inline long double Max(long double a, long double x) noexcept {
+  if (__builtin_isgreater(a, x)) return a;
+  if (__builtin_isgreater(x, a)) return x;
+  return std::signbit(a) ? x : a;
+}
+inline long double Atan2(long double a, long double x) noexcept { return std::atan2(a, x); } // the angle of (x, a)
+inline long double Hypot(long double a, long double x) noexcept { return std::hypot(a, x); }
+// The choice of "x a c si": a when the condition c is at least 1/2.
+inline long double Choice(long double c, long double a, long double x) noexcept {
+  return __builtin_isgreaterequal(c, 0.5L) ? a : x;
+}
+
 // The functions of one operand that test nothing but their operand's range:
 // outside it the handler records Code, inside it the value is Function's.
 // The machine code tests the range and calls Function itself.
@@ -101,5 +140,7 @@ struct Ranged {
 
 // exp, ln, sin, cos, tan, asin, acos and atan by keyword; null for the others.
 const Ranged* RangedOf(int keyword) noexcept;
+// log and log2 of the extended language by opcode; null for the others.
+const Ranged* ExtendedRangedOf(int opcode) noexcept;
 
 } // namespace polonaise::op

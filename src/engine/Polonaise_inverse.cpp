@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "engine/ExtendedWords.h"
 #include "engine/FoldedIndex.h"
 #include "engine/NativeCode.h"
 #include "numeric/FpuFlags.h"
@@ -60,7 +61,7 @@ constexpr char kKeywordText[] = "p&5:%{\r"
                                 "^\r"
                                 "/^";
 
-constexpr int kCodeCount = 25;
+constexpr int kCodeCount = 30;
 
 const char* const kErrorMessages[kCodeCount] = {
     "",
@@ -89,9 +90,16 @@ const char* const kErrorMessages[kCodeCount] = {
     "^/ : x < 0, a = 0 !",
     "^/ : [1/x] non naturelle-impaire, a < 0 !",
     "Utilisateur !",
+    // the words of the extended language
+    "Racine : x < 0 !",
+    "Log : x <= 0 !",
+    "Log2 : x <= 0 !",
+    "Inv : x = 0 !",
+    "Mod : x = 0 !",
 };
 
-constexpr int kTypeOfCode[kCodeCount] = {0, 6, 6, 6, 6, 5, 4, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
+constexpr int kTypeOfCode[kCodeCount] = {0, 6, 6, 6, 6, 5, 4, 4, 4, 4, 3, 3, 3, 2, 2,
+                                         2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2};
 
 constexpr int kTypeCount = 7;
 const char* const kErrorTypes[kTypeCount] = {"",
@@ -104,7 +112,8 @@ const char* const kErrorTypes[kTypeCount] = {"",
                                              "Convertion",
                                              "Compilation"};
 
-// The keyword list and its index, built once from the keyword text.
+// The keyword list and its index, built once from the keyword text; the
+// words of the extended language follow, each with its opcode.
 struct KeywordIndexTable {
   TStringList lines;
   std::unique_ptr<FoldedIndex> index;
@@ -112,10 +121,15 @@ struct KeywordIndexTable {
 
   KeywordIndexTable() {
     lines.SetText(kKeywordText);
-    index = std::make_unique<FoldedIndex>(static_cast<std::size_t>(lines.Count()));
+    index = std::make_unique<FoldedIndex>(static_cast<std::size_t>(E::OpcodeCount));
     for (int k = 0; k < lines.Count(); ++k) {
       index->FindOrInsert(lines[k], k);
       longest = std::max(longest, lines[k].size());
+    }
+    for (int i = 0; i < E::ExtendedWordCount; ++i) {
+      const std::string_view word = extended::kWords[i].Word;
+      index->FindOrInsert(word, E::KeywordCount + i);
+      longest = std::max(longest, word.size());
     }
   }
 };
@@ -127,14 +141,21 @@ const KeywordIndexTable& Keywords() {
 
 } // namespace
 
-// The handler of each keyword row; indices 1 to 20 take one operand, 21 to 43 two.
-const std::array<E::THandler, E::KeywordCount> E::kHandlerTable = {
-    &E::Op_push, &E::Op_stop, &E::Op_nul,   &E::Op_non,   &E::Op_plusminus, &E::Op_exp, &E::Op_ln,  &E::Op_hsin,
-    &E::Op_hcos, &E::Op_htan, &E::Op_ahsin, &E::Op_ahcos, &E::Op_ahtan,     &E::Op_sin, &E::Op_cos, &E::Op_tan,
-    &E::Op_asin, &E::Op_acos, &E::Op_atan,  &E::Op_fact,  &E::Op_abs,       &E::Op_et,  &E::Op_ou,  &E::Op_exo,
-    &E::Op_sans, &E::Op_net,  &E::Op_nou,   &E::Op_nexo,  &E::Op_nsans,     &E::Op_lt,  &E::Op_eq,  &E::Op_gt,
-    &E::Op_ge,   &E::Op_ge,   &E::Op_le,    &E::Op_le,    &E::Op_ne,        &E::Op_ne,  &E::Op_add, &E::Op_sub,
-    &E::Op_mul,  &E::Op_div,  &E::Op_pow,   &E::Op_root};
+// The handler of each keyword row; indices 1 to 20 take one operand, 21 to 43
+// two. The words of the extended language follow in the order of their table
+// (the constants pi and e are pushes: their rows are never compiled).
+const std::array<E::THandler, E::OpcodeCount> E::kHandlerTable = {
+    &E::Op_push, &E::Op_stop, &E::Op_nul, &E::Op_non, &E::Op_plusminus, &E::Op_exp, &E::Op_ln, &E::Op_hsin, &E::Op_hcos,
+    &E::Op_htan, &E::Op_ahsin, &E::Op_ahcos, &E::Op_ahtan, &E::Op_sin, &E::Op_cos, &E::Op_tan, &E::Op_asin, &E::Op_acos,
+    &E::Op_atan, &E::Op_fact, &E::Op_abs, &E::Op_et, &E::Op_ou, &E::Op_exo, &E::Op_sans, &E::Op_net, &E::Op_nou,
+    &E::Op_nexo, &E::Op_nsans, &E::Op_lt, &E::Op_eq, &E::Op_gt, &E::Op_ge, &E::Op_ge, &E::Op_le, &E::Op_le, &E::Op_ne,
+    &E::Op_ne, &E::Op_add, &E::Op_sub, &E::Op_mul, &E::Op_div, &E::Op_pow, &E::Op_root,
+    // pi, e, racine, log, log2, ent, plafond, tronc, arrondi, frac, signe, inv, carre
+    &E::Op_stop, &E::Op_stop, &E::Op_sqrt, &E::Op_log10, &E::Op_log2, &E::Op_floor, &E::Op_ceil, &E::Op_trunc,
+    &E::Op_round, &E::Op_frac, &E::Op_sign, &E::Op_recip, &E::Op_square,
+    // mod, min, max, atan2, hypot, dup, swap, drop, si
+    &E::Op_mod, &E::Op_min, &E::Op_max, &E::Op_atan2, &E::Op_hypot, &E::Op_dup, &E::Op_swap, &E::Op_drop,
+    &E::Op_choice};
 
 // Every field starts as declared: before any compilation the engine reports
 // "Dépilage excessif !" as a user error, and evaluation does nothing.
@@ -144,12 +165,19 @@ TPolonaise_inverse::~TPolonaise_inverse() = default;
 
 const char* TPolonaise_inverse::KeywordText() noexcept { return kKeywordText; }
 
-int TPolonaise_inverse::KeywordIndex(std::string_view Token) noexcept {
-  // No keyword starts with a digit or a point: numbers skip the lookup.
+int TPolonaise_inverse::KeywordIndex(std::string_view Token, TLanguage Language) noexcept {
+  // No keyword or word starts with a digit or a point: numbers skip the lookup.
   if (Token.empty() || (Token[0] >= '0' && Token[0] <= '9') || Token[0] == '.') return -1;
   const KeywordIndexTable& k = Keywords();
-  return Token.size() > k.longest ? -1 : k.index->Find(Token);
+  const int index = Token.size() > k.longest ? -1 : k.index->Find(Token);
+  return index >= KeywordCount && Language != TLanguage::Extended ? -1 : index;
 }
+
+int TPolonaise_inverse::KeywordIndex(std::string_view Token) noexcept {
+  return KeywordIndex(Token, TLanguage::Standard);
+}
+
+std::span<const TExtendedWord> ExtendedWords() noexcept { return extended::kWords; }
 
 void TPolonaise_inverse::SetError(int Code) {
   if (FRunning) {

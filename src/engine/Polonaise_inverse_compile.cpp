@@ -8,6 +8,7 @@
 #include <polonaise/NumberText.h>
 #include <polonaise/StringListUtil.h>
 
+#include "engine/ExtendedWords.h"
 #include "engine/FoldedIndex.h"
 #include "engine/NativeCode.h"
 #include "numeric/FpuEnvironment.h"
@@ -138,13 +139,22 @@ bool TPolonaise_inverse::Translate(const std::string& Expression, const std::str
     std::string_view token;
     std::uint32_t hash;
     while (reader.Next(token, hash)) {
-      const int k = KeywordIndex(token);
-      if (k >= 1) {
+      int k = KeywordIndex(token, FLanguage);
+      // A word of the extended language gives way to a name.
+      if (k >= KeywordCount && names.Find(token, hash) >= 0) k = -1;
+      const extended::TWordArity* word = k >= KeywordCount ? &extended::kArity[k - KeywordCount] : nullptr;
+      if (k >= 1 && !(word && word->constant)) {
         if (FOperandPos == 0) {
           SetErrorAt(2, TErrorPlace::Token, FPC);
           break;
         }
-        if (k > LastOneOperandKeyword) --FTop;
+        if (!word) {
+          if (k > LastOneOperandKeyword) --FTop;
+        } else {
+          // The stack never empties: what a word takes beyond the top must be there.
+          FTop = FTop >= word->takes ? FTop + word->leaves - word->takes : 0;
+          if (FTop > greatestDepth) greatestDepth = FTop;
+        }
         if (FTop == 0) {
           SetErrorAt(3, TErrorPlace::Token, FPC);
           break;
@@ -154,7 +164,7 @@ bool TPolonaise_inverse::Translate(const std::string& Expression, const std::str
       }
       if (++FTop > greatestDepth) greatestDepth = FTop;
       FOpcodes[FPC++] = 0;
-      if (const int v = names.Find(token, hash); v >= 0) {
+      if (const int v = word ? -1 : names.Find(token, hash); v >= 0) {
         FOperandRefs.push_back(v);
         ++FOperandPos;
         continue;
@@ -163,8 +173,8 @@ bool TPolonaise_inverse::Translate(const std::string& Expression, const std::str
       int j = constants.FindOrInsert(token, hash, constantCount);
       if (j < 0) {
         j = constantCount;
-        long double value;
-        const bool ok = TextToExtended(token, value) == 0;
+        long double value = word ? word->value : 0.0L;
+        const bool ok = word || TextToExtended(token, value) == 0;
         FConstants.push_back(value);
         if (!ok) {
           SetErrorAt(1, TErrorPlace::Token, FPC - 1);

@@ -28,6 +28,8 @@
 // not kept in step.
 #include <polonaise/Polonaise_inverse.h>
 
+#include <utility>
+
 #include "engine/FusedForm.h"
 #include "engine/Operators.h"
 #include "numeric/FpuFlags.h"
@@ -117,6 +119,10 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
       FTop = static_cast<int>(below - bottom);
       FPC = ip->at.step;
       FOperandPos = ip->at.pos;
+      if (kTable.under[ip->keyword] && !op::Finite(below[-1])) {
+        Done = false;
+        return 0.0L;
+      }
       (this->*FHandlers[ip->keyword])();
       if (FAbandoned ||
           (FlagsAfter(ip->keyword) && fpu::Pending())) { // an error, or a flag raised by the handler or before it
@@ -141,8 +147,91 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
       }
       t = op::ClampLowHigh(t);
       break;
-      // Each form reads L and F, gives up where a fault could vanish or on a
-      // division by zero (error 18, recorded by the step run), and computes.
+      // The extended language. A value that a word could make vanish (a
+      // comparison, a divisor, a value dropped) is tested first; a square
+      // root of a negative number or an inverse of zero is left to the step
+      // run, which records the error.
+    case Sqrt:
+      if (__builtin_isless(t, 0.0L)) {
+        Done = false;
+        return 0.0L;
+      }
+      t = op::Sqrt(t);
+      break;
+    case Floor:
+      t = op::Floor(t);
+      break;
+    case Ceil:
+      t = op::Ceil(t);
+      break;
+    case Trunc:
+      t = op::Trunc(t);
+      break;
+    case Round:
+      t = op::Round(t);
+      break;
+    case Frac:
+      t = op::Frac(t);
+      break;
+    case Sign:
+      if (!op::Finite(t)) {
+        Done = false;
+        return 0.0L;
+      }
+      t = op::Sign(t);
+      break;
+    case Recip:
+      if (!op::NonzeroFinite(t)) {
+        Done = false;
+        return 0.0L;
+      }
+      t = op::Recip(t);
+      break;
+    case Square:
+      t = op::Square(t);
+      break;
+    case Dup:
+      u = t;
+      break;
+    case DupSpill:
+      *below++ = u;
+      u = t;
+      break;
+    case Swap:
+      std::swap(t, u);
+      break;
+    case SwapMemory:
+      std::swap(t, below[-1]);
+      break;
+#define POLONAISE_UNDER(Case, F, Compute)                                                                              \
+  case Case: {                                                                                                         \
+    const long double f = F;                                                                                           \
+    if (!op::Finite(t) || !op::Finite(f)) {                                                                            \
+      Done = false;                                                                                                    \
+      return 0.0L;                                                                                                     \
+    }                                                                                                                  \
+    t = Compute;                                                                                                       \
+    break;                                                                                                             \
+  }
+      POLONAISE_UNDER(Min, u, op::Min(t, f))
+      POLONAISE_UNDER(MinMemory, *--below, op::Min(t, f))
+      POLONAISE_UNDER(Max, u, op::Max(t, f))
+      POLONAISE_UNDER(MaxMemory, *--below, op::Max(t, f))
+      POLONAISE_UNDER(Drop, u, f)
+      POLONAISE_UNDER(DropMemory, *--below, f)
+#undef POLONAISE_UNDER
+    case Select:
+    case SelectMemory: {
+      const long double a = ip->op == Select ? u : *--below, x = *--below;
+      if (!op::Finite(t) || !op::Finite(a) || !op::Finite(x)) {
+        Done = false;
+        return 0.0L;
+      }
+      t = op::Choice(t, a, x);
+      break;
+    }
+    // Each form reads L and F, gives up where a fault could vanish or on a
+    // division by zero (error 18, recorded by the step run), and computes.
 #define POLONAISE_FORM(Name, Case, Before, L, F)                                                                       \
   case Case: {                                                                                                         \
     Before;                                                                                                            \

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/ExtendedWords.h"
 #include "engine/FusedForm.h"
 
 namespace polonaise {
@@ -94,6 +95,9 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<i
     stack.clear();
     for (int s = 0, pos = 0; s < n; ++s) {
       const int k = opcodes[static_cast<std::size_t>(s)];
+      // The words of the extended language keep the written order: the stack
+      // words make the program no tree, and several of them can stop it.
+      if (extended::IsExtended(k)) return false;
       if (k == 0) {
         if (link) link[s] = pos;
         stack.push_back({s, -1, pos++, false});
@@ -276,10 +280,36 @@ void TPolonaise_inverse::BuildFusedProgram() {
       TFusedStep call{Call, static_cast<unsigned char>(k), full, {}, {}};
       call.at = {static_cast<int>(i), items.operandPos()};
       FFused.push_back(call);
-      if (k > LastOneOperandKeyword) --depth;
+      if (extended::IsExtended(k))
+        depth += extended::Of(k).Results - extended::Of(k).Operands;
+      else if (k > LastOneOperandKeyword)
+        --depth;
       inMemory = depth - 1;
       full = false;
       continue;
+    }
+    if (f >= Sqrt) { // the extended language, computed inline
+      switch (f) {
+      case Dup: // a push of t
+        FFused.push_back(instruction(full ? DupSpill : Dup));
+        onPush();
+        continue;
+      case Swap:
+        FFused.push_back(instruction(full ? Swap : SwapMemory));
+        continue;
+      case Min:
+      case Max:
+      case Drop:
+      case Select: // two values or three, one left
+        FFused.push_back(instruction(f + (full ? 0 : 1)));
+        inMemory -= (f == Select ? 2 : 1) - (full ? 1 : 0);
+        depth -= f == Select ? 2 : 1;
+        full = false;
+        continue;
+      default: // a function of t
+        FFused.push_back(instruction(f));
+        continue;
+      }
     }
     if (!kTable.binary[k]) {
       FFused.push_back(instruction(f));

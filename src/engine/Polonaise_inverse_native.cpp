@@ -38,6 +38,7 @@
 #include <asmjit/x86.h>
 #endif
 
+#include "engine/ExtendedWords.h"
 #include "engine/FusedForm.h"
 #include "engine/NativeCode.h"
 #include "engine/Operators.h"
@@ -168,6 +169,8 @@ public:
     }
     if (k == kNul) return;
     const int top = static_cast<int>(FStack.size()) - 1;
+    if (extended::IsExtended(k))
+      return Extended(static_cast<extended::Word>(k - TPolonaise_inverse::KeywordCount), top);
     if (const op::Ranged* f = op::RangedOf(k)) return CallRanged(*f);
     if (kTable.op[k] == fused::Unfused) return Call(k, step, pos);
     if (!kTable.binary[k]) return OneOperand(k, top);
@@ -213,6 +216,15 @@ public:
       a.jp(FFail[z.depth]);  // a NaN
       a.jmp(z.back);
     }
+    // Operands of min or max that compare equal: the one whose sign says.
+    for (const Equal& q : FEquals) {
+      a.bind(q.test);
+      a.fxam(); // C1: the sign of st0
+      a.fnstsw(x86::ax);
+      a.test(x86::ah, 2); // ZF: st0 is positive
+      q.max ? a.fcmovne(x86::st(1)) : a.fcmove(x86::st(1));
+      a.jmp(q.back);
+    }
     a.align(AlignMode::kData, 8);
     a.bind(FHalf);
     a.embedDouble(0.5);
@@ -241,6 +253,12 @@ private:
     int i, depth;
   };
   std::vector<Zero> FZeros;
+  // Out of line too: min or max of st0 and st1 when they compare equal.
+  struct Equal {
+    Label test, back;
+    bool max;
+  };
+  std::vector<Equal> FEquals;
   std::vector<int> FPinned; // value indices
   int FMaxProgramRegisters = kRegisters - kTemporaries;
 
@@ -707,6 +725,227 @@ private:
     if (k > TPolonaise_inverse::LastOneOperandKeyword) FStack.pop_back();
     // The result stays in FStack until an operator needs it.
     FStack.back() = {Entry::Memory, {}, false};
+  }
+
+  // --- the extended language
+
+  void Extended(extended::Word w, int top) {
+    using namespace extended;
+    switch (w) {
+    case kLog10:
+    case kLog2:
+      return CallRanged(*op::ExtendedRangedOf(Opcode(w)));
+    case kMod:
+    case kAtan2:
+    case kHypot:
+      return CallTwo(w);
+    case kMin:
+    case kMax:
+      return MinMax(w == kMax);
+    case kDup:
+      return Duplicate(top);
+    case kSwap:
+      return SwapTop(top);
+    case kDrop:
+      return Drop(top);
+    case kChoice:
+      return Choose(top);
+    default:
+      return Function(w, top);
+    }
+  }
+
+  // The x87 rounding mode set to Mode (bits 10-11 of the control word: 1
+  // down, 2 up, 3 towards zero) for the instructions until RestoreRounding;
+  // the engine's control word waits below the stack pointer meanwhile.
+  void SetRounding(int mode) {
+    a.fnstcw(x86::word_ptr(x86::rsp, -8));
+    a.movzx(x86::eax, x86::word_ptr(x86::rsp, -8));
+    a.and_(x86::eax, ~0x0C00);
+    a.or_(x86::eax, mode << 10);
+    a.mov(x86::word_ptr(x86::rsp, -6), x86::ax);
+    a.fldcw(x86::word_ptr(x86::rsp, -6));
+  }
+  void RestoreRounding() { a.fldcw(x86::word_ptr(x86::rsp, -8)); }
+
+  // A function of the top, in place. Rounding to a whole number is frndint
+  // in the rounding mode that says which way; every step is exact, and a
+  // zero keeps the sign that IEEE 754 gives it, as the C library's does.
+  void Function(extended::Word w, int top) {
+    using namespace extended;
+    using x86::st;
+    Materialize(top);
+    ToTop(top);
+    FStack[static_cast<std::size_t>(top)].stored = false;
+    constexpr int kDown = 1, kUp = 2, kTowardsZero = 3;
+    switch (w) {
+    case kSqrt:
+      a.fldz();
+      a.fucomip(st(1)); // 0 > x: neither CF nor ZF (a NaN sets both and goes on)
+      a.ja(Fail());
+      a.fsqrt();
+      break;
+    case kFloor:
+    case kCeil:
+    case kTrunc:
+      SetRounding(w == kFloor ? kDown : w == kCeil ? kUp : kTowardsZero);
+      a.frndint();
+      RestoreRounding();
+      break;
+    case kRound: // t = trunc x, c = trunc 2(x - t), then t + c, or t when c is a zero
+      SetRounding(kTowardsZero);
+      a.fld(st(0));         // x, x
+      a.frndint();          // t, x
+      a.fsub(st(1), st(0)); // t, d = x - t
+      a.fxch(st(1));        // d, t
+      a.fadd(st(0), st(0)); // 2d, t
+      a.frndint();          // c, t
+      RestoreRounding();
+      a.fldz();
+      a.fucomip(st(1));     // c = 0: ZF
+      a.fadd(st(0), st(1)); // t + c, t
+      a.fcmove(st(1));      // t when c is a zero
+      a.fstp(st(1));
+      break;
+    case kFrac: // d = x - trunc x, or x 0 (a zero with the sign of x) when d is a zero
+      SetRounding(kTowardsZero);
+      a.fld(st(0)); // x, x
+      a.frndint();  // t, x
+      RestoreRounding();
+      a.fsubr(st(0), st(1)); // d = x - t, x
+      a.fldz();              // 0, d, x
+      a.fucomi(st(1));       // d = 0: ZF
+      a.fmulp(st(2));        // d, x 0
+      a.fcmove(st(1));
+      a.fstp(st(1));
+      break;
+    case kSign: // 1, -1, or x itself for a zero
+      CheckFinite(0);
+      a.fldz();
+      a.fucomip(st(1)); // 0 < x: CF, 0 = x: ZF
+      a.fld1();
+      a.fchs();         // -1, x
+      a.fld1();         // 1, -1, x
+      a.fcmovnb(st(1)); // -1 unless 0 < x
+      a.fstp(st(1));
+      a.fcmove(st(1)); // x when it is a zero
+      a.fstp(st(1));
+      break;
+    case kRecip:
+      CheckDivisor(0);
+      a.fld1();
+      a.fdivrp(st(1)); // st1 = 1 / st1
+      break;
+    default: // carre
+      a.fmul(st(0), st(0));
+      break;
+    }
+  }
+
+  // min or max of L (the top) and F: the one the comparison picks, or when
+  // they compare equal (0 and -0 among them) the one the sign picks, out of
+  // line.
+  void MinMax(bool max) {
+    const int l = static_cast<int>(FStack.size()) - 1, f = l - 1;
+    Materialize(f);
+    Materialize(l);
+    Arrange(l, f);
+    CheckPair(0, 1);
+    Equal q{a.newLabel(), a.newLabel(), max};
+    a.fucomi(x86::st(1)); // L < F: CF, L = F: ZF
+    a.je(q.test);
+    max ? a.fcmovb(x86::st(1)) : a.fcmovnb(x86::st(1));
+    a.bind(q.back);
+    FEquals.push_back(q);
+    a.fstp(x86::st(1));
+    ResultOnTop(l, f);
+    FStack.pop_back();
+  }
+
+  // mod, atan2 or hypot: both operands tested, then the C library's function
+  // called with L and F in memory, as CallRanged calls one.
+  void CallTwo(extended::Word w) {
+    using Function = long double (*)(long double, long double) noexcept;
+    const Function function =
+        w == extended::kMod     ? Function{[](long double l, long double f) noexcept { return op::Mod(l, f); }}
+        : w == extended::kAtan2 ? Function{[](long double l, long double f) noexcept { return op::Atan2(l, f); }}
+                                : Function{[](long double l, long double f) noexcept { return op::Hypot(l, f); }};
+    const int l = static_cast<int>(FStack.size()) - 1, f = l - 1;
+    Materialize(f);
+    Materialize(l);
+    Arrange(l, f);
+    CheckFinite(0);
+    w == extended::kMod ? CheckDivisor(1) : CheckFinite(1);
+    a.sub(x86::rsp, 32);
+    a.fstp(x86::tword_ptr(x86::rsp));
+    Popped();
+    a.fstp(x86::tword_ptr(x86::rsp, 16));
+    Popped();
+    EmptyRegisters();
+    a.mov(x86::rax, imm(reinterpret_cast<std::uint64_t>(function)));
+    a.call(x86::rax);
+    a.add(x86::rsp, 32);
+    FStack.pop_back();
+    Pushed(f);
+    FStack[static_cast<std::size_t>(f)] = {Entry::Register, {}, false};
+  }
+
+  // dup: a pending push is pushed again; a value gets a register of its own.
+  void Duplicate(int top) {
+    const Entry e = FStack[static_cast<std::size_t>(top)];
+    if (e.kind == Entry::Pending) {
+      FStack.push_back(e);
+      if (FCalls) FLive.push_back(top + 1);
+      return;
+    }
+    Materialize(top);
+    while (FProgramRegisters >= FMaxProgramRegisters) SpillDeepest(); // (never the top)
+    a.fld(x86::st(static_cast<uint32_t>(IndexOf(top))));
+    FStack.push_back({Entry::Register, {}, false});
+    Pushed(top + 1);
+  }
+
+  // swap: no instruction, the two positions change places in the model. A
+  // value in memory is brought into a register first: its slot belongs to
+  // its position.
+  void SwapTop(int top) {
+    for (int p : {top - 1, top})
+      if (FStack[static_cast<std::size_t>(p)].kind == Entry::Memory) Materialize(p);
+    std::swap(FStack[static_cast<std::size_t>(top - 1)], FStack[static_cast<std::size_t>(top)]);
+    for (int p : {top - 1, top}) FStack[static_cast<std::size_t>(p)].stored = false;
+    for (int i = 0; i < FDepth; ++i)
+      if (FSt[i] == top || FSt[i] == top - 1) FSt[i] = 2 * top - 1 - FSt[i];
+    if (FCalls) FLive.insert(FLive.end(), {top - 1, top}); // a pending push may have moved
+  }
+
+  // drop: a computed value dropped is tested first, as it could hide a fault.
+  void Drop(int top) {
+    if (FStack[static_cast<std::size_t>(top)].kind != Entry::Pending) {
+      Materialize(top);
+      ToTop(top);
+      CheckFinite(0);
+      a.fstp(x86::st(0));
+      Popped();
+    }
+    FStack.pop_back();
+  }
+
+  // "x a c si": a when c >= 1/2, else x; all three tested first.
+  void Choose(int top) {
+    const int c = top, l = top - 1, f = top - 2;
+    for (int p : {f, l, c}) Materialize(p);
+    for (int p : {c, l, f}) CheckFinite(IndexOf(p));
+    ToTop(c);
+    a.fld(x86::ptr(FHalf, 0, 8));
+    a.fucomip(x86::st(1)); // c >= 1/2: CF or ZF
+    a.fstp(x86::st(0));
+    Popped();
+    FStack.pop_back();
+    Arrange(l, f); // (exchanges keep the flags)
+    a.fcmovnbe(x86::st(1));
+    a.fstp(x86::st(1));
+    ResultOnTop(l, f);
+    FStack.pop_back();
   }
 
   void Epilogue() {

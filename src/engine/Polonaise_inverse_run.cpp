@@ -190,11 +190,12 @@ void TPolonaise_inverse::RaiseFirstFault(int LastStep, int Pending) {
   int found = 0;
   while (FPC < LastStep) {
     ++FPC;
-    // A step writes the slot above the top (push), the top (one operand) or
-    // the one below (two operands).
-    const int low = FTop - 1;
-    long double saved[3] = {};
-    for (int d = 0; d < 3; ++d)
+    // A step writes the slot above the top (push, dup), the top (one
+    // operand), the one below (two operands, swap) or the one below that
+    // (the choice of three).
+    const int low = FTop - 2;
+    long double saved[4] = {};
+    for (int d = 0; d < 4; ++d)
       if (low + d >= 0 && low + d < size) saved[d] = FStack[static_cast<std::size_t>(low + d)];
     bool interrupted = false;
     try {
@@ -204,7 +205,7 @@ void TPolonaise_inverse::RaiseFirstFault(int LastStep, int Pending) {
     }
     found = fpu::Pending();
     if (found) {
-      for (int d = 0; d < 3; ++d)
+      for (int d = 0; d < 4; ++d)
         if (low + d >= 0 && low + d < size) FStack[static_cast<std::size_t>(low + d)] = saved[d];
     }
     if (found || interrupted) break;

@@ -32,9 +32,10 @@ struct Outcome {
 
 template <class RunFn>
 Outcome Observe(const std::string& expression, const std::string& values, int raiseLevel, RunFn run,
-                E::TNativeMode mode = E::TNativeMode::Off) {
+                E::TNativeMode mode = E::TNativeMode::Off, E::TLanguage language = E::TLanguage::Standard) {
   E engine;
   engine.SetNativeMode(mode);
+  engine.SetLanguage(language);
   engine.FRaiseLevel = 0;
   Outcome o;
   if (!engine.Compile(expression, "x y z")) ADD_FAILURE() << expression;
@@ -67,13 +68,15 @@ Outcome Observe(const std::string& expression, const std::string& values, int ra
 }
 
 // Run with the fused form, and with machine code, against the step run.
-void ExpectSame(const std::string& expression, const std::string& values, int raiseLevel = 0) {
+void ExpectSame(const std::string& expression, const std::string& values, int raiseLevel = 0,
+                E::TLanguage language = E::TLanguage::Standard) {
   SCOPED_TRACE(expression + "  with  " + values + "  raising at " + std::to_string(raiseLevel));
-  const Outcome steps = Observe(expression, values, raiseLevel, [](E& e) { return e.RunSteps(); });
+  const Outcome steps = Observe(
+      expression, values, raiseLevel, [](E& e) { return e.RunSteps(); }, E::TNativeMode::Off, language);
   for (E::TNativeMode mode : {E::TNativeMode::Off, E::TNativeMode::Always}) {
     SCOPED_TRACE(mode == E::TNativeMode::Off ? "fused form" : "machine code");
     const Outcome run = Observe(
-        expression, values, raiseLevel, [](E& e) { return e.Run(); }, mode);
+        expression, values, raiseLevel, [](E& e) { return e.Run(); }, mode, language);
     EXPECT_EQ(std::memcmp(&run.value, &steps.value, 10), 0)
         << static_cast<double>(run.value) << " vs " << static_cast<double>(steps.value);
     EXPECT_EQ(run.error, steps.error);
@@ -110,12 +113,13 @@ TEST(Fused, HandPickedProgramsMatchTheStepRun) {
 
 // Random programs with values that include zeros (errors), huge magnitudes
 // (overflow) and signed zeros; deep ones keep several values under the top.
-void ExpectRandomProgramsMatch(const Vocabulary& v, int maxLength, int count, unsigned seed) {
+void ExpectRandomProgramsMatch(const Vocabulary& v, int maxLength, int count, unsigned seed,
+                               E::TLanguage language = E::TLanguage::Standard) {
   std::mt19937 random(seed);
   for (int i = 0; i < count; ++i) {
     const std::string expression = RandomProgram(v, maxLength, random);
     const std::string valuesText = RandomValues(v, random);
-    ExpectSame(expression, valuesText, static_cast<int>(random() % 3)); // raising at 1 or 2, or never
+    ExpectSame(expression, valuesText, static_cast<int>(random() % 3), language); // raising at 1 or 2, or never
     if (::testing::Test::HasFailure()) return;
   }
 }
@@ -125,6 +129,18 @@ TEST(Fused, RandomProgramsMatchTheStepRun) { ExpectRandomProgramsMatch(kEveryOpe
 TEST(Fused, RandomDeepProgramsWithHandlersMatchTheStepRun) { ExpectRandomProgramsMatch(kEveryOperator, 80, 1000, 7); }
 
 TEST(Fused, RandomReorderedProgramsMatchTheStepRun) { ExpectRandomProgramsMatch(kInlineOperators, 80, 3000, 2024); }
+
+// The extended language: its stack words move values between the registers
+// and memory, and several of its words stop the run or test their operands.
+TEST(Fused, RandomExtendedProgramsMatchTheStepRun) {
+  ExpectRandomProgramsMatch(kExtendedWords, 24, 3000, 23, E::TLanguage::Extended);
+  ExpectRandomProgramsMatch(kExtendedWords, 80, 1000, 2323, E::TLanguage::Extended);
+}
+
+TEST(Fused, RandomExtendedProgramsWithoutCallsMatchTheStepRun) {
+  ExpectRandomProgramsMatch(kExtendedInline, 24, 3000, 123, E::TLanguage::Extended);
+  ExpectRandomProgramsMatch(kExtendedInline, 80, 2000, 321, E::TLanguage::Extended);
+}
 
 // Shapes that the reordering and the registers treat differently.
 TEST(Fused, ReorderedShapesMatchTheStepRun) {

@@ -9,8 +9,16 @@
 
 namespace polonaise::test {
 
+// A word that takes some values from the stack and leaves others (the stack
+// words of the extended language: dup takes 1 and leaves 2, si takes 3).
+struct StackWord {
+  const char* text;
+  int takes, leaves;
+};
+
 struct Vocabulary {
   std::vector<const char*> operands, unary, binary, values;
+  std::vector<StackWord> words; // drawn as often as a binary operator, when any
 };
 
 inline const Vocabulary kEveryOperator{
@@ -19,6 +27,7 @@ inline const Vocabulary kEveryOperator{
      "atan", "!"},
     {"+", "-", "*", "/", "<", "=", ">", ">=", "=<", "<>", "et", "ou", "exo", "sans", "net", "nou", "nexo", "nsans"},
     {"0", "-0", "1", "2.5", "-7", "1e3000", "-1e-3000", "0.25"},
+    {},
 };
 
 // Only operators computed inline, so that programs are put in another order;
@@ -28,6 +37,28 @@ inline const Vocabulary kInlineOperators{
     {"\xB1", "abs", "non", "nul"},
     {"+", "-", "*", "/", "<", "=", ">", ">=", "=<", "<>", "et", "ou", "exo", "sans", "net", "nou", "nexo", "nsans"},
     {"0", "-0", "1", "2.5", "-7", "1e3000", "-1e-3000", "0.25", "0.1", "3"},
+    {},
+};
+
+// The extended language: its functions among the operators, its constants
+// among the operands, its stack words; values with halves, negative zeros
+// and numbers beyond 2^63 for the rounding words.
+inline const Vocabulary kExtendedWords{
+    {"x", "y", "z", "e", "pi", "0", "-0", "2", "0.5", "-2.5", "0.1", "1e4000", "1e-4000"},
+    {"\xB1", "abs", "non", "exp", "ln", "sin", "!", "racine", "log", "log2", "ent", "plafond", "tronc", "arrondi",
+     "frac", "signe", "inv", "carre"},
+    {"+", "-", "*", "/", "<", ">=", "et", "nexo", "^", "mod", "min", "max", "atan2", "hypot"},
+    {"0", "-0", "1", "2.5", "-0.5", "-7", "1e3000", "-1e-3000", "0.25", "1e19"},
+    {{"dup", 1, 2}, {"swap", 2, 2}, {"drop", 2, 1}, {"si", 3, 1}},
+};
+
+// The same computed inline by the machine code, which then calls nothing.
+inline const Vocabulary kExtendedInline{
+    {"x", "y", "z", "e", "pi", "0", "-0", "2", "0.5", "-2.5", "0.1", "1e4000", "1e-4000"},
+    {"\xB1", "abs", "non", "racine", "ent", "plafond", "tronc", "arrondi", "frac", "signe", "inv", "carre"},
+    {"+", "-", "*", "/", "<", ">=", "et", "nexo", "min", "max"},
+    {"0", "-0", "1", "2.5", "-0.5", "-7", "1e3000", "-1e-3000", "0.25", "1e19"},
+    {{"dup", 1, 2}, {"swap", 2, 2}, {"drop", 2, 1}, {"si", 3, 1}},
 };
 
 // A program of 1 to maxLength tokens (more to close it) that compiles; deep
@@ -44,9 +75,14 @@ inline std::string RandomProgram(const Vocabulary& v, int maxLength, std::mt1993
       ++depth;
     } else if (p < 6) {
       expression += pick(v.unary);
-    } else {
+    } else if (v.words.empty() || random() % 2 == 0) {
       expression += pick(v.binary);
       --depth;
+    } else {
+      const StackWord& w = v.words[random() % v.words.size()];
+      if (w.takes > depth || (t >= length && w.leaves > w.takes)) continue; // (nothing written)
+      expression += w.text;
+      depth += w.leaves - w.takes;
     }
     expression += ' ';
   }
