@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Regenerates the reference data of the accuracy tests (tests/numeric/data)
-# with MPFR. Needs gcc and Debian's libmpfr-dev; the output is checked in, so
+# with MPFR (gcc and Debian's libmpfr-dev, installed when missing: run as root;
+# only this generator needs them). The output is checked in, so
 # this only runs when the sweeps change.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=../lib.sh
+source "$here/../lib.sh"
+ensure_packages gcc libmpfr-dev
 data="$here/../../tests/numeric/data"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -446,6 +446,230 @@ static void WritePower(const char* dir) {
   Close();
 }
 
+/* ---- the extended language ----------------------------------------------- */
+
+/* Writes the line of a result that is exact (a zero with its sign, or a
+ * subnormal, among them): r is 0. The reference must be representable. */
+static void EmitExact(const char* name, long double x, int twoArguments, long double a, mpfr_t y) {
+  const long double v = mpfr_get_ld(y, MPFR_RNDN);
+  if (mpfr_cmp_ld(y, v) != 0 || !isfinite(v)) {
+    fprintf(stderr, "%s(%La, %La): the reference is not an extended real\n", name, x, a);
+    exit(1);
+  }
+  fprintf(out, "%s ", name);
+  PutHex(x);
+  fputc(' ', out);
+  if (twoArguments) {
+    PutHex(a);
+    fputc(' ', out);
+  }
+  PutHex(mpfr_signbit(y) ? -fabsl(v) : v); /* (a zero keeps its sign) */
+  fputs(" 0.0000\n", out);
+}
+
+/* The functions by the engine's words; exact ones say so. */
+typedef int (*RefOne)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+typedef int (*RefTwo)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
+
+static int RefSqr(mpfr_ptr y, mpfr_srcptr x, mpfr_rnd_t r) { return mpfr_sqr(y, x, r); }
+static int RefRecip(mpfr_ptr y, mpfr_srcptr x, mpfr_rnd_t r) { return mpfr_ui_div(y, 1, x, r); }
+static int RefFloor(mpfr_ptr y, mpfr_srcptr x, mpfr_rnd_t r) { (void)r; return mpfr_floor(y, x); }
+static int RefCeil(mpfr_ptr y, mpfr_srcptr x, mpfr_rnd_t r) { (void)r; return mpfr_ceil(y, x); }
+static int RefTrunc(mpfr_ptr y, mpfr_srcptr x, mpfr_rnd_t r) { (void)r; return mpfr_trunc(y, x); }
+static int RefRound(mpfr_ptr y, mpfr_srcptr x, mpfr_rnd_t r) { (void)r; return mpfr_round(y, x); }
+static int RefSign(mpfr_ptr y, mpfr_srcptr x, mpfr_rnd_t r) {
+  if (mpfr_zero_p(x)) return mpfr_set(y, x, r);
+  return mpfr_set_si(y, mpfr_sgn(x), r);
+}
+/* "x a atan2" is atan2(a, x), "x a mod" is fmod(a, x): the operand pushed
+ * last first, as the engine takes them. */
+static int RefAtan2(mpfr_ptr y, mpfr_srcptr a, mpfr_srcptr x, mpfr_rnd_t r) { return mpfr_atan2(y, a, x, r); }
+static int RefMod(mpfr_ptr y, mpfr_srcptr a, mpfr_srcptr x, mpfr_rnd_t r) { return mpfr_fmod(y, a, x, r); }
+
+static void One(const char* name, RefOne f, int exact, long double x) {
+  mpfr_t t, y;
+  SetArg(t, x);
+  mpfr_init2(y, kPrecision);
+  f(y, t, MPFR_RNDN);
+  if (exact)
+    EmitExact(name, x, 0, 0.0L, y);
+  else
+    EmitValue(name, x, 0, 0.0L, y);
+  mpfr_clears(t, y, (mpfr_ptr)0);
+}
+
+/* x pushed first, a pushed last: f(a, x). */
+static void Two(const char* name, RefTwo f, int exact, long double x, long double a) {
+  mpfr_t tx, ta, y;
+  SetArg(tx, x);
+  SetArg(ta, a);
+  mpfr_init2(y, kPrecision);
+  f(y, ta, tx, MPFR_RNDN);
+  if (exact)
+    EmitExact(name, x, 1, a, y);
+  else
+    EmitValue(name, x, 1, a, y);
+  mpfr_clears(tx, ta, y, (mpfr_ptr)0);
+}
+
+static void OneGrid(const char* name, RefOne f, int exact, long double lo, long double hi, int n) {
+  const long double step = (hi - lo) / n;
+  for (int i = 0; i < n; ++i) One(name, f, exact, lo + (i + 0.381966011250105151795L) * step);
+}
+
+static void OneLogGrid(const char* name, RefOne f, int exact, long double lo, long double hi, int n, int sign) {
+  const long double a = logl(lo), b = logl(hi), step = (b - a) / n;
+  for (int i = 0; i < n; ++i) One(name, f, exact, sign * expl(a + (i + 0.381966011250105151795L) * step));
+}
+
+/* A number of magnitude 10^e with a random significand and sign. */
+static long double Random10(long double lo, long double hi) {
+  const long double m = expl(Between(logl(lo), logl(hi)));
+  return Uniform() < 0.5L ? -m : m;
+}
+
+/* The rounding words on the same points: whole numbers and halves, their
+ * neighbours, small and tiny numbers, and numbers about 2^63 where the
+ * last fraction bits go. */
+static void Rounding(const char* name, RefOne f) {
+  char label[64];
+  snprintf(label, sizeof label, "%s:halves", name);
+  for (int n = -40; n <= 40; ++n) One(label, f, 1, n + 0.5L);
+  snprintf(label, sizeof label, "%s:whole", name);
+  for (int n = -40; n <= 40; ++n) {
+    One(label, f, 1, n);
+    One(label, f, 1, nextafterl(n, -INFINITY));
+    One(label, f, 1, nextafterl(n, INFINITY));
+    One(label, f, 1, nextafterl(n + 0.5L, -INFINITY));
+    One(label, f, 1, nextafterl(n + 0.5L, INFINITY));
+  }
+  One(label, f, 1, -0.0L);
+  snprintf(label, sizeof label, "%s:small", name);
+  OneGrid(label, f, 1, -3.0L, 3.0L, 120);
+  for (int i = 0; i < 60; ++i) One(label, f, 1, Random10(1e-30L, 1e4L));
+  One(label, f, 1, LDBL_TRUE_MIN);
+  One(label, f, 1, -LDBL_TRUE_MIN);
+  One(label, f, 1, -LDBL_MIN);
+  snprintf(label, sizeof label, "%s:large", name);
+  for (int e = 52; e <= 66; ++e)
+    for (int k = 0; k < 6; ++k) One(label, f, 1, ldexpl(Between(1.0L, 2.0L), e) * (k % 2 ? -1 : 1));
+  One(label, f, 1, 0x1p63L - 0.5L);
+  One(label, f, 1, -(0x1p63L - 0.5L));
+  One(label, f, 1, 0x1p63L + 1);
+  One(label, f, 1, LDBL_MAX);
+  One(label, f, 1, -1e4000L);
+}
+
+static void WriteExtended(const char* dir) {
+  Open(dir, "extended.txt",
+       "The words of the extended language, each over ranges: <word>:<range> <x> [<a>] <y> <r>, where a\n"
+       "# two-operand word takes x pushed first and a pushed last (\"x a mod\" is fmod(a, x)).");
+  mpfr_t y;
+  mpfr_init2(y, kPrecision);
+  mpfr_const_pi(y, MPFR_RNDN);
+  EmitValue("pi:constant", 0.0L, 0, 0.0L, y);
+  mpfr_set_ui(y, 1, MPFR_RNDN);
+  mpfr_exp(y, y, MPFR_RNDN);
+  EmitValue("e:constant", 0.0L, 0, 0.0L, y);
+  mpfr_clear(y);
+
+  OneGrid("racine:unit", mpfr_sqrt, 0, 0.25L, 4.0L, 100);
+  OneLogGrid("racine:wide", mpfr_sqrt, 0, 1e-4930L, 1e4930L, 120, 1);
+  OneLogGrid("racine:subnormal", mpfr_sqrt, 0, 4e-4951L, 3e-4932L, 30, 1);
+  for (int i = 0; i < 40; ++i) { /* whole squares: exact roots */
+    const long double k = truncl(Between(1.0L, 4294967295.0L));
+    One("racine:squares", mpfr_sqrt, 0, k * k);
+  }
+  One("racine:squares", mpfr_sqrt, 1, 0.0L);
+  One("racine:squares", mpfr_sqrt, 1, -0.0L);
+  One("racine:squares", mpfr_sqrt, 0, LDBL_MAX);
+
+  OneGrid("log:near1", mpfr_log10, 0, 0.5L, 2.0L, 100);
+  OneLogGrid("log:wide", mpfr_log10, 0, 1e-4930L, 1e4930L, 120, 1);
+  OneLogGrid("log:subnormal", mpfr_log10, 0, 4e-4951L, 3e-4932L, 30, 1);
+  for (int k = -4930; k <= 4930; k += 29)
+    if (k != 0) One("log:powers", mpfr_log10, 0, powl(10.0L, k));
+  for (int k = 1; k <= 27; ++k) One("log:powers", mpfr_log10, 0, powl(10.0L, k));
+  One("log:powers", mpfr_log10, 1, 1.0L);
+
+  OneGrid("log2:near1", mpfr_log2, 0, 0.5L, 2.0L, 100);
+  OneLogGrid("log2:wide", mpfr_log2, 0, 1e-4930L, 1e4930L, 120, 1);
+  OneLogGrid("log2:subnormal", mpfr_log2, 0, 4e-4951L, 3e-4932L, 30, 1);
+  for (int k = -16445; k <= 16383; k += 97) One("log2:powers", mpfr_log2, 0, ldexpl(1.0L, k));
+  One("log2:powers", mpfr_log2, 1, 1.0L);
+
+  Rounding("ent", RefFloor);
+  Rounding("plafond", RefCeil);
+  Rounding("tronc", RefTrunc);
+  Rounding("arrondi", RefRound);
+  Rounding("frac", mpfr_frac);
+  Rounding("signe", RefSign);
+
+  OneGrid("inv:unit", RefRecip, 0, 0.5L, 2.0L, 100);
+  OneLogGrid("inv:wide", RefRecip, 0, 1e-4931L, 1e4931L, 120, 1);
+  OneLogGrid("inv:wide", RefRecip, 0, 1e-4931L, 1e4931L, 40, -1);
+  OneLogGrid("inv:subnormal", RefRecip, 0, 8.5e-4933L, 3e-4932L, 20, 1);
+
+  OneGrid("carre:unit", RefSqr, 0, -2.0L, 2.0L, 100);
+  OneLogGrid("carre:wide", RefSqr, 0, 1e-2465L, 1e2465L, 120, 1);
+  OneLogGrid("carre:wide", RefSqr, 0, 1e-2465L, 1e2465L, 40, -1);
+
+  /* Remainders: small operands, far apart magnitudes, and dividends next to
+   * a multiple of the divisor. */
+  for (int i = 0; i < 150; ++i) Two("mod:small", RefMod, 1, Random10(1e-3L, 1e3L), Random10(1e-3L, 1e3L));
+  for (int i = 0; i < 150; ++i) Two("mod:wide", RefMod, 1, Random10(1e-4900L, 1e4900L), Random10(1e-4900L, 1e4900L));
+  for (int i = 0; i < 60; ++i) {
+    const long double x = Random10(1e-20L, 1e20L), n = truncl(Between(1.0L, 1e6L));
+    Two("mod:multiples", RefMod, 1, x, nextafterl(n * x, INFINITY));
+    Two("mod:multiples", RefMod, 1, x, nextafterl(n * x, -INFINITY));
+  }
+  Two("mod:multiples", RefMod, 1, 3.0L, -0.0L);
+  Two("mod:multiples", RefMod, 1, -3.0L, 6.0L);
+  Two("mod:multiples", RefMod, 1, 3.0L, -6.0L);
+  Two("mod:multiples", RefMod, 1, LDBL_TRUE_MIN, LDBL_MAX);
+
+  for (int i = 0; i < 100; ++i) {
+    const long double x = Random10(1e-30L, 1e30L), a = Random10(1e-30L, 1e30L);
+    Two("min:pairs", mpfr_min, 1, x, a);
+    Two("max:pairs", mpfr_max, 1, x, a);
+  }
+  const long double zeros[][2] = {{0.0L, -0.0L}, {-0.0L, 0.0L}, {0.0L, 0.0L}, {-0.0L, -0.0L}, {2.0L, 2.0L}};
+  for (size_t i = 0; i < sizeof zeros / sizeof zeros[0]; ++i) {
+    Two("min:equal", mpfr_min, 1, zeros[i][0], zeros[i][1]);
+    Two("max:equal", mpfr_max, 1, zeros[i][0], zeros[i][1]);
+  }
+
+  for (int i = 0; i < 150; ++i) {
+    const long double t = Between(-3.14159L, 3.14159L), r = expl(Between(-5.0L, 5.0L));
+    Two("atan2:unit", RefAtan2, 0, r * cosl(t), r * sinl(t));
+  }
+  for (int i = 0; i < 150; ++i) Two("atan2:wide", RefAtan2, 0, Random10(1e-2450L, 1e2450L), Random10(1e-2450L, 1e2450L));
+  const long double axes[][2] = {{1.0L, 0.0L}, {1.0L, -0.0L}, {-1.0L, 0.0L}, {-1.0L, -0.0L}, {0.0L, 1.0L},
+                                 {0.0L, -1.0L}, {-0.0L, 1.0L}, {0.0L, 0.0L}, {-0.0L, 0.0L}, {-0.0L, -0.0L}};
+  for (size_t i = 0; i < sizeof axes / sizeof axes[0]; ++i) {
+    mpfr_t tx, ta, r;
+    SetArg(tx, axes[i][0]);
+    SetArg(ta, axes[i][1]);
+    mpfr_init2(r, kPrecision);
+    mpfr_atan2(r, ta, tx, MPFR_RNDN);
+    if (mpfr_zero_p(r))
+      EmitExact("atan2:axes", axes[i][0], 1, axes[i][1], r);
+    else
+      EmitValue("atan2:axes", axes[i][0], 1, axes[i][1], r);
+    mpfr_clears(tx, ta, r, (mpfr_ptr)0);
+  }
+
+  for (int i = 0; i < 150; ++i) Two("hypot:unit", mpfr_hypot, 0, Random10(0.1L, 10.0L), Random10(0.1L, 10.0L));
+  for (int i = 0; i < 150; ++i) {
+    const long double m = Random10(1e-4900L, 1e4900L);
+    Two("hypot:wide", mpfr_hypot, 0, m * Random10(0.1L, 10.0L), m);
+  }
+  for (int i = 0; i < 60; ++i) Two("hypot:skewed", mpfr_hypot, 0, Random10(1e-30L, 1.0L), Random10(1e10L, 1e30L));
+  for (int i = 0; i < 40; ++i) Two("hypot:extreme", mpfr_hypot, 0, Random10(1e4930L, 5e4931L), Random10(1e4930L, 5e4931L));
+  for (int i = 0; i < 40; ++i) Two("hypot:extreme", mpfr_hypot, 0, Random10(4e-4951L, 1e-4931L), Random10(4e-4932L, 1e-4931L));
+  Close();
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s <output directory>\n", argv[0]);
@@ -455,5 +679,6 @@ int main(int argc, char** argv) {
   WriteGamma(argv[1]);
   WriteTranscendental(argv[1]);
   WritePower(argv[1]);
+  WriteExtended(argv[1]);
   return 0;
 }

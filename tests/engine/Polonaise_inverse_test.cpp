@@ -86,11 +86,15 @@ TEST(HandlerTable, BindsEachRowAndSharesTheAliases) {
   EXPECT_EQ(h[32], h[33]);
   EXPECT_EQ(h[34], h[35]);
   EXPECT_EQ(h[36], h[37]);
-  // Apart from the three aliases every row has its own handler.
+  // Apart from the three aliases every row has its own handler; so has every
+  // word of the extended language, but for its two constants, which compile
+  // to pushes and whose rows hold the reserved row's handler.
   int shared = 0;
-  for (int i = 0; i < E::KeywordCount; ++i)
-    for (int j = i + 1; j < E::KeywordCount; ++j) shared += h[i] == h[j];
-  EXPECT_EQ(shared, 3);
+  for (int i = 0; i < E::OpcodeCount; ++i)
+    for (int j = i + 1; j < E::OpcodeCount; ++j) shared += h[i] == h[j];
+  EXPECT_EQ(shared, 3 + 3);
+  EXPECT_EQ(h[E::KeywordCount], test::EngineInternals::Stop());
+  EXPECT_EQ(h[E::KeywordCount + 1], test::EngineInternals::Stop());
 }
 
 // Outside the engine a handler cannot be called, nor its table read: a
@@ -112,7 +116,7 @@ static_assert(!HandlerCallable<E> && !HandlerTableReadable<E>);
 
 // Every code has its message and type; every type has its text.
 TEST(ErrorTable, EveryCodeHasAMessageAndAType) {
-  const int typeOf[25] = {0, 6, 6, 6, 6, 5, 4, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
+  const int typeOf[30] = {0, 6, 6, 6, 6, 5, 4, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2};
   const char* typeText[7] = {"",
                              "Utilisateur",
                              "Domaine",
@@ -124,7 +128,7 @@ TEST(ErrorTable, EveryCodeHasAMessageAndAType) {
                              "Compilation"};
   E engine;
   engine.FRaiseLevel = 0;
-  for (int code = 0; code <= 24; ++code) {
+  for (int code = 0; code <= 29; ++code) {
     SCOPED_TRACE(code);
     engine.SetError(code);
     EXPECT_EQ(engine.ErrorCode(), code);
@@ -158,6 +162,11 @@ TEST(ErrorTable, MessagesAreTheCalculatorsOwnLatin1Texts) {
       {20, "^ : 1/[x] non naturelle-impaire, a < 0 !"},
       {23, "^/ : [1/x] non naturelle-impaire, a < 0 !"},
       {24, "Utilisateur !"},
+      {25, "Racine : x < 0 !"},
+      {26, "Log : x <= 0 !"},
+      {27, "Log2 : x <= 0 !"},
+      {28, "Inv : x = 0 !"},
+      {29, "Mod : x = 0 !"},
   };
   E engine;
   engine.FRaiseLevel = 0;
