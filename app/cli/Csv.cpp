@@ -386,6 +386,11 @@ int FindVariables(const Options& options, const std::vector<std::string>& expres
     polonaise::TokenReader reader(latin1);
     for (std::string_view token; reader.Next(token);) {
       if (NumberLike(token) || polonaise::TPolonaise_inverse::KeywordIndex(token) >= 0) continue;
+      // A word of the extended language is a variable only when a column has its name.
+      if (options.extended &&
+          polonaise::TPolonaise_inverse::KeywordIndex(token, polonaise::TPolonaise_inverse::TLanguage::Extended) >= 0 &&
+          !known(token) && FindColumn(header, polonaise::Latin1ToUtf8(token)) == header.Count())
+        continue;
       if (const int status = named(token, prefix); status >= 0) return status;
     }
   }
@@ -440,7 +445,7 @@ int RunCsv(const Options& options, const std::vector<std::string>& expressions,
   if (resultNames.empty()) return kFailed;
 
   Job job;
-  Format format{options.digits, options.decimalComma};
+  Format format{options.digits, options.decimalComma, options.extended};
   if (const std::string error = job.Prepare(expressions, nameText, format, labels); !error.empty()) {
     Complain(error);
     return kFailed;

@@ -159,6 +159,7 @@ std::string Job::Prepare(const std::vector<std::string>& expressions, const std:
   for (std::size_t i = 0; i < FExpressions.size(); ++i) {
     TPolonaise_inverse engine;
     engine.FRaiseLevel = 0;
+    engine.SetLanguage(FFormat.Language());
     const std::string prefix = Prefix(i);
     try {
       if (!engine.Compile(FExpressions[i], FNames)) return prefix + DescribeError(engine, *this, i);
@@ -219,6 +220,7 @@ Evaluator::Evaluator(const Job& job) : FJob(job) {
   for (std::size_t i = 0; i < job.ExpressionCount(); ++i) {
     auto engine = std::make_unique<TPolonaise_inverse>();
     engine->FRaiseLevel = 0;
+    engine->SetLanguage(job.Formatting().Language());
     engine->Compile(job.Expression(i), job.Names()); // known to compile
     FEngines.push_back(std::move(engine));
   }

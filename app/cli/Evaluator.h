@@ -13,10 +13,15 @@
 
 namespace cli {
 
-// How results and values are written and read.
+// How expressions are read, and results and values written and read.
 struct Format {
   int digits = 0;            // significant digits, 15 to 21; 0: the 15-digit rule
   bool decimalComma = false; // "1,5" read and written
+  bool extended = false;     // the words of the extended language too
+  polonaise::TPolonaise_inverse::TLanguage Language() const noexcept {
+    return extended ? polonaise::TPolonaise_inverse::TLanguage::Extended
+                    : polonaise::TPolonaise_inverse::TLanguage::Standard;
+  }
 };
 
 // Control characters (C0, DEL and C1) of a UTF-8 text written as \xHH.

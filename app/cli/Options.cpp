@@ -11,6 +11,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <polonaise/ExtendedWords.h>
+
 #include "Evaluator.h"
 #include "Io.h"
 
@@ -48,7 +50,10 @@ constexpr char kHelp[] =
     "  hsin hcos htan ahsin ahcos ahtan        fonctions hyperboliques\n"
     "  !                    factorielle d'un r\xC3\xA9"
     "el\n"
-    "  ^ /^                 puissance et racine\n"
+    "  ^ /^                 puissance et racine\n";
+
+// After the words of the extended language.
+constexpr char kHelpOptions[] =
     "\n"
     "Options :\n"
     "  -e, --expression EXPR  une expression de plus (une colonne de r\xC3\xA9sultat chacune)\n"
@@ -68,6 +73,7 @@ constexpr char kHelp[] =
     "  --decimal-comma        lit et \xC3\xA9"
     "crit les nombres avec une virgule (1,5)\n"
     "  --digits N             N chiffres significatifs (15 \xC3\xA0 21), arrondis au plus pr\xC3\xA8s\n"
+    "  --etendu               lit aussi les mots du langage \xC3\xA9tendu (ci-dessus)\n"
     "  -j, --jobs N           nombre de fils de calcul (d\xC3\xA9"
     "faut : les c\xC5\x93urs disponibles)\n"
     "  -h, --help             cette aide\n"
@@ -80,6 +86,25 @@ constexpr char kHelp[] =
     "criture a \xC3\xA9"
     "chou\xC3\xA9, 2 pour un mauvais usage.\n"
     "Voir aussi : man polonaise-cli\n";
+
+// The help: the keywords, the words of the extended language (from the
+// library's table), then the options.
+std::string HelpText() {
+  std::string text = kHelp;
+  text += "\nAvec --etendu, aussi (un nom de variable l'emporte sur ces mots) :\n";
+  std::string line = " ";
+  for (const polonaise::TExtendedWord& w : polonaise::ExtendedWords()) {
+    if (line.size() + 1 + w.Word.size() > 78) {
+      text += line + "\n";
+      line = " ";
+    }
+    line += " ";
+    line += w.Word;
+  }
+  text += line + "\n";
+  text += "  Voir man polonaise-cli : op\xC3\xA9randes, r\xC3\xA9sultats et erreurs de chacun.\n";
+  return text + kHelpOptions;
+}
 
 int Usage(const std::string& message) {
   Complain(message + " (--help pour l'aide)");
@@ -102,7 +127,7 @@ int HelpOrVersion(int argc, char** argv) {
     if (TakesValue(arg)) {
       ++i; // the next argument is this option's value
     } else if (arg == "-h" || arg == "--help") {
-      std::fputs(kHelp, stdout);
+      std::fputs(HelpText().c_str(), stdout);
       return std::fflush(stdout) == 0 ? kOk : kFailed;
     } else if (arg == "--version") {
       std::printf("polonaise-cli %s\n", POLONAISE_VERSION);
@@ -169,6 +194,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
   app.add_option("--output-name", options.outputNames)->allow_extra_args(false);
   app.add_option("--separator", separator);
   app.add_flag("--decimal-comma", options.decimalComma);
+  app.add_flag("--etendu", options.extended);
   CLI::Option* digitsOption = app.add_option("--digits", digits);
   CLI::Option* jobsOption = app.add_option("-j,--jobs", jobs);
   try {

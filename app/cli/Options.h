@@ -20,6 +20,7 @@ struct Options {
   std::vector<std::string> outputNames;
   char separator = 0; // 0: detected
   bool decimalComma = false;
+  bool extended = false; // --etendu: the words of the extended language
   int digits = 0;
   unsigned jobs = 1;
 };

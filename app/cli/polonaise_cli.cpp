@@ -89,7 +89,7 @@ bool OneRow(const Job& job, const std::string& values, std::string& line, std::v
 }
 
 int Run(const Options& options, const Expressions& expressions, bool lineEach) {
-  const Format format{options.digits, options.decimalComma};
+  const Format format{options.digits, options.decimalComma, options.extended};
   const std::string names = options.names.value_or("");
   Output output(Standard(1));
 

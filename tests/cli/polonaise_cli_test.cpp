@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include <polonaise/ExtendedWords.h>
 #include <polonaise/NumberText.h>
 #include <polonaise/Polonaise_inverse.h>
 
@@ -279,6 +280,39 @@ INSTANTIATE_TEST_SUITE_P(
                 2,
                 "polonaise-cli: --column ne sert qu'avec --csv" HELP},
         CliCase{"ValuesWithCsv", {"--csv", "-", "x", "x", "1"}, "", "", 2},
+        // The extended language, with --etendu only; a name beats its words,
+        // in CSV a column's name too.
+        CliCase{"ExtendedWordWithoutTheOption",
+                {"2 racine"},
+                "",
+                "",
+                1,
+                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : "
+                "racine)\n"},
+        CliCase{"ExtendedWords", {"--etendu", "2 racine pi *"}, "", "4.44288293815837\n", 0, "-"},
+        CliCase{"ExtendedNamesWin", {"e min + e *", "e min", "2 3", "--etendu"}, "", "10\n", 0},
+        CliCase{"ExtendedError",
+                {"--etendu", "x racine", "x", "-4"},
+                "",
+                "",
+                1,
+                "polonaise-cli: Domaine : Racine : x < 0 ! (jeton 2 : racine)\n"},
+        CliCase{"ExtendedRows",
+                {"--etendu", "-e", "0 x 0 x > si", "-e", "x 3 mod", "x"},
+                "-2\n7.5\n0\n",
+                "0\t1\n7.5\t3\n0\tDomaine : Mod : x = 0 ! (jeton 3 : mod)\n",
+                1},
+        CliCase{"ExtendedCsvColumnOrWord",
+                {"--etendu", "--csv", "-", "-e", "a b min", "-e", "max a +"},
+                "a,b,max\n3,4,-1\n",
+                "a,b,max,r\xC3\xA9sultat 1,r\xC3\xA9sultat 2\n3,4,-1,3,2\n",
+                0},
+        CliCase{"CsvWordWithoutTheOption",
+                {"--csv", "-", "a b min"},
+                "a,b\n3,4\n",
+                "",
+                1,
+                "polonaise-cli: pas de colonne min dans l'en-t\xC3\xAAte\n"},
         CliCase{"Version", {"--version"}, "", "polonaise-cli " POLONAISE_VERSION "\n", 0},
         CliCase{"VersionAfterArguments", {"1 2 +", "--version"}, "", "polonaise-cli " POLONAISE_VERSION "\n", 0}),
     CaseName);
@@ -290,8 +324,25 @@ TEST(Cli, HelpAnywhereIsFrenchAndExplainsArgumentsOrderOptionsAndKeywords) {
     EXPECT_EQ(r.status, 0) << args[0];
     for (const char* part :
          {"EXPRESSION", "NOMS", "VALEURS", "x a /", "nsans", "ahtan", "/^", "\xC2\xB1", "--csv", "--column", "--digits",
-          "--jobs", "--decimal-comma", "--output-name", "chiffres significatifs"})
+          "--jobs", "--decimal-comma", "--output-name", "chiffres significatifs", "--etendu"})
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    for (const polonaise::TExtendedWord& w : polonaise::ExtendedWords()) {
+      std::string word(1, ' '); // (built in steps: GCC 12 warns falsely of " " + word)
+      word += w.Word;
+      EXPECT_TRUE(r.out.find(word + " ") != std::string::npos || r.out.find(word + "\n") != std::string::npos)
+          << w.Word;
+    }
+  }
+}
+
+// The manual page names every word of the extended language.
+TEST(Cli, ManualPageNamesTheExtendedWords) {
+  const std::string page = ReadFile(POLONAISE_SOURCE_DIR "/app/cli/polonaise-cli.1");
+  ASSERT_NE(page.find("\\fB\\-\\-etendu\\fR"), std::string::npos);
+  for (const polonaise::TExtendedWord& w : polonaise::ExtendedWords()) {
+    std::string bold = "\\fB";
+    bold.append(w.Word).append("\\fR");
+    EXPECT_NE(page.find(bold), std::string::npos) << w.Word;
   }
 }
 
