@@ -15,6 +15,7 @@ int beyond 64 bits, is read as a decimal number, correctly rounded) and every re
 
 from __future__ import annotations
 
+import functools
 import os
 import threading
 from collections.abc import Iterable, Mapping
@@ -43,7 +44,7 @@ __all__ = [
 
 __version__: str = _polonaise.VERSION
 
-# Codes of the processor faults (errors="codes"), after the engine's 1 to 24.
+# Codes of the processor faults (errors="codes"), after the engine's 1 to 29.
 FAULT_OVERFLOW: int = _polonaise.FAULT_OVERFLOW  # 101
 FAULT_INVALID_OPERATION: int = _polonaise.FAULT_INVALID_OPERATION  # 102
 FAULT_DIVISION_BY_ZERO: int = _polonaise.FAULT_DIVISION_BY_ZERO  # 103
@@ -150,16 +151,20 @@ class Expression:
 
     names: a blank-separated str, or a sequence of names. Texts are Latin-1:
     a character that Latin-1 cannot hold is refused with ValueError; an
-    expression that does not compile raises CompileError. Expressions pickle
-    as their text and names (and compile again where they are unpickled).
+    expression that does not compile raises CompileError. extended=True
+    reads the words of the extended language too (pi, e, racine, log, mod,
+    min, max, dup, swap, si ...; see docs/language.md): a name still wins
+    over them. Expressions pickle as their text, names and language (and
+    compile again where they are unpickled).
     """
 
-    __slots__ = ("_text", "_names_text", "_program", "_names")
+    __slots__ = ("_text", "_names_text", "_program", "_names", "_extended")
 
-    def __init__(self, text: Union[str, bytes], names: Names = "") -> None:
+    def __init__(self, text: Union[str, bytes], names: Names = "", *, extended: bool = False) -> None:
         self._text = text
         self._names_text = _names_text(names)
-        self._program = _polonaise.Program(_latin1(text, "the expression"), self._names_text)
+        self._extended = bool(extended)
+        self._program = _polonaise.Program(_latin1(text, "the expression"), self._names_text, self._extended)
         self._names: Tuple[str, ...] = self._program.names
 
     @property
@@ -172,11 +177,19 @@ class Expression:
         """The variable names, in order (the order of positional values)."""
         return self._names
 
+    @property
+    def extended(self) -> bool:
+        """Whether the words of the extended language are read."""
+        return self._extended
+
     def __reduce__(self):
+        if self._extended:
+            return (functools.partial(Expression, extended=True), (self._text, self._names_text.decode("latin-1")))
         return (Expression, (self._text, self._names_text.decode("latin-1")))
 
     def __repr__(self) -> str:
-        return f"Expression({self.text!r}, {' '.join(self._names)!r})"
+        extended = ", extended=True" if self._extended else ""
+        return f"Expression({self.text!r}, {' '.join(self._names)!r}{extended})"
 
     def _arrays(self, args: Tuple[Any, ...], values: Mapping[str, Any], convert=None) -> list:
         """The values in the order of the names (one per name), each through
@@ -244,7 +257,7 @@ class Expression:
 
         errors="raise": EvaluationError for the first failing row; "nan": NaN
         where a row fails; "codes": (values, codes), codes an int32 array, 0
-        where the row succeeded, else the engine's code (1 to 24) or the
+        where the row succeeded, else the engine's code (1 to 29) or the
         processor fault's (101 overflow, 102 invalid operation, 103 division
         by zero); values hold NaN where codes are not 0.
 
@@ -313,6 +326,7 @@ def evaluate(
     *args: Any,
     errors: Literal["raise", "nan"] = ...,
     threads: Optional[int] = ...,
+    extended: bool = ...,
     **values: Any,
 ) -> Result: ...
 
@@ -325,6 +339,7 @@ def evaluate(
     *args: Any,
     errors: Literal["codes"],
     threads: Optional[int] = ...,
+    extended: bool = ...,
     **values: Any,
 ) -> Tuple[Result, Codes]: ...
 
@@ -336,10 +351,12 @@ def evaluate(
     *args: Any,
     errors: Errors = "raise",
     threads: Optional[int] = None,
+    extended: bool = False,
     **values: Any,
 ) -> Union[Result, Tuple[Result, Codes]]:
-    """Compiles text against names and evaluates it once (see Expression.evaluate)."""
-    return Expression(text, names).evaluate(*args, errors=errors, threads=threads, **values)
+    """Compiles text against names (in the extended language with
+    extended=True) and evaluates it once (see Expression.evaluate)."""
+    return Expression(text, names, extended=extended).evaluate(*args, errors=errors, threads=threads, **values)
 
 
 def parse(text: Union[str, bytes]) -> np.longdouble:
@@ -363,6 +380,6 @@ def format(value: npt.ArrayLike) -> str:
 
 
 def error_text(code: int) -> Tuple[str, str]:
-    """(message, type) of an error code: the engine's French texts for 1 to 24,
+    """(message, type) of an error code: the engine's French texts for 1 to 29,
     the processor fault's message (and an empty type) for 101 to 103."""
     return _polonaise.error_texts(int(code))

@@ -1,8 +1,8 @@
 """Polonaise over Dask arrays and DataFrames.
 
-The expression travels to the workers as its text and names, and each worker
-process compiles it once (a cache keyed by text and names) for all the blocks
-or partitions it evaluates.
+The expression travels to the workers as its text, names and language, and
+each worker process compiles it once (a cache keyed by them) for all the
+blocks or partitions it evaluates.
 
     >>> import dask.array as da, polonaise.dask
     >>> x = da.linspace(0, 1, 10_000_000, chunks=1_000_000)
@@ -26,9 +26,9 @@ Errors = Literal["raise", "nan", "codes"]
 
 
 @functools.lru_cache(maxsize=256)
-def _compiled(text: Union[str, bytes], names: str) -> Expression:
+def _compiled(text: Union[str, bytes], names: str, extended: bool = False) -> Expression:
     """The expression compiled in this process (compiled once per process)."""
-    return Expression(text, names)
+    return Expression(text, names, extended=extended)
 
 
 def _located(error: EvaluationError, start: Tuple[int, ...], shape: Tuple[int, ...]) -> EvaluationError:
@@ -40,10 +40,10 @@ def _located(error: EvaluationError, start: Tuple[int, ...], shape: Tuple[int, .
     )
 
 
-def _block(*blocks: Any, text, names, errors, threads, variables=True, block_info=None):
+def _block(*blocks: Any, text, names, extended, errors, threads, variables=True, block_info=None):
     """One block's results; with errors="raise", the pair (values, None), or
     (None, the block's first failure counted in the whole array)."""
-    expr = _compiled(text, names)
+    expr = _compiled(text, names, extended)
     try:
         result = expr.evaluate(*(blocks if variables else ()), errors=errors, threads=threads)
     except EvaluationError as e:
@@ -121,6 +121,7 @@ def evaluate(
     *args: Any,
     errors: Errors = "raise",
     threads: Optional[int] = 1,
+    extended: bool = False,
     **values: Any,
 ) -> Any:
     """Evaluates the expression over Dask arrays, block by block (lazily).
@@ -134,7 +135,8 @@ def evaluate(
     row of the whole array (in C order), the same on every run: every block is
     evaluated before any result is released. Masked blocks give masked
     results. threads: threads per block (default 1: Dask's workers already
-    run blocks in parallel).
+    run blocks in parallel). extended=True: the extended language, as for
+    polonaise.Expression.
     """
     import dask.array as da
 
@@ -146,10 +148,17 @@ def evaluate(
         return _as_array(v, n)
 
     names_text = _names_of(names)
-    expr = _compiled(text, names_text)
+    extended = bool(extended)
+    expr = _compiled(text, names_text, extended)
     arrays = [da.asarray(a) for a in expr._arrays(args, values, keep_lazy)]
     kernel = functools.partial(
-        _block, text=text, names=names_text, errors=errors, threads=threads, variables=bool(arrays)
+        _block,
+        text=text,
+        names=names_text,
+        extended=extended,
+        errors=errors,
+        threads=threads,
+        variables=bool(arrays),
     )
     # With no variable, one row: a placeholder block of that shape.
     arrays = da.broadcast_arrays(*arrays) if arrays else [da.zeros((), dtype=np.int8)]
@@ -166,10 +175,10 @@ def evaluate(
     return da.map_blocks(kernel, *arrays, dtype=np.longdouble)
 
 
-def _frame_partition(frame, *, text, names, columns, errors, threads):
+def _frame_partition(frame, *, text, names, extended, columns, errors, threads):
     import pandas as pd
 
-    expr = _compiled(text, names)
+    expr = _compiled(text, names, extended)
     try:
         result = expr.evaluate(*[frame[c].to_numpy() for c in columns], errors=errors, threads=threads)
     except EvaluationError as e:
@@ -193,6 +202,7 @@ def evaluate_frame(
     *,
     errors: Errors = "raise",
     threads: Optional[int] = 1,
+    extended: bool = False,
 ) -> Any:
     """Evaluates the expression on every row of a Dask DataFrame, partition by
     partition: the variables read the columns of the same names, or the
@@ -201,11 +211,13 @@ def evaluate_frame(
     "value" and "code" (int32). With errors="raise", computing it raises
     EvaluationError for the first failing row of the whole frame (row counted
     from its first row), the same on every run: every partition is evaluated
-    before any result is released."""
+    before any result is released. extended=True: the extended language, as
+    for polonaise.Expression."""
     import pandas as pd
 
     names_text = _names_of(names)
-    expr = _compiled(text, names_text)
+    extended = bool(extended)
+    expr = _compiled(text, names_text, extended)
     columns = list(expr.names if columns is None else columns)
     if len(columns) != len(expr.names):
         raise ValueError(f"expected {len(expr.names)} columns ({' '.join(expr.names)}), got {len(columns)}")
@@ -222,6 +234,7 @@ def evaluate_frame(
         _frame_partition,
         text=text,
         names=names_text,
+        extended=extended,
         columns=columns,
         errors=errors,
         threads=threads,

@@ -34,7 +34,7 @@ using polonaise::TPolonaise_inverse;
 
 namespace {
 
-// Codes of the processor faults, after the engine's own 1 to 24.
+// Codes of the processor faults, after the engine's own 1 to 29.
 constexpr int kFaultCodeBase = 101; // + Kind: 101 overflow, 102 invalid operation, 103 division by zero
 
 int FaultCode(FloatingPointFault::Kind kind) { return kFaultCodeBase + static_cast<int>(kind); }
@@ -62,7 +62,7 @@ struct CompileFailure {
   std::string token;         // Latin-1
 };
 
-// The message and type texts of a code: the engine's for 1 to 24, the fault
+// The message and type texts of a code: the engine's for 1 to 29, the fault
 // texts for 101 to 103.
 std::pair<std::string, std::string> ErrorTexts(int code) {
   if (code >= kFaultCodeBase && code < kFaultCodeBase + 3)
@@ -78,9 +78,12 @@ std::pair<std::string, std::string> ErrorTexts(int code) {
 // compiled twice for the same thread count.
 class Program {
 public:
-  Program(std::string text, std::string names) : FText(std::move(text)), FNames(std::move(names)) {
+  Program(std::string text, std::string names, bool extended)
+      : FText(std::move(text)), FNames(std::move(names)),
+        FLanguage(extended ? TPolonaise_inverse::TLanguage::Extended : TPolonaise_inverse::TLanguage::Standard) {
     auto engine = std::make_unique<TPolonaise_inverse>();
     engine->FRaiseLevel = 0;
+    engine->SetLanguage(FLanguage);
     bool ok;
     try {
       ok = engine->Compile(FText, FNames);
@@ -111,6 +114,7 @@ public:
     }
     auto engine = std::make_unique<TPolonaise_inverse>();
     engine->FRaiseLevel = 0;
+    engine->SetLanguage(FLanguage);
     engine->Compile(FText, FNames); // compiled once already: cannot fail
     return engine;
   }
@@ -142,6 +146,7 @@ private:
   }
 
   std::string FText, FNames;
+  TPolonaise_inverse::TLanguage FLanguage;
   std::size_t FSlots = 0;
   std::mutex FMutex;
   std::vector<std::unique_ptr<TPolonaise_inverse>> FIdle;
@@ -481,10 +486,10 @@ PYBIND11_MODULE(_polonaise, m) {
   });
 
   py::class_<Program>(m, "Program")
-      .def(py::init([](py::bytes text, py::bytes names) {
-             return std::make_unique<Program>(std::string(text), std::string(names));
+      .def(py::init([](py::bytes text, py::bytes names, bool extended) {
+             return std::make_unique<Program>(std::string(text), std::string(names), extended);
            }),
-           py::arg("text"), py::arg("names"))
+           py::arg("text"), py::arg("names"), py::arg("extended") = false)
       .def_property_readonly("slots", &Program::Slots)
       .def_property_readonly("names", [](const Program& p) {
         py::list names;

@@ -84,6 +84,24 @@ def test_a_compile_error_shows_before_anything_runs():
     assert caught.value.code == 4
 
 
+def test_the_extended_language_on_the_cluster(client):
+    x, y = data(8_000)
+    text = "y x atan2 x y hypot * y 1 mod +"
+    expected_values, expected_codes = polonaise.evaluate(text, "x y", x=x, y=y, errors="codes", extended=True)
+    assert (expected_codes == 0).all()
+    client.run(_clear_cache)
+    values = polonaise.dask.evaluate(
+        text, "x y", x=da.from_array(x, chunks=3_000), y=da.from_array(y, chunks=3_000), extended=True
+    ).compute()
+    assert bits(values) == bits(expected_values)
+    frame = dd.from_pandas(pd.DataFrame({"x": x.astype(np.float64), "y": y}), npartitions=3)
+    series = polonaise.dask.evaluate_frame(text, "x y", frame, errors="nan", extended=True).compute()
+    expected = polonaise.evaluate(text, "x y", x=x.astype(np.float64), y=y, extended=True)
+    assert bits(series.to_numpy()) == bits(expected)
+    with pytest.raises(polonaise.CompileError):
+        polonaise.dask.evaluate(text, "x y", x=da.zeros(3), y=1)
+
+
 def test_dataframe_partitions_on_the_cluster(client):
     x, y = data(10_000)
     frame = pd.DataFrame({"a": x.astype(np.float64), "b": y, "other": 1})

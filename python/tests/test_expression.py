@@ -362,6 +362,48 @@ def test_expressions_pickle_as_text_and_names():
         assert bits(again.evaluate(*args)) == bits(e.evaluate(*args))
 
 
+def test_the_extended_language_on_request_names_winning_over_its_words():
+    # Off by default: "racine" is no keyword, no name, no number.
+    with pytest.raises(polonaise.CompileError) as caught:
+        polonaise.Expression("x racine", "x")
+    assert (caught.value.code, caught.value.token) == (1, "racine")
+    e = polonaise.Expression("x racine pi *", "x", extended=True)
+    assert e.extended and repr(e) == "Expression('x racine pi *', 'x', extended=True)"
+    x = np.array([0, 1, 4, 2.25])
+    pi = polonaise.parse("3.14159265358979323846")  # rounded to the extended real nearest to pi
+    assert bits(e.evaluate(x=x)) == bits(np.sqrt(x.astype(np.longdouble)) * pi)
+    # A declared name wins: e and min are variables here, max is the word.
+    assert polonaise.evaluate("e min - 1 2 max +", "e min", 10, 3, extended=True) == -5
+    # Stack words and the choice, over arrays.
+    clipped = polonaise.evaluate("0 x 0 x > si x dup * +", "x", x=[-2, 3], extended=True)
+    assert list(clipped) == [4, 12]
+    # The pickled expression keeps its language.
+    again = pickle.loads(pickle.dumps(e))
+    assert again.extended and bits(again.evaluate(x=x)) == bits(e.evaluate(x=x))
+    assert not pickle.loads(pickle.dumps(polonaise.Expression("x", "x"))).extended
+
+
+@pytest.mark.parametrize(
+    "text, code, message",
+    [
+        ("x racine", 25, "Racine : x < 0 !"),
+        ("x log", 26, "Log : x <= 0 !"),
+        ("x log2", 27, "Log2 : x <= 0 !"),
+        ("x inv", 28, "Inv : x = 0 !"),
+        ("x 1 mod", 29, "Mod : x = 0 !"),
+    ],
+)
+def test_the_extended_words_errors_in_every_mode(text, code, message):
+    e = polonaise.Expression(text, "x", extended=True)
+    x = np.array([4.0, 0.0 if code != 25 else -1.0, 16.0])
+    values, codes = e.evaluate(x=x, errors="codes")
+    assert list(codes) == [0, code, 0] and np.isnan(values[1])
+    with pytest.raises(polonaise.EvaluationError) as caught:
+        e.evaluate(x=x)
+    assert (caught.value.row, caught.value.code, caught.value.message, caught.value.type) == (1, code, message, "Domaine")
+    assert polonaise.error_text(code) == (message, "Domaine")
+
+
 @pytest.mark.parametrize("text", [INITIAL, W2, W3, "x y ^ x ! +", "x y /^ x ahtan -"])
 def test_values_match_the_engine_bit_for_bit(engine_rows, text):
     rng = np.random.default_rng(3)
