@@ -5,10 +5,15 @@
 // behaves exactly like a fresh one; and Run, with its fused form and with its
 // machine code, cannot be told apart from RunSteps.
 //
+// The extended language, when the input asks for it, is checked the same way;
+// and an expression that compiles without it gives exactly the same outcome
+// with it.
+//
 // Input: one control byte, then expression|names|values (cut at the first two
-// '|'). Control bits 0-2 choose the raise threshold; bit 4 chooses what the
-// reused engine ran first: the same three texts, or the texts in another role
-// (values as expression, expression as names, names as values).
+// '|'). Control bits 0-2 choose the raise threshold; bit 3 the extended
+// language; bit 4 chooses what the reused engine ran first: the same three
+// texts, or the texts in another role (values as expression, expression as
+// names, names as values).
 #include <algorithm>
 #include <clocale>
 #include <cmath>
@@ -64,6 +69,7 @@ bool IsFiniteArray(const T_Vecteur1_extended& a) {
 
 // The state right after Compile returned.
 void CheckCompiled(const E& engine, bool compiled, const std::string& expression, const std::string& names) {
+  const bool extended = engine.Language() == E::TLanguage::Extended;
   const std::size_t tokens = CountTokens(expression);
   Require(compiled == !engine.FError, "Compile returns true exactly when no error is recorded");
   Require(engine.Values().size() == CountTokens(names), "one value slot per name");
@@ -81,7 +87,9 @@ void CheckCompiled(const E& engine, bool compiled, const std::string& expression
   Require(!engine.Constants().empty() && IsFiniteArray(engine.Constants()), "the constant pool holds finite values");
   std::size_t pushes = 0;
   for (int k : engine.Opcodes()) {
-    Require(k >= 0 && k < E::KeywordCount && k != 1, "every step is a push or a keyword that a token can name");
+    // (the extended language's constants, its first two words, compile to pushes)
+    Require(k >= 0 && k != 1 && (k < E::KeywordCount || (extended && k >= E::KeywordCount + 2 && k < E::OpcodeCount)),
+            "every step is a push or a keyword that a token can name");
     pushes += k == 0;
   }
   Require(pushes == engine.OperandRefs().size(), "one operand reference per push");
@@ -124,9 +132,10 @@ void CheckPlace(const E& engine, const std::string& expression, const std::strin
 }
 
 Outcome RunOnce(E& engine, const std::string& expression, const std::string& names, const std::string& values,
-                int level) {
+                int level, E::TLanguage language) {
   Outcome out;
   engine.FRaiseLevel = level;
+  engine.SetLanguage(language);
   try {
     try {
       out.compiled = engine.Compile(expression, names);
@@ -144,7 +153,9 @@ Outcome RunOnce(E& engine, const std::string& expression, const std::string& nam
       Require(out.result == "0", "after a recorded error the result text is 0");
       Require(!(level > 0 && level <= engine.ErrorType()), "an error whose type reaches the threshold raises");
       if (!errorBefore)
-        Require(engine.ErrorCode() >= 5 && engine.ErrorCode() <= 23, "Evaluate records a value or operator error");
+        Require((engine.ErrorCode() >= 5 && engine.ErrorCode() <= 23) ||
+                    (language == E::TLanguage::Extended && engine.ErrorCode() >= 25 && engine.ErrorCode() <= 29),
+                "Evaluate records a value or operator error");
       Require(!engine.ErrorMessageText().empty() && !engine.ErrorTypeText().empty(),
               "a recorded error has a message and a type text");
     } else {
@@ -220,6 +231,22 @@ void CheckSame(const Outcome& fresh, const Outcome& reused) {
     Require(SameArray(fresh.values, reused.values), "a reused engine binds the values of a fresh one");
 }
 
+// Fresh engines, one in each language, on an expression that compiles in the
+// standard one: nothing a caller sees tells them apart.
+void CheckSameInBothLanguages(const Outcome& standard, const Outcome& extended) {
+  Require(standard.ending == extended.ending && standard.what == extended.what &&
+              standard.compiled == extended.compiled && standard.result == extended.result,
+          "the extended language ends as the standard one",
+          standard.what + " / " + extended.what + ", " + standard.result + " / " + extended.result);
+  Require(standard.error == extended.error && standard.code == extended.code && standard.type == extended.type &&
+              standard.place == extended.place && standard.index == extended.index,
+          "the extended language records the error of the standard one");
+  Require(standard.opcodes == extended.opcodes && standard.refs == extended.refs &&
+              SameArray(standard.constants, extended.constants) && SameArray(standard.values, extended.values) &&
+              standard.stackSize == extended.stackSize && SameBits(standard.bottom, extended.bottom),
+          "the extended language compiles the program of the standard one and leaves its state");
+}
+
 // The values text read as Evaluate reads it; false when Evaluate would not
 // get as far as running (a wrong count, an unreadable value, an overflow).
 bool ReadValues(const std::string& text, std::size_t count, std::vector<long double>& values) {
@@ -254,9 +281,10 @@ enum class Way { Steps, Run, Row };
 // The run of a freshly compiled program on the values, with its machine code
 // in the given mode.
 RunEnd RunBound(const std::string& expression, const std::string& names, const std::vector<long double>& values,
-                int level, Way way, E::TNativeMode mode = E::TNativeMode::Off) {
+                int level, E::TLanguage language, Way way, E::TNativeMode mode = E::TNativeMode::Off) {
   E engine;
   engine.SetNativeMode(mode);
+  engine.SetLanguage(language);
   engine.FRaiseLevel = 0;
   engine.Compile(expression, names);
   std::copy(values.begin(), values.end(), engine.BindValues().begin());
@@ -289,10 +317,11 @@ RunEnd RunBound(const std::string& expression, const std::string& names, const s
 // Run takes a faster path than one handler call per step; nothing it leaves
 // may tell it apart from RunSteps.
 void CheckRunMatchesSteps(const std::string& expression, const std::string& names, const std::string& valuesText,
-                          int level) {
+                          int level, E::TLanguage language) {
   {
     E probe;
     probe.FRaiseLevel = 0;
+    probe.SetLanguage(language);
     try {
       if (!probe.Compile(expression, names)) return;
     } catch (const FloatingPointFault&) {
@@ -301,11 +330,11 @@ void CheckRunMatchesSteps(const std::string& expression, const std::string& name
   }
   std::vector<long double> values;
   if (!ReadValues(valuesText, CountTokens(names), values)) return;
-  const RunEnd steps = RunBound(expression, names, values, level, Way::Steps);
+  const RunEnd steps = RunBound(expression, names, values, level, language, Way::Steps);
   for (const auto& [way, mode] :
        {std::pair{Way::Run, E::TNativeMode::Off}, std::pair{Way::Run, E::TNativeMode::Always},
         std::pair{Way::Row, E::TNativeMode::Off}, std::pair{Way::Row, E::TNativeMode::Always}}) {
-    const RunEnd run = RunBound(expression, names, values, level, way, mode);
+    const RunEnd run = RunBound(expression, names, values, level, language, way, mode);
     Require(run.ending == steps.ending && run.what == steps.what, "Run ends as RunSteps",
             run.what + " / " + steps.what);
     Require(SameBits(run.value, steps.value) && SameBits(run.bottom, steps.bottom), "Run computes what RunSteps does",
@@ -332,17 +361,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& names = texts[1];
   const std::string& values = texts[2];
 
+  const E::TLanguage language = control & 0x08 ? E::TLanguage::Extended : E::TLanguage::Standard;
+
   E fresh;
-  const Outcome first = RunOnce(fresh, expression, names, values, level);
+  const Outcome first = RunOnce(fresh, expression, names, values, level, language);
 
   E reused;
   if (control & 0x10)
-    RunOnce(reused, expression, names, values, level);
+    RunOnce(reused, expression, names, values, level, language);
   else
-    RunOnce(reused, values, expression, names, level);
-  const Outcome second = RunOnce(reused, expression, names, values, level);
+    RunOnce(reused, values, expression, names, level, language);
+  const Outcome second = RunOnce(reused, expression, names, values, level, language);
   CheckSame(first, second);
 
-  CheckRunMatchesSteps(expression, names, values, level);
+  // What compiles in the standard language means the same in the extended one.
+  if (language == E::TLanguage::Standard && first.compiled) {
+    E extended;
+    CheckSameInBothLanguages(first, RunOnce(extended, expression, names, values, level, E::TLanguage::Extended));
+  }
+
+  CheckRunMatchesSteps(expression, names, values, level, language);
   return 0;
 }
