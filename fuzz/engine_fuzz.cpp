@@ -13,8 +13,10 @@
 // '|'). Control bits 0-2 choose the raise threshold; bit 3 the extended
 // language; bit 4 chooses what the reused engine ran first: the same three
 // texts, or the texts in another role (values as expression, expression as
-// names, names as values).
+// names, names as values); bit 7 raises the caller's fault flags before
+// anything runs (the engine must compute as if they were not).
 #include <algorithm>
+#include <cfenv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -362,6 +364,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& values = texts[2];
 
   const E::TLanguage language = control & 0x08 ? E::TLanguage::Extended : E::TLanguage::Standard;
+  // (flags left by an earlier input, the reading of a value beyond the range
+  // in ReadValues say, are not this one's)
+  std::feclearexcept(FE_ALL_EXCEPT);
+  if (control & 0x80) std::feraiseexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
 
   E fresh;
   const Outcome first = RunOnce(fresh, expression, names, values, level, language);

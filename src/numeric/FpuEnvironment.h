@@ -59,15 +59,21 @@ inline std::uint32_t SseControl() noexcept {
 inline void SetSseControl(std::uint32_t csr) noexcept { __asm__ volatile("ldmxcsr %0" : : "m"(csr) : "memory"); }
 
 // The x87 status flags set to those of Status, the control word to Control;
-// the register stack (tag word, top) is left as it is.
+// the register stack (tag word, top) is left as it is. One asm statement
+// (see fpu::Raise): no register may be loaded between the store and the load.
 inline void SetX87FlagsAndControl(std::uint16_t Status, std::uint16_t Control) noexcept {
   struct {
     std::uint32_t control, status, tag, rest[4];
   } env;
-  __asm__ volatile("fnstenv %0" : "=m"(env) : : "memory");
-  env.control = (env.control & 0xFFFF0000u) | Control;
-  env.status = (env.status & ~std::uint32_t{kX87FlagBits}) | (Status & kX87FlagBits);
-  __asm__ volatile("fldenv %0" : : "m"(env) : "memory");
+  __asm__ volatile("fnstenv (%0)\n\t"
+                   "movw %w1, (%0)\n\t"
+                   "andl %2, 4(%0)\n\t"
+                   "orl %3, 4(%0)\n\t"
+                   "fldenv (%0)"
+                   :
+                   : "r"(&env), "r"(Control), "i"(~std::uint32_t{kX87FlagBits}),
+                     "r"(static_cast<std::uint32_t>(Status & kX87FlagBits))
+                   : "memory");
 }
 
 class Modes {

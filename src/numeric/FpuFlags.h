@@ -44,14 +44,21 @@ inline void ClearStale() noexcept {
 // masks while it runs; feraiseexcept would compute in SSE, whose modes may
 // be the caller's (a program that calls no handler leaves them), and so
 // signal a trap the caller enabled there.
+//
+// One asm statement stores, changes and loads the environment: between two,
+// the compiler may load a value into a register (a long double being
+// returned, say), which the older environment would then mark empty.
 inline void Raise(int flags) noexcept {
 #if defined(__x86_64__) || defined(__i386__)
   struct {
     unsigned int control, status, rest[5];
   } env;
-  __asm__ volatile("fnstenv %0" : "=m"(env) : : "memory");
-  env.status |= static_cast<unsigned int>(flags & FE_ALL_EXCEPT);
-  __asm__ volatile("fldenv %0" : : "m"(env) : "memory");
+  __asm__ volatile("fnstenv (%0)\n\t"
+                   "orl %1, 4(%0)\n\t"
+                   "fldenv (%0)"
+                   :
+                   : "r"(&env), "r"(static_cast<unsigned int>(flags & FE_ALL_EXCEPT))
+                   : "memory");
 #else
   std::feraiseexcept(flags);
 #endif
