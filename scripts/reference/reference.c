@@ -39,6 +39,19 @@ static void PutHex(long double v) {
   fputs(buf, out);
 }
 
+/* Writes one line: the name, x (and a, when twoArguments), y and r. */
+static void PutLine(const char* name, long double x, int twoArguments, long double a, long double y, double r) {
+  fprintf(out, "%s ", name);
+  PutHex(x);
+  fputc(' ', out);
+  if (twoArguments) {
+    PutHex(a);
+    fputc(' ', out);
+  }
+  PutHex(y);
+  fprintf(out, " %.4f\n", r);
+}
+
 /* Writes the line of the reference y for the arguments x (and a, when
  * twoArguments). */
 static void EmitValue(const char* name, long double x, int twoArguments, long double a, mpfr_t y) {
@@ -54,15 +67,7 @@ static void EmitValue(const char* name, long double x, int twoArguments, long do
   mpfr_set_ld(h, hi, MPFR_RNDN);
   mpfr_sub(diff, y, h, MPFR_RNDN);
   mpfr_mul_2si(diff, diff, 64 - e, MPFR_RNDN);
-  fprintf(out, "%s ", name);
-  PutHex(x);
-  fputc(' ', out);
-  if (twoArguments) {
-    PutHex(a);
-    fputc(' ', out);
-  }
-  PutHex(hi);
-  fprintf(out, " %.4f\n", mpfr_get_d(diff, MPFR_RNDN));
+  PutLine(name, x, twoArguments, a, hi, mpfr_get_d(diff, MPFR_RNDN));
   mpfr_clears(diff, h, (mpfr_ptr)0);
 }
 
@@ -456,15 +461,7 @@ static void EmitExact(const char* name, long double x, int twoArguments, long do
     fprintf(stderr, "%s(%La, %La): the reference is not an extended real\n", name, x, a);
     exit(1);
   }
-  fprintf(out, "%s ", name);
-  PutHex(x);
-  fputc(' ', out);
-  if (twoArguments) {
-    PutHex(a);
-    fputc(' ', out);
-  }
-  PutHex(mpfr_signbit(y) ? -fabsl(v) : v); /* (a zero keeps its sign) */
-  fputs(" 0.0000\n", out);
+  PutLine(name, x, twoArguments, a, mpfr_signbit(y) ? -fabsl(v) : v, 0.0); /* (a zero keeps its sign) */
 }
 
 /* The functions by the engine's words; exact ones say so. */

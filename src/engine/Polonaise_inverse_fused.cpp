@@ -158,21 +158,17 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
       }
       t = op::Sqrt(t);
       break;
-    case Floor:
-      t = op::Floor(t);
-      break;
-    case Ceil:
-      t = op::Ceil(t);
-      break;
-    case Trunc:
-      t = op::Trunc(t);
-      break;
-    case Round:
-      t = op::Round(t);
-      break;
-    case Frac:
-      t = op::Frac(t);
-      break;
+#define POLONAISE_FUNCTION(Name)                                                                                       \
+  case Name:                                                                                                           \
+    t = op::Name(t);                                                                                                   \
+    break;
+      POLONAISE_FUNCTION(Floor)
+      POLONAISE_FUNCTION(Ceil)
+      POLONAISE_FUNCTION(Trunc)
+      POLONAISE_FUNCTION(Round)
+      POLONAISE_FUNCTION(Frac)
+      POLONAISE_FUNCTION(Square)
+#undef POLONAISE_FUNCTION
     case Sign:
       if (!op::Finite(t)) {
         Done = false;
@@ -186,9 +182,6 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
         return 0.0L;
       }
       t = op::Recip(t);
-      break;
-    case Square:
-      t = op::Square(t);
       break;
     case Dup:
       u = t;
