@@ -66,7 +66,7 @@ enum Op : std::uint16_t {
   MaxMemory,
   Drop,
   DropMemory,
-  Swap,
+  Swap, // t to memory, then u to t
   SwapMemory,
   Dup,
   DupSpill,

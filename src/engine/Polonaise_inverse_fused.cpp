@@ -74,6 +74,14 @@ inline bool Checked(long double l, long double f, long double& t) noexcept {
   return true;
 }
 
+// The choice of "x a c si" into t, which holds c; false, t unchanged, where
+// one of the three is not a number (a value dropped could hide a fault).
+inline bool Selected(long double& t, long double a, long double x) noexcept {
+  if (!op::Finite(t) || !op::Finite(a) || !op::Finite(x)) return false;
+  t = op::Choice(t, a, x);
+  return true;
+}
+
 } // namespace
 
 long double TPolonaise_inverse::RunFused(bool& Done) {
@@ -190,8 +198,9 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
       *below++ = u;
       u = t;
       break;
-    case Swap:
-      std::swap(t, u);
+    case Swap: // t goes under u in memory (exchanging t and u would cost the other forms an exchange each)
+      *below++ = t;
+      t = u;
       break;
     case SwapMemory:
       std::swap(t, below[-1]);
@@ -214,13 +223,17 @@ long double TPolonaise_inverse::RunFused(bool& Done) {
       POLONAISE_UNDER(DropMemory, *--below, f)
 #undef POLONAISE_UNDER
     case Select:
-    case SelectMemory: {
-      const long double a = ip->op == Select ? u : *--below, x = *--below;
-      if (!op::Finite(t) || !op::Finite(a) || !op::Finite(x)) {
+      if (!Selected(t, u, *--below)) {
         Done = false;
         return 0.0L;
       }
-      t = op::Choice(t, a, x);
+      break;
+    case SelectMemory: {
+      const long double a = *--below;
+      if (!Selected(t, a, *--below)) {
+        Done = false;
+        return 0.0L;
+      }
       break;
     }
     // Each form reads L and F, gives up where a fault could vanish or on a

@@ -296,6 +296,8 @@ void TPolonaise_inverse::BuildFusedProgram() {
         continue;
       case Swap:
         FFused.push_back(instruction(full ? Swap : SwapMemory));
+        if (full) greatestInMemory = std::max(greatestInMemory, ++inMemory);
+        full = false;
         continue;
       case Min:
       case Max:
