@@ -349,6 +349,8 @@ private:
   // step run would have; nonzero when the step run must do the run instead.
   static int NativeCall(TPolonaise_inverse* Engine, int Keyword, int Step, int Pos, int Top) noexcept;
 
+  // The keyword or word of either language equal to Token, or -1.
+  static int AnyKeywordIndex(std::string_view Token) noexcept;
   [[noreturn]] void RaiseFirstFault(int LastStep, int Pending);
   void SetErrorAt(int Code, TErrorPlace Place, int Index);
   void ResetProgram() noexcept;

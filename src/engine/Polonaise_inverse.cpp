@@ -165,11 +165,15 @@ TPolonaise_inverse::~TPolonaise_inverse() = default;
 
 const char* TPolonaise_inverse::KeywordText() noexcept { return kKeywordText; }
 
-int TPolonaise_inverse::KeywordIndex(std::string_view Token, TLanguage Language) noexcept {
+int TPolonaise_inverse::AnyKeywordIndex(std::string_view Token) noexcept {
   // No keyword or word starts with a digit or a point: numbers skip the lookup.
   if (Token.empty() || (Token[0] >= '0' && Token[0] <= '9') || Token[0] == '.') return -1;
   const KeywordIndexTable& k = Keywords();
-  const int index = Token.size() > k.longest ? -1 : k.index->Find(Token);
+  return Token.size() > k.longest ? -1 : k.index->Find(Token);
+}
+
+int TPolonaise_inverse::KeywordIndex(std::string_view Token, TLanguage Language) noexcept {
+  const int index = AnyKeywordIndex(Token);
   return index >= KeywordCount && Language != TLanguage::Extended ? -1 : index;
 }
 

@@ -139,11 +139,15 @@ bool TPolonaise_inverse::Translate(const std::string& Expression, const std::str
     std::string_view token;
     std::uint32_t hash;
     while (reader.Next(token, hash)) {
-      int k = KeywordIndex(token, FLanguage);
-      // A word of the extended language gives way to a name.
-      if (k >= KeywordCount && names.Find(token, hash) >= 0) k = -1;
-      const extended::TWordArity* word = k >= KeywordCount ? &extended::kArity[k - KeywordCount] : nullptr;
-      if (k >= 1 && !(word && word->constant)) {
+      int k = AnyKeywordIndex(token);
+      // A word of the extended language, when it is read and no name; its
+      // constants push as numbers do.
+      const extended::TWordArity* word = nullptr;
+      if (k >= KeywordCount) {
+        if (FLanguage == TLanguage::Extended && names.Find(token, hash) < 0) word = &extended::kArity[k - KeywordCount];
+        if (!word || word->constant) k = -1;
+      }
+      if (k >= 1) {
         if (FOperandPos == 0) {
           SetErrorAt(2, TErrorPlace::Token, FPC);
           break;
