@@ -307,7 +307,7 @@ TEST(Language, RandomStandardProgramsAreUnchanged) {
   v.operands = {"x", "e", "MAX", "si", "0", "2", "0.5", "-3", "1e4000", "1e-4000"};
   v.binary.push_back("^");
   std::mt19937 random(1723);
-  constexpr int kPrograms = 4000;
+  constexpr int kPrograms = 10000;
   for (int i = 0; i < kPrograms; ++i) {
     const std::string expression = RandomProgram(v, 30, random);
     std::string values = RandomValues(v, random);
