@@ -96,8 +96,8 @@ public:
   /// Binds ValuesText (blank-separated numbers, one per name) and runs. On
   /// success ResultText gets the result, 15 significant digits; on an error
   /// (code 5 for the values, 6 to 23 for an operator, 25 to 29 for a word of
-  /// the extended language) it gets "0" and the error stays recorded. Throws as Compile does; ResultText is then
-  /// unwritten.
+  /// the extended language) it gets "0" and the error stays recorded. Throws
+  /// as Compile does; ResultText is then unwritten.
   void Evaluate(const std::string& ValuesText, std::string& ResultText);
 
   /// Runs the compiled program on the values bound by Evaluate or through
