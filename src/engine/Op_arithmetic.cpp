@@ -17,9 +17,10 @@ namespace polonaise {
 void TPolonaise_inverse::Op_plusminus() { X = op::PlusMinus(X); }
 void TPolonaise_inverse::Op_abs() { X = op::Abs(X); }
 
-void TPolonaise_inverse::Op_add() { --FTop, X = op::Add(A, X); }
-void TPolonaise_inverse::Op_sub() { --FTop, X = op::Sub(A, X); }
-void TPolonaise_inverse::Op_mul() { --FTop, X = op::Mul(A, X); }
+// The handlers that runs call most are aligned (see StepRun).
+[[gnu::aligned(32)]] void TPolonaise_inverse::Op_add() { --FTop, X = op::Add(A, X); }
+[[gnu::aligned(32)]] void TPolonaise_inverse::Op_sub() { --FTop, X = op::Sub(A, X); }
+[[gnu::aligned(32)]] void TPolonaise_inverse::Op_mul() { --FTop, X = op::Mul(A, X); }
 void TPolonaise_inverse::Op_div() {
   --FTop;
   if (X == 0.0L) return SetError(18);

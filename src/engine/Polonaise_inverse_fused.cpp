@@ -84,7 +84,7 @@ inline bool Selected(long double& t, long double a, long double x) noexcept {
 
 } // namespace
 
-long double TPolonaise_inverse::RunFused(bool& Done) {
+[[gnu::aligned(64)]] long double TPolonaise_inverse::RunFused(bool& Done) { // (aligned: see StepRun)
   using namespace fused;
   // Flags left by the caller only make the first handler hand the run to the
   // step run, which clears them.

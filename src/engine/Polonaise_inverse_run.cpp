@@ -165,7 +165,11 @@ long double TPolonaise_inverse::RunStepsKeepingFlags() {
   return StepRun();
 }
 
-long double TPolonaise_inverse::StepRun() {
+// The interpreters' loops (this one, RunFused) and the handlers that runs call
+// most start on a cache line: code added elsewhere in the library then does
+// not move them across the processor's fetch boundaries, which changed a run's
+// speed by several per cent.
+[[gnu::aligned(64)]] long double TPolonaise_inverse::StepRun() {
   const int n = static_cast<int>(FOpcodes.size());
   FPC = FTop = FOperandPos = -1;
   const TRunning running(*this);
@@ -217,7 +221,7 @@ void TPolonaise_inverse::RaiseFirstFault(int LastStep, int Pending) {
   throw FloatingPointFault(fpu::FirstKind(found ? found : Pending));
 }
 
-void TPolonaise_inverse::Op_push() {
+[[gnu::aligned(64)]] void TPolonaise_inverse::Op_push() { // (aligned: see StepRun)
   ++FTop;
   ++FOperandPos;
   const int r = FOperandRefs[FOperandPos];
