@@ -72,6 +72,13 @@ constexpr Choice Choose(Order order, int first, int last, bool maySwap) {
 // order unless its last operand is a slot: a fast run put in another order
 // then hands over to the step run with no flag that the step run would not
 // have raised.
+static_assert(
+    [] {
+      for (int k = TPolonaise_inverse::KeywordCount; k < TPolonaise_inverse::OpcodeCount; ++k)
+        if (kTable.binary[k]) return false;
+      return true;
+    }(),
+    "Reordered finds the words of the extended language among the one-operand operators");
 std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<int>& refs,
                             const T_Vecteur1_extended& constants, Order order) {
   const int n = static_cast<int>(opcodes.size());
@@ -95,9 +102,6 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<i
     stack.clear();
     for (int s = 0, pos = 0; s < n; ++s) {
       const int k = opcodes[static_cast<std::size_t>(s)];
-      // The words of the extended language keep the written order: the stack
-      // words make the program no tree, and several of them can stop it.
-      if (extended::IsExtended(k)) return false;
       if (k == 0) {
         if (link) link[s] = pos;
         stack.push_back({s, -1, pos++, false});
@@ -112,6 +116,10 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<i
         const bool stops = kTable.op[k] == Div && !nonzeroConstant(first);
         stack.back() = {s, choice.measure, -1, first.mayStop || last.mayStop || stops};
       } else {
+        // The words of the extended language (none of them a two-operand
+        // operator of the table) keep the written order: the stack words make
+        // the program no tree, and several words can stop it.
+        if (extended::IsExtended(k)) return false;
         Value& v = stack.back();
         const int h = v.height; // a one-operand operator computes in the register of its operand
         v.root = s;
