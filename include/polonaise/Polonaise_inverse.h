@@ -274,7 +274,13 @@ private:
   void Op_swap();
   void Op_drop();
   void Op_choice();
-  static const std::array<THandler, OpcodeCount> kHandlerTable; // opcode k's handler
+  static const std::array<THandler, KeywordCount> kHandlerTable; // row k's handler
+  // The handlers of the extended language's words, opcode KeywordCount + i at i.
+  static const std::array<THandler, ExtendedWordCount> kExtendedHandlers;
+  THandler HandlerOf(int Opcode) const noexcept {
+    return Opcode < KeywordCount ? FHandlers[static_cast<std::size_t>(Opcode)]
+                                 : kExtendedHandlers[static_cast<std::size_t>(Opcode - KeywordCount)];
+  }
 
   struct StepInterrupted {}; // ends a replayed step at its SetError
 
@@ -365,7 +371,7 @@ private:
   int FTop = 0;
   int FPC = 0;
   int FOperandPos = 0;
-  std::array<THandler, OpcodeCount> FHandlers = kHandlerTable;
+  std::array<THandler, KeywordCount> FHandlers = kHandlerTable;
   int FErrorCode = 3; // a new engine reports code 3 as a user error
   int FErrorType = 1;
   bool FRunnable = false;  // a Compile ended with a whole program (whatever FError says)
@@ -382,6 +388,7 @@ private:
   T_Vecteur1_extended FScratch;   // the values under the top when no handler is called
   TNativeMode FNativeMode;
   TLanguage FLanguage = TLanguage::Standard;
+  bool FExtendedSteps = false;          // the program holds words of the extended language
   std::unique_ptr<TNativeCode> FNative; // null: Run executes the fused form
   int FNativeCountdown = 0;             // fused runs left before the machine code is made; 0: never
 };

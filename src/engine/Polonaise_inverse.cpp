@@ -141,15 +141,18 @@ const KeywordIndexTable& Keywords() {
 
 } // namespace
 
-// The handler of each keyword row; indices 1 to 20 take one operand, 21 to 43
-// two. The words of the extended language follow in the order of their table
-// (the constants pi and e are pushes: their rows are never compiled).
-const std::array<E::THandler, E::OpcodeCount> E::kHandlerTable = {
-    &E::Op_push, &E::Op_stop, &E::Op_nul, &E::Op_non, &E::Op_plusminus, &E::Op_exp, &E::Op_ln, &E::Op_hsin, &E::Op_hcos,
-    &E::Op_htan, &E::Op_ahsin, &E::Op_ahcos, &E::Op_ahtan, &E::Op_sin, &E::Op_cos, &E::Op_tan, &E::Op_asin, &E::Op_acos,
-    &E::Op_atan, &E::Op_fact, &E::Op_abs, &E::Op_et, &E::Op_ou, &E::Op_exo, &E::Op_sans, &E::Op_net, &E::Op_nou,
-    &E::Op_nexo, &E::Op_nsans, &E::Op_lt, &E::Op_eq, &E::Op_gt, &E::Op_ge, &E::Op_ge, &E::Op_le, &E::Op_le, &E::Op_ne,
-    &E::Op_ne, &E::Op_add, &E::Op_sub, &E::Op_mul, &E::Op_div, &E::Op_pow, &E::Op_root,
+// The handler of each keyword row; indices 1 to 20 take one operand, 21 to 43 two.
+const std::array<E::THandler, E::KeywordCount> E::kHandlerTable = {
+    &E::Op_push, &E::Op_stop, &E::Op_nul,   &E::Op_non,   &E::Op_plusminus, &E::Op_exp, &E::Op_ln,  &E::Op_hsin,
+    &E::Op_hcos, &E::Op_htan, &E::Op_ahsin, &E::Op_ahcos, &E::Op_ahtan,     &E::Op_sin, &E::Op_cos, &E::Op_tan,
+    &E::Op_asin, &E::Op_acos, &E::Op_atan,  &E::Op_fact,  &E::Op_abs,       &E::Op_et,  &E::Op_ou,  &E::Op_exo,
+    &E::Op_sans, &E::Op_net,  &E::Op_nou,   &E::Op_nexo,  &E::Op_nsans,     &E::Op_lt,  &E::Op_eq,  &E::Op_gt,
+    &E::Op_ge,   &E::Op_ge,   &E::Op_le,    &E::Op_le,    &E::Op_ne,        &E::Op_ne,  &E::Op_add, &E::Op_sub,
+    &E::Op_mul,  &E::Op_div,  &E::Op_pow,   &E::Op_root};
+
+// The words of the extended language, in the order of their table (the
+// constants pi and e compile to pushes: their rows are never run).
+const std::array<E::THandler, E::ExtendedWordCount> E::kExtendedHandlers = {
     // pi, e, racine, log, log2, ent, plafond, tronc, arrondi, frac, signe, inv, carre
     &E::Op_stop, &E::Op_stop, &E::Op_sqrt, &E::Op_log10, &E::Op_log2, &E::Op_floor, &E::Op_ceil, &E::Op_trunc,
     &E::Op_round, &E::Op_frac, &E::Op_sign, &E::Op_recip, &E::Op_square,

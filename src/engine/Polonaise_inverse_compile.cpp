@@ -62,6 +62,7 @@ void TPolonaise_inverse::ResetProgram() noexcept {
   FOpcodes.clear();
   FConstants.clear();
   FOperandRefs.clear();
+  FExtendedSteps = false;
 }
 
 bool TPolonaise_inverse::Compile(const std::string& Expression, const std::string& VariableNames) {
@@ -132,6 +133,7 @@ bool TPolonaise_inverse::Translate(const std::string& Expression, const std::str
   FConstants.assign(1, 0.0L); // index 0 of the pool is reserved
   FConstants.reserve(tokenCount + 1);
   FPC = FTop = FOperandPos = 0;
+  FExtendedSteps = false;
   int greatestDepth = 0;
 
   try {
@@ -164,6 +166,7 @@ bool TPolonaise_inverse::Translate(const std::string& Expression, const std::str
           break;
         }
         FOpcodes[FPC++] = k;
+        FExtendedSteps = FExtendedSteps || word;
         continue;
       }
       if (++FTop > greatestDepth) greatestDepth = FTop;

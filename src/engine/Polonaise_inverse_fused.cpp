@@ -131,7 +131,7 @@ inline bool Selected(long double& t, long double a, long double x) noexcept {
         Done = false;
         return 0.0L;
       }
-      (this->*FHandlers[ip->keyword])();
+      (this->*HandlerOf(ip->keyword))();
       if (FAbandoned ||
           (FlagsAfter(ip->keyword) && fpu::Pending())) { // an error, or a flag raised by the handler or before it
         Done = false;

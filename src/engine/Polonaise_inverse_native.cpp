@@ -1064,7 +1064,7 @@ int TPolonaise_inverse::NativeCall(TPolonaise_inverse* Engine, int Keyword, int 
   e.FPC = Step;
   e.FOperandPos = Pos;
   try {
-    (e.*e.FHandlers[static_cast<std::size_t>(Keyword)])();
+    (e.*e.HandlerOf(Keyword))();
   } catch (...) {
     return 1; // the step run meets it again
   }

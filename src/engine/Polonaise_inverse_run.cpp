@@ -173,9 +173,16 @@ long double TPolonaise_inverse::RunStepsKeepingFlags() {
   const int n = static_cast<int>(FOpcodes.size());
   FPC = FTop = FOperandPos = -1;
   const TRunning running(*this);
-  while (FPC < n - 1) {
-    ++FPC;
-    (this->*FHandlers[FOpcodes[FPC]])();
+  if (FExtendedSteps) {
+    while (FPC < n - 1) {
+      ++FPC;
+      (this->*HandlerOf(FOpcodes[FPC]))();
+    }
+  } else {
+    while (FPC < n - 1) {
+      ++FPC;
+      (this->*FHandlers[FOpcodes[FPC]])();
+    }
   }
   // The results are in FStack (memory) before the flags are read.
   if (const int pending = fpu::Pending()) RaiseFirstFault(n - 1, pending);
@@ -203,7 +210,7 @@ void TPolonaise_inverse::RaiseFirstFault(int LastStep, int Pending) {
       if (low + d >= 0 && low + d < size) saved[d] = FStack[static_cast<std::size_t>(low + d)];
     bool interrupted = false;
     try {
-      (this->*FHandlers[FOpcodes[FPC]])();
+      (this->*HandlerOf(FOpcodes[FPC]))();
     } catch (const StepInterrupted&) {
       interrupted = true;
     }

@@ -19,6 +19,7 @@ struct polonaise::test::EngineInternals {
   static auto Fact() { return &E::Op_fact; }
   static auto Add() { return &E::Op_add; }
   static auto Root() { return &E::Op_root; }
+  static const auto& ExtendedHandlers() { return E::kExtendedHandlers; }
 };
 
 namespace {
@@ -86,15 +87,21 @@ TEST(HandlerTable, BindsEachRowAndSharesTheAliases) {
   EXPECT_EQ(h[32], h[33]);
   EXPECT_EQ(h[34], h[35]);
   EXPECT_EQ(h[36], h[37]);
-  // Apart from the three aliases every row has its own handler; so has every
-  // word of the extended language, but for its two constants, which compile
-  // to pushes and whose rows hold the reserved row's handler.
+  // Apart from the three aliases every row has its own handler.
   int shared = 0;
-  for (int i = 0; i < E::OpcodeCount; ++i)
-    for (int j = i + 1; j < E::OpcodeCount; ++j) shared += h[i] == h[j];
-  EXPECT_EQ(shared, 3 + 3);
-  EXPECT_EQ(h[E::KeywordCount], test::EngineInternals::Stop());
-  EXPECT_EQ(h[E::KeywordCount + 1], test::EngineInternals::Stop());
+  for (int i = 0; i < E::KeywordCount; ++i)
+    for (int j = i + 1; j < E::KeywordCount; ++j) shared += h[i] == h[j];
+  EXPECT_EQ(shared, 3);
+  // So has every word of the extended language, its own and none of a
+  // keyword, but for its two constants: they compile to pushes, and their
+  // rows hold the reserved row's handler.
+  const auto& words = test::EngineInternals::ExtendedHandlers();
+  EXPECT_EQ(words[0], test::EngineInternals::Stop());
+  EXPECT_EQ(words[1], test::EngineInternals::Stop());
+  for (std::size_t i = 2; i < words.size(); ++i) {
+    for (std::size_t j = i + 1; j < words.size(); ++j) EXPECT_NE(words[i], words[j]);
+    for (const auto& keyword : h) EXPECT_NE(words[i], keyword);
+  }
 }
 
 // Outside the engine a handler cannot be called, nor its table read: a
