@@ -224,7 +224,7 @@ bool THistoryFile::Append(const THistoryEntry& entry, QString& error) const {
     error = QStringLiteral("Historique : dossier impossible à créer (%1)").arg(QFileInfo(FPath).absolutePath());
     return false;
   }
-  const int fd = OpenLocked(FPath, O_WRONLY | O_APPEND | O_CREAT);
+  const int fd = OpenLocked(FPath, O_RDWR | O_APPEND | O_CREAT); // read too: the last byte
   if (fd < 0) {
     error = SystemError("Historique");
     return false;

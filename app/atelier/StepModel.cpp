@@ -41,7 +41,8 @@ void TStepModel::SetCalculation(const QString& expression, TCalculation* calcula
   FDecimalComma = decimalComma;
   const int n = static_cast<int>(FTokens.size());
   FFailingRow = -1;
-  if (FOutcome.Place == TPlace::Token && FOutcome.Index >= 0 && FOutcome.Index < n)
+  FStepFailed = FOutcome.Place == TPlace::Token && FOutcome.Index >= 0 && FOutcome.Index < n;
+  if (FStepFailed)
     FFailingRow = FOutcome.Index;
   else if (FOutcome.Place == TPlace::ExpressionEnd && n > 0)
     FFailingRow = n - 1;
@@ -156,7 +157,7 @@ void TStepModel::FillFromTokens(int block) const {
     depth += DepthChange(QStringView(FExpression).mid(token.Start, token.Length));
     Row& out = rows[i];
     out.Reached = FFailingRow < 0 || t <= FFailingRow;
-    out.Depth = t == FFailingRow ? before : depth;
+    out.Depth = FStepFailed && t == FFailingRow ? before : depth;
   }
 }
 
@@ -197,7 +198,7 @@ QVariant TStepModel::data(const QModelIndex& index, int role) const {
     const Row* r = RowData(row);
     if (!r) return column == DepthColumn ? QStringLiteral("…") : QString();
     if (!r->Reached) return QString();
-    if (column == DepthColumn) return failing ? QStringLiteral("—") : QString::number(r->Depth);
+    if (column == DepthColumn) return failing && FStepFailed ? QStringLiteral("—") : QString::number(r->Depth);
     const int i = column - TopColumn;
     if (!r->Ran || i >= r->Depth) return QString();
     return TCalculation::NumberText(r->Top[static_cast<std::size_t>(i)], TOptions::MinDigits, FDecimalComma);
@@ -211,7 +212,7 @@ QVariant TStepModel::data(const QModelIndex& index, int role) const {
   case Qt::ToolTipRole:
     if (failing) {
       QString tip = FOutcome.Summary();
-      if (FReplayable) tip += QStringLiteral("\nLes valeurs sont celles de la pile avant ce jeton.");
+      if (FReplayable && FStepFailed) tip += QStringLiteral("\nLes valeurs sont celles de la pile avant ce jeton.");
       return tip;
     }
     return {};

@@ -72,6 +72,7 @@ private:
   TOutcome FOutcome;
   bool FDecimalComma = false;
   int FFailingRow = -1;
+  bool FStepFailed = false; // the failing row's step did not complete (an error or fault at a token)
   bool FReplayable = false; // the values are known: the engine runs the steps again
 
   mutable std::vector<std::unique_ptr<Block>> FBlocks;
