@@ -1,11 +1,21 @@
 #include "Theme.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace atelier {
 namespace {
 
-// A hue at a lightness that stands out against the palette's base.
+// A hue at the lightness nearest the middle that stands out against the
+// palette's base and window (a contrast of at least 4.5, as for body text).
 QColor Hue(int hue, int saturation, const QPalette& palette) {
-  return QColor::fromHsl(hue, saturation, IsDark(palette) ? 170 : 85);
+  const QColor base = palette.color(QPalette::Base), window = palette.color(QPalette::Window);
+  const bool dark = IsDark(palette);
+  for (int lightness = 128; lightness >= 0 && lightness <= 255; lightness += dark ? 4 : -4) {
+    const QColor c = QColor::fromHsl(hue, saturation, lightness);
+    if (std::min(Contrast(c, base), Contrast(c, window)) >= 4.6) return c;
+  }
+  return palette.color(QPalette::Text);
 }
 
 // Colour blended over the base: a tint that keeps the text readable.
@@ -17,6 +27,15 @@ QColor Tint(const QColor& colour, const QPalette& palette, qreal amount) {
 }
 
 } // namespace
+
+double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 bool IsDark(const QPalette& palette) {
   return palette.color(QPalette::Base).lightness() < palette.color(QPalette::Text).lightness();

@@ -12,6 +12,9 @@ namespace atelier {
 
 enum class TTheme { System, Light, Dark };
 
+// The contrast ratio of two colours, 1 to 21 (as the WCAG define it).
+double Contrast(const QColor& a, const QColor& b);
+
 // Whether a palette is dark: its base (where text is typed) darker than its text.
 bool IsDark(const QPalette& palette);
 

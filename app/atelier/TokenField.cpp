@@ -137,7 +137,8 @@ void TTokenField::InsertCompletion(const QString& word) {
 
 void TTokenField::InsertToken(const QString& word) {
   const QString t = text();
-  const auto [from, to] = std::minmax(Anchor(), cursorPosition());
+  const qsizetype anchor = Anchor(), cursor = cursorPosition();
+  const qsizetype from = std::min(anchor, cursor), to = std::max(anchor, cursor);
   const auto isBreak = [](QChar c) { return c == u' ' || c == u'\r' || c == u'\n'; };
   QString insert = word;
   if (from > 0 && !isBreak(t[from - 1])) insert.prepend(u' ');
@@ -271,6 +272,11 @@ void TTokenField::focusInEvent(QFocusEvent* e) {
 }
 
 void TTokenField::keyPressEvent(QKeyEvent* e) {
+  if (FCompleter->popup()->isVisible() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
+                                           e->key() == Qt::Key_Tab || e->key() == Qt::Key_Escape)) {
+    e->ignore(); // the completion list's: it chooses, or closes
+    return;
+  }
   if (e->key() == Qt::Key_Space && (e->modifiers() & Qt::ControlModifier)) {
     Complete();
     e->accept();
