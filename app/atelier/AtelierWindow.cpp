@@ -152,7 +152,6 @@ void TAtelierWindow::BuildInputs() {
   big.setPointSizeF(big.pointSizeF() * 1.8);
   big.setBold(true);
   FResult->setFont(big);
-  FResult->setMinimumHeight(QFontMetrics(big).height());
   FCopy = new QToolButton(central);
   FCopy->setObjectName(QStringLiteral("copier"));
   FCopy->setText(QStringLiteral("Copier"));
@@ -197,7 +196,7 @@ void TAtelierWindow::BuildInputs() {
 }
 
 QDockWidget* TAtelierWindow::AddPanel(const QString& objectName, const QString& title, QWidget* content,
-                                      Qt::DockWidgetArea area, const QKeySequence& shortcut) {
+                                      Qt::DockWidgetArea area, const QKeySequence& shortcut, QWidget* focus) {
   auto* dock = new QDockWidget(title, this);
   dock->setObjectName(objectName);
   dock->setWidget(content);
@@ -210,7 +209,8 @@ QDockWidget* TAtelierWindow::AddPanel(const QString& objectName, const QString& 
   auto* go = new QAction(this);
   go->setShortcut(shortcut);
   go->setShortcutContext(Qt::WindowShortcut);
-  connect(go, &QAction::triggered, this, [this, dock] { ShowPanel(dock, dock->widget()); });
+  if (!focus) focus = content;
+  connect(go, &QAction::triggered, this, [this, dock, focus] { ShowPanel(dock, focus); });
   addAction(go);
   toggle->setShortcut(QKeySequence());
   toggle->setToolTip(QStringLiteral("%1 (%2)").arg(title, shortcut.toString(QKeySequence::NativeText)));
@@ -320,7 +320,7 @@ void TAtelierWindow::BuildPanels() {
   tabifyDockWidget(FStackDock, FKeywordDock);
   FStackDock->raise();
   FHistoryDock = AddPanel(QStringLiteral("panneauHistorique"), QStringLiteral("Historique"), historyPanel,
-                          Qt::BottomDockWidgetArea, QKeySequence(Qt::ALT | Qt::Key_2));
+                          Qt::BottomDockWidgetArea, QKeySequence(Qt::ALT | Qt::Key_2), FHistoryView);
   setTabOrder(FError, FStackView);
   setTabOrder(FStackView, FHistorySearch);
   setTabOrder(FHistorySearch, FHistoryView);

@@ -41,9 +41,10 @@ public:
                           QWidget* parent = nullptr);
   ~TAtelierWindow() override;
 
-  // Adds a panel, with its action in the menu "Affichage" and Shortcut.
+  // Adds a panel, with its item in the menu "Affichage"; Shortcut shows it
+  // and gives the focus to Focus (by default the content itself).
   QDockWidget* AddPanel(const QString& objectName, const QString& title, QWidget* content, Qt::DockWidgetArea area,
-                        const QKeySequence& shortcut);
+                        const QKeySequence& shortcut, QWidget* focus = nullptr);
 
   // Adds the calculation shown to the history now (Enter, or the inputs
   // left, or a pause in typing do it too).
