@@ -101,14 +101,20 @@ TAtelierWindow::TAtelierWindow(std::unique_ptr<TSettings> settings, const QStrin
   connect(FHistory, &THistoryModel::Notice, this, [this](const QString& text) { statusBar()->showMessage(text); });
   if (!FHistory->LoadNotice().isEmpty()) statusBar()->showMessage(FHistory->LoadNotice());
 
-  resize(960, 620);
   if (!restoreGeometry(FSettings->Geometry())) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->availableGeometry();
-      resize(std::min(width(), area.width()), std::min(height(), area.height()));
-    }
+    // The first start: most of the screen, within reason.
+    QSize size(1200, 780);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    resize(size);
   }
-  restoreState(FSettings->WindowState());
+  if (!restoreState(FSettings->WindowState())) {
+    // The first start: the stack panel wide enough for all its columns.
+    int width = FStackView->verticalHeader()->sizeHint().width() + 2 * FStackView->frameWidth() +
+                FStackView->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    for (int c = 0; c < TStepModel::ColumnCount; ++c) width += FStackView->columnWidth(c);
+    resizeDocks({FStackDock}, {std::min(width, this->width() * 3 / 5)}, Qt::Horizontal);
+  }
   SetTheme(FSettings->Theme());
   Recalculate();
   FExpression->setFocus();
@@ -233,12 +239,11 @@ void TAtelierWindow::BuildPanels() {
   FStackView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   FStackView->verticalHeader()->setDefaultSectionSize(FStackView->fontMetrics().height() + 6);
   FStackView->horizontalHeader()->setStretchLastSection(true);
-  const int digitWidth = FStackView->fontMetrics().horizontalAdvance(QStringLiteral("-0.333333333333333E-9999"));
-  FStackView->setColumnWidth(TStepModel::TokenColumn, FStackView->fontMetrics().horizontalAdvance(u'M') * 7);
-  FStackView->setColumnWidth(TStepModel::DepthColumn,
-                             FStackView->fontMetrics().horizontalAdvance(QStringLiteral("Profondeur")) + 16);
+  const QFontMetrics metrics = FStackView->fontMetrics();
+  FStackView->setColumnWidth(TStepModel::TokenColumn, metrics.horizontalAdvance(QStringLiteral("Jeton")) + 24);
+  FStackView->setColumnWidth(TStepModel::DepthColumn, metrics.horizontalAdvance(QStringLiteral("Prof.")) + 16);
   for (int c = TStepModel::TopColumn; c < TStepModel::ColumnCount; ++c)
-    FStackView->setColumnWidth(c, digitWidth / 2 + 40);
+    FStackView->setColumnWidth(c, metrics.horizontalAdvance(QStringLiteral("-0.333333333333333")) + 8);
   connect(FStackView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { StackRowChosen(current.row()); });
 

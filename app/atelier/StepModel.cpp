@@ -71,7 +71,7 @@ QVariant TStepModel::headerData(int section, Qt::Orientation orientation, int ro
     case TokenColumn:
       return QStringLiteral("Jeton");
     case DepthColumn:
-      return QStringLiteral("Profondeur");
+      return QStringLiteral("Prof.");
     case TopColumn:
       return QStringLiteral("Sommet");
     default:
@@ -79,7 +79,7 @@ QVariant TStepModel::headerData(int section, Qt::Orientation orientation, int ro
     }
   }
   if (role == Qt::ToolTipRole) {
-    if (section == DepthColumn) return QStringLiteral("Nombre de valeurs sur la pile après le jeton");
+    if (section == DepthColumn) return QStringLiteral("Profondeur : le nombre de valeurs sur la pile après le jeton");
     if (section >= TopColumn)
       return section == TopColumn ? QStringLiteral("La valeur au sommet de la pile après le jeton")
                                   : QStringLiteral("La %1e valeur depuis le sommet").arg(section - TopColumn + 1);
