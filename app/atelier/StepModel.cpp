@@ -28,12 +28,17 @@ int DepthChange(QStringView token) {
 
 } // namespace
 
-TStepModel::TStepModel(QObject* parent) : QAbstractTableModel(parent) {}
+TStepModel::TStepModel(QObject* parent) : QAbstractTableModel(parent) {
+  FFillTimer.setSingleShot(true);
+  FFillTimer.setInterval(FillDelay);
+  connect(&FFillTimer, &QTimer::timeout, this, &TStepModel::FillScheduled);
+}
 
 TStepModel::~TStepModel() = default;
 
 void TStepModel::SetCalculation(const QString& expression, TCalculation* calculation, bool decimalComma) {
   beginResetModel();
+  FFillTimer.stop(); // the rows asked for belonged to the calculation before
   FExpression = expression;
   FTokens = SplitTokens(expression);
   FCalculation = calculation;
@@ -164,13 +169,10 @@ void TStepModel::FillFromTokens(int block) const {
 void TStepModel::Schedule(int block) const {
   if (FScheduled[static_cast<std::size_t>(block)]) return;
   FScheduled[static_cast<std::size_t>(block)] = true;
-  if (FFillPosted) return;
-  FFillPosted = true;
-  QMetaObject::invokeMethod(const_cast<TStepModel*>(this), &TStepModel::FillScheduled, Qt::QueuedConnection);
+  if (!FFillTimer.isActive()) FFillTimer.start();
 }
 
 void TStepModel::FillScheduled() {
-  FFillPosted = false;
   for (std::size_t b = 0; b < FBlocks.size(); ++b) {
     if (!FScheduled[b] || FBlocks[b]) continue;
     Fill(static_cast<int>(b));

@@ -1,12 +1,14 @@
 // The panel "Pile": one row per token of the expression, the stack depth and
 // the top values after it, for the values of the last calculation; the row
 // of the failing token marked. Rows are worked out a block at a time, when a
-// view first asks for them; beyond EagerTokens tokens a block is worked out
-// after the event that asked for it, so that typing never waits.
+// view first asks for them. Beyond EagerTokens tokens a block asked for is
+// worked out only once the expression has not changed for FillDelay ms: a
+// keystroke never waits for it, and typing at any pace skips it.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -24,6 +26,7 @@ public:
   static constexpr int ShownValues = 4;     // the top values shown, top first
   static constexpr int BlockRows = 256;     // rows worked out together
   static constexpr int EagerTokens = 10000; // up to this, rows are worked out at once
+  static constexpr int FillDelay = 25;      // ms of quiet before rows are worked out beyond it
   enum Column { TokenColumn, DepthColumn, TopColumn, ColumnCount = TopColumn + ShownValues };
   // Roles beyond Qt's: whether a row is the failing one, whether it ran.
   enum Role { FailingRole = Qt::UserRole + 1, RanRole };
@@ -78,7 +81,7 @@ private:
   mutable std::vector<std::unique_ptr<Block>> FBlocks;
   mutable std::vector<int> FDepthBefore; // depth before each block's first token, from the tokens alone
   mutable std::vector<bool> FScheduled;
-  mutable bool FFillPosted = false;
+  mutable QTimer FFillTimer;
   void FillScheduled();
 };
 

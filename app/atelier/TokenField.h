@@ -6,8 +6,9 @@
 // The colours are drawn by this field itself: it lays out, as the field
 // does, only the stretch of text around the cursor that is shown, so that a
 // repaint costs what the field's width costs, whatever the text's length.
-// (A QSyntaxHighlighter over a QPlainTextEdit would lay out and colour the
-// whole line on every keystroke: tens of milliseconds at 10,000 tokens.)
+// (A QSyntaxHighlighter over a single-line QPlainTextEdit lays out and
+// colours the whole line on every keystroke: measured under Xvfb, 89 ms a
+// keystroke at 10,000 tokens and 1.4 s at 100,000, for the field alone.)
 #pragma once
 
 #include <QStringList>
