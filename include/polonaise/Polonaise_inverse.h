@@ -116,6 +116,7 @@ public:
   };
   /// How RunEachStep ended.
   struct TStepEnd {
+    /// The ways a step-by-step run ends.
     enum class TKind {
       NotRun,   ///< No program, or an error already recorded: nothing ran, as with Run.
       Finished, ///< Every step ran; Result is what RunSteps() returns.
@@ -123,7 +124,7 @@ public:
       Error,    ///< Step Step recorded an error (ErrorCode(), ErrorPlace() say which).
       Fault     ///< Step Step met the floating-point fault Fault.
     };
-    TKind Kind = TKind::NotRun;
+    TKind Kind = TKind::NotRun; ///< How the run ended.
     /// The failing step (Error, Fault), or the last step reported (-1: none).
     int Step = -1;
     long double Result = 0.0L;                                           ///< The result, for Finished.
