@@ -170,13 +170,20 @@ qsizetype TTokenField::Anchor() const {
   return anchor <= start ? cursor - length : cursor + length;
 }
 
-QRect TTokenField::TextArea() const {
+// The frame as the field's style draws it, and the text's room inside it,
+// as the field lays them out.
+QStyleOptionFrame TTokenField::FrameOption() const {
   QStyleOptionFrame option;
   option.initFrom(this);
   option.rect = contentsRect();
   option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
   option.midLineWidth = 0;
   option.state |= QStyle::State_Sunken;
+  return option;
+}
+
+QRect TTokenField::TextArea() const {
+  const QStyleOptionFrame option = FrameOption();
   const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
   return contents.adjusted(HorizontalMargin, VerticalMargin, -HorizontalMargin, -VerticalMargin);
 }
@@ -204,12 +211,7 @@ void TTokenField::paintEvent(QPaintEvent* e) {
   }
 
   QPainter painter(this);
-  QStyleOptionFrame option;
-  option.initFrom(this);
-  option.rect = contentsRect();
-  option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
-  option.midLineWidth = 0;
-  option.state |= QStyle::State_Sunken;
+  const QStyleOptionFrame option = FrameOption();
   style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
 
   const QRect r = TextArea();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QStyleOptionFrame>
 
 #include <vector>
 
@@ -66,6 +67,7 @@ protected:
 private:
   void Retokenize();
   void InsertCompletion(const QString& word);
+  QStyleOptionFrame FrameOption() const;
   QRect TextArea() const;
   qsizetype Anchor() const;
   qsizetype CompletionStart() const; // where the word before the cursor starts
