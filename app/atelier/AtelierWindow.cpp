@@ -120,7 +120,14 @@ TAtelierWindow::TAtelierWindow(std::unique_ptr<TSettings> settings, const QStrin
   FExpression->setFocus();
 }
 
-TAtelierWindow::~TAtelierWindow() = default;
+// The widgets go after this object's own parts: nothing they or the
+// application signal while they go (focus moving, selections emptied) may
+// reach this object any more.
+TAtelierWindow::~TAtelierWindow() {
+  FHistoryTimer.stop();
+  QObject::disconnect(qApp, nullptr, this, nullptr);
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 void TAtelierWindow::BuildInputs() {
   auto* central = new QWidget(this);
