@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,12 @@ QString LongExpression(int tokens) {
   text.reserve(tokens * 4);
   for (int t = 1; t + 1 < tokens; t += 2) text += QStringLiteral(" 1 +");
   return text;
+}
+
+double ProcessMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 void Settle() {
@@ -63,13 +70,17 @@ void Measure(int tokens) {
 
   // A keystroke: a blank typed at the end, then taken back, each handled and
   // painted; the panel's rows are filled in the same pass up to EagerTokens.
-  std::vector<double> keystroke;
+  // The wall-clock time, and the processor time this program spent on it
+  // (which a busy machine does not stretch).
+  std::vector<double> keystroke, processor;
   for (int i = 0; i < 60; ++i) {
     QElapsedTimer t;
+    const double before = ProcessMs();
     t.start();
     QTest::keyClick(field, i % 2 ? Qt::Key_Backspace : Qt::Key_Space);
     Settle();
     keystroke.push_back(static_cast<double>(t.nsecsElapsed()) * 1e-6);
+    processor.push_back(ProcessMs() - before);
   }
   // Its parts: the recalculation alone; the repaint of the expression field
   // (tokens coloured); the repaint of the stack panel with its rows in view.
@@ -93,11 +104,12 @@ void Measure(int tokens) {
     steps->FillPending(); // beyond EagerTokens: what the pause after typing costs
     panelFill.push_back(static_cast<double>(t.nsecsElapsed()) * 1e-6);
   }
-  const Figures k = Of(keystroke), r = Of(recalculation), f = Of(fieldPaint), p = Of(panelPaint), l = Of(panelFill);
-  std::printf("%7d tokens (%7lld characters): keystroke %7.2f ms (90%% %7.2f) | recalculation %6.2f | "
-              "expression painted %5.2f | panel painted %5.2f | panel rows filled after a pause %6.2f ms\n",
-              tokens, static_cast<long long>(text.size()), k.median, k.worst, r.median, f.median, p.median,
-              tokens > atelier::TStepModel::EagerTokens ? l.median : 0.0);
+  const Figures k = Of(keystroke), c = Of(processor), r = Of(recalculation), f = Of(fieldPaint), p = Of(panelPaint),
+                l = Of(panelFill);
+  std::printf("%7d tokens (%7lld characters): keystroke %6.2f ms (90%% %6.2f), processor %6.2f ms (90%% %6.2f) | "
+              "recalculation %6.2f | expression painted %5.2f | panel painted %5.2f | panel rows after a pause %5.2f\n",
+              tokens, static_cast<long long>(text.size()), k.median, k.worst, c.median, c.worst, r.median, f.median,
+              p.median, tokens > atelier::TStepModel::EagerTokens ? l.median : 0.0);
   std::fflush(stdout);
 }
 
@@ -109,7 +121,7 @@ int main(int argc, char* argv[]) {
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {1000, 10000, 100000};
-  std::printf("median and 90th percentile of 60 keystrokes; the parts are medians of 15\n");
+  std::printf("ms, median and 90th percentile of 60 keystrokes; the parts are medians of 15\n");
   for (int n : sizes) Measure(n);
   return 0;
 }

@@ -70,8 +70,15 @@ QString TCalculation::NumberText(long double value, int digits, bool decimalComm
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-const TOutcome& TCalculation::Calculate(const QString& expression, const QString& names, const QString& values,
-                                        const TOptions& options) {
+const TOutcome& TCalculation::Calculate(const QString& expressionText, const QString& namesText,
+                                        const QString& valuesText, const TOptions& options) {
+  // The engine reads a text up to its first NUL: what follows is not read,
+  // nor checked.
+  const auto read = [](const QString& text) {
+    const qsizetype end = text.indexOf(QChar(u'\0'));
+    return end < 0 ? text : text.left(end);
+  };
+  const QString expression = read(expressionText), names = read(namesText), values = read(valuesText);
   FOutcome = TOutcome();
   FOptions = options;
   FOptions.Digits = std::clamp(options.Digits, TOptions::MinDigits, TOptions::MaxDigits);

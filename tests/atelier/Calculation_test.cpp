@@ -60,6 +60,8 @@ void CalculationTest::ShowsTheResultOrTheErrorInPlace_data() {
   ok("a point still reads with the comma", "1.5 2 *", "", "", true, 15, "3");
   ok("a name with a comma stays a name", "a,b 2 *", "a,b", "4", true, 15, "8");
   ok("latin-1 keyword and name", "é ±", "É", "3", false, 15, "-3");
+  QTest::newRow("a NUL ends the text") << QString::fromUtf16(u"1 2 +\0 √ zz", 11) << QString() << QString() << false
+                                       << 15 << TStatus::Result << "3" << QString() << TPlace::None << -1 << QString();
 
   failed("division by zero", "0 1 /", "", "", false, TStatus::Error, "Domaine : / : x = 0 !", TPlace::Token, 2,
          "jeton 3 : /");
