@@ -215,18 +215,16 @@ QDockWidget* TAtelierWindow::AddPanel(const QString& objectName, const QString& 
   dock->setWidget(content);
   dock->setAccessibleName(title);
   addDockWidget(area, dock);
+  // The menu item shows or hides the panel; the shortcut shows it and goes
+  // to it (its item's tip names it).
   QAction* toggle = dock->toggleViewAction();
-  toggle->setShortcut(shortcut);
-  toggle->setText(title.isEmpty() ? objectName : title);
-  // The shortcut shows the panel and goes to it; the menu item toggles it.
+  toggle->setToolTip(QStringLiteral("%1 (%2)").arg(title, shortcut.toString(QKeySequence::NativeText)));
   auto* go = new QAction(this);
   go->setShortcut(shortcut);
   go->setShortcutContext(Qt::WindowShortcut);
   if (!focus) focus = content;
   connect(go, &QAction::triggered, this, [this, dock, focus] { ShowPanel(dock, focus); });
   addAction(go);
-  toggle->setShortcut(QKeySequence());
-  toggle->setToolTip(QStringLiteral("%1 (%2)").arg(title, shortcut.toString(QKeySequence::NativeText)));
   if (FViewMenu) FViewMenu->addAction(toggle);
   return dock;
 }
@@ -370,6 +368,7 @@ void TAtelierWindow::BuildMenus() {
   clear->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete));
 
   FViewMenu = menuBar()->addMenu(QStringLiteral("Affic&hage"));
+  FViewMenu->setToolTipsVisible(true);
   for (QDockWidget* dock : {FStackDock, FHistoryDock, FKeywordDock}) FViewMenu->addAction(dock->toggleViewAction());
 
   QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
