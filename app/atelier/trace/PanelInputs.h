@@ -1,0 +1,35 @@
+// What both panels share: the expression, names and values of the window,
+// the variable chosen among the names, and numbers typed in their fields.
+#pragma once
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QString>
+
+#include "Function.h"
+
+namespace trace {
+
+// The window's three inputs and the variable to vary.
+class PanelInputs {
+public:
+  // True when anything changed.
+  bool Set(const QString& expression, const QString& names, const QString& values);
+  // Fills Box with the names, keeping the chosen one when it is still there
+  // (any letter case), else the first.
+  void FillVariables(QComboBox& box) const;
+  FunctionSpec Spec(int variable, bool decimalComma) const;
+  const QString& Expression() const noexcept { return FExpression; }
+  const QString& Names() const noexcept { return FNames; }
+
+private:
+  QString FExpression, FNames, FValues;
+};
+
+// The number in Field, read with the decimal comma or not; marks the field
+// (red text, a tooltip) when it is not a number.
+bool ReadField(QLineEdit& field, bool decimalComma, long double& value);
+// Writes Value into Field as the window writes numbers.
+void WriteField(QLineEdit& field, long double value, bool decimalComma);
+
+} // namespace trace
