@@ -131,7 +131,17 @@ bool Function::Prepare(const FunctionSpec& spec) {
       return false;
     }
   } catch (const FloatingPointFault& fault) {
-    FError = FaultText(fault.kind()); // a constant beyond the extended range
+    // A constant beyond the extended range: name it.
+    FError = FaultText(fault.kind());
+    for (std::size_t k = 0; k < FTokens.size(); ++k) {
+      long double v;
+      try {
+        polonaise::TextToExtended(FTokens[k], v);
+      } catch (const FloatingPointFault&) {
+        FError += " (jeton " + std::to_string(k + 1) + " : " + FTokens[k] + ")";
+        break;
+      }
+    }
     return false;
   }
   FReady = true;

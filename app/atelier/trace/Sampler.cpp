@@ -37,18 +37,27 @@ public:
       : FFunction(f), FOut(out), FXUnit(xUnit), FYUnit(yUnit), FTolerance(tolerance) {}
 
   // The intervals worth a first look, from the evenly spaced points alone: a
-  // failed end next to a value, or a point off the chord of its neighbours.
+  // failed end next to a value, or a bend.
   std::vector<char> FirstLook(const Points& p) const {
     const std::size_t n = p.xs.size();
     std::vector<char> split(n > 0 ? n - 1 : 0, 0);
     for (std::size_t i = 0; i + 1 < n; ++i)
       if (p.Ok(i) != p.Ok(i + 1)) split[i] = 1;
-    for (std::size_t i = 1; i + 1 < n; ++i) {
+    MarkBends(p, std::vector<char>(n, 1), split);
+    return split;
+  }
+
+  // Marks both intervals around a point that lies off the chord of its
+  // neighbours, for the points of triples holding a Fresh one. The midpoint
+  // alone misses bends symmetric about it (atan(1000 x) about 0, whose
+  // midpoint lies on the chord), and bends next to a domain's edge.
+  void MarkBends(const Points& p, const std::vector<char>& fresh, std::vector<char>& split) const {
+    for (std::size_t i = 1; i + 1 < p.xs.size(); ++i) {
+      if (!(fresh[i - 1] || fresh[i] || fresh[i + 1])) continue;
       if (!p.Ok(i - 1) || !p.Ok(i) || !p.Ok(i + 1)) continue;
       const long double t = (p.xs[i] - p.xs[i - 1]) / (p.xs[i + 1] - p.xs[i - 1]);
       if (Deviation(p.ys[i - 1], p.ys[i], p.ys[i + 1], t, FYUnit) > FTolerance) split[i - 1] = split[i] = 1;
     }
-    return split;
   }
 
   // Returns false when nothing was left to split.
@@ -74,11 +83,12 @@ public:
     Points q;
     const std::size_t m = n + at.size();
     q.xs.reserve(m), q.ys.reserve(m), q.status.reserve(m);
-    std::vector<char> nextSplit, nextUnresolved;
-    nextSplit.reserve(m), nextUnresolved.reserve(m);
+    std::vector<char> nextSplit, nextUnresolved, fresh;
+    nextSplit.reserve(m), nextUnresolved.reserve(m), fresh.reserve(m);
     std::size_t k = 0;
     for (std::size_t i = 0; i < n; ++i) {
       q.xs.push_back(p.xs[i]), q.ys.push_back(p.ys[i]), q.status.push_back(p.status[i]);
+      fresh.push_back(0);
       if (i + 1 == n) break;
       if (k < at.size() && at[k] == i) {
         const bool a = p.Ok(i), b = p.Ok(i + 1), c = ms[k] == MessageTable::Ok;
@@ -91,6 +101,7 @@ public:
           right = c != b;
         }
         q.xs.push_back(mx[k]), q.ys.push_back(my[k]), q.status.push_back(ms[k]);
+        fresh.push_back(1);
         nextSplit.push_back(left), nextSplit.push_back(right);
         nextUnresolved.push_back(0), nextUnresolved.push_back(0);
         ++k;
@@ -99,6 +110,7 @@ public:
         nextUnresolved.push_back(unresolved[i] || split[i]);
       }
     }
+    MarkBends(q, fresh, nextSplit);
     p = std::move(q);
     split = std::move(nextSplit);
     unresolved = std::move(nextUnresolved);
