@@ -19,8 +19,9 @@ long double Quantile(std::vector<long double>& v, double q) {
   return v[k];
 }
 
-// Floor of log10 of a positive finite value.
-int Decade(long double v) { return static_cast<int>(std::floor(std::log10(v))); }
+// Floor of log10 of a positive finite value; a power of ten computed a hair
+// below itself still counts as that power.
+int Decade(long double v) { return static_cast<int>(std::floor(std::log10(v) + 1e-12L)); }
 
 std::string Chars(long double value, std::chars_format format, int precision) {
   char buffer[128];
@@ -71,8 +72,9 @@ Ticks NiceTicks(Range range, int target) {
   const long double power = std::pow(10.0L, Decade(raw));
   const long double unit = raw / power;
   ticks.step = power * (unit < 1.5L ? 1 : unit < 3.5L ? 2 : unit < 7.5L ? 5 : 10);
-  const long double first = std::ceil(range.lo / ticks.step);
-  const long double last = std::floor(range.hi / ticks.step);
+  // Ends that are multiples of the step are ticks, whatever the rounding.
+  const long double first = std::ceil(range.lo / ticks.step - 1e-9L);
+  const long double last = std::floor(range.hi / ticks.step + 1e-9L);
   for (long double k = first; k <= last && ticks.values.size() < 1000; ++k) {
     const long double v = k * ticks.step;
     ticks.values.push_back(std::fabs(v) < ticks.step * 1e-9L ? 0.0L : v);
@@ -83,10 +85,11 @@ Ticks NiceTicks(Range range, int target) {
 std::string TickText(long double value, long double step, long double magnitude, bool decimalComma) {
   std::string text;
   const bool fixed = magnitude == 0 || (magnitude >= 1e-4L && magnitude < 1e6L);
-  if (value == 0) {
-    text.push_back('0');
-  } else if (fixed) {
+  if (value == 0) value = 0; // never "-0"
+  if (fixed) {               // every label with as many decimals, 0 too
     text = Chars(value, std::chars_format::fixed, std::clamp(-Decade(step), 0, 18));
+  } else if (value == 0) {
+    text.push_back('0');
   } else {
     // 1.5E12: the mantissa as precise as the step needs at this exponent.
     int exponent = Decade(std::fabs(value));

@@ -247,8 +247,8 @@ Transform DrawPlot(QPainter& painter, const QRectF& area, const PlotScene& scene
     for (std::size_t k = 0; k < names.size(); ++k) {
       const std::size_t i = names.size() - 1 - k;
       const double y = legend.top() + kPad / 2 + line * static_cast<double>(k) + line / 2;
-      painter.setPen(QPen(scene.curves[i].color, kCurvePen * 1.5));
-      painter.drawLine(QPointF(legend.left() + kPad, y), QPointF(legend.left() + kPad + swatch, y));
+      // A filled bar, not a line: an export's lines are the curves alone.
+      painter.fillRect(QRectF(legend.left() + kPad, y - kCurvePen, swatch, 2 * kCurvePen), scene.curves[i].color);
       painter.setPen(QPen(text, 1));
       painter.drawText(QPointF(legend.left() + 2 * kPad + swatch, y + metrics.ascent() / 2 - 1), names[i]);
     }
