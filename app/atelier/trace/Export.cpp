@@ -157,7 +157,7 @@ bool RenderPlotToFile(const QString& file, const PlotFileRequest& request, QStri
   options.heightPx = layout.height;
   auto samples = std::make_shared<Samples>(Sample(f, request.range.lo, request.range.hi, options));
   scene.y = samples->yRange;
-  scene.curves.push_back({request.expression, CurveColor(0, false), samples});
+  scene.curves.push_back({request.expression, 0, samples});
   return ExportPlotImage(file, scene, request.size, palette, error);
 }
 

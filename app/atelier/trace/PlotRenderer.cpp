@@ -214,7 +214,7 @@ Transform DrawPlot(QPainter& painter, const QRectF& area, const PlotScene& scene
   // The curves, the current one last.
   for (const PlotCurve& curve : scene.curves) {
     if (!curve.samples) continue;
-    QPen pen(curve.color, kCurvePen);
+    QPen pen(CurveColor(curve.color, dark), kCurvePen);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
@@ -248,7 +248,8 @@ Transform DrawPlot(QPainter& painter, const QRectF& area, const PlotScene& scene
       const std::size_t i = names.size() - 1 - k;
       const double y = legend.top() + kPad / 2 + line * static_cast<double>(k) + line / 2;
       // A filled bar, not a line: an export's lines are the curves alone.
-      painter.fillRect(QRectF(legend.left() + kPad, y - kCurvePen, swatch, 2 * kCurvePen), scene.curves[i].color);
+      painter.fillRect(QRectF(legend.left() + kPad, y - kCurvePen, swatch, 2 * kCurvePen),
+                       CurveColor(scene.curves[i].color, dark));
       painter.setPen(QPen(text, 1));
       painter.drawText(QPointF(legend.left() + 2 * kPad + swatch, y + metrics.ascent() / 2 - 1), names[i]);
     }

@@ -20,8 +20,8 @@ class QPainter;
 namespace trace {
 
 struct PlotCurve {
-  QString name; // its expression, for the legend
-  QColor color;
+  QString name;                           // its expression, for the legend
+  int color = 0;                          // CurveColor's index: the colour follows the theme
   std::shared_ptr<const Samples> samples; // null: nothing to draw
 };
 

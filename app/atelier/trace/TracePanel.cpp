@@ -250,7 +250,6 @@ void TracePanel::Resample() {
 }
 
 void TracePanel::Show(const PlotResult& result) {
-  const bool dark = IsDark(FPlot->palette());
   std::vector<PlotCurve> curves;
   Range y;
   for (std::size_t i = 0; i < result.curves.size(); ++i) {
@@ -264,8 +263,7 @@ void TracePanel::Show(const PlotResult& result) {
     if (!c.samples) continue;
     const Range r = c.samples->yRange;
     y = y.Empty() ? r : Range{std::min(y.lo, r.lo), std::max(y.hi, r.hi)};
-    curves.push_back({current ? FInputs.Expression() : FPinned[i].name,
-                      CurveColor(current ? 0 : FPinned[i].color, dark), c.samples});
+    curves.push_back({current ? FInputs.Expression() : FPinned[i].name, current ? 0 : FPinned[i].color, c.samples});
   }
   FPlot->SetAutomaticY(y);
   FPlot->SetCurves(std::move(curves), FInputs.Expression(), FCurrentVariable);

@@ -179,7 +179,7 @@ void ExportTest::svgLinesAreTheSamples() {
   scene.y = samples->yRange;
   scene.title = expression;
   scene.variable = "x";
-  scene.curves = {{"x 2 /", CurveColor(1, false), pinned}, {expression, CurveColor(0, false), samples}};
+  scene.curves = {{"x 2 /", 1, pinned}, {expression, 0, samples}};
   const QString file = FDir.filePath("plot.svg");
   QString error;
   Transform t;
@@ -254,7 +254,7 @@ void ExportTest::pngShowsTheCurve() {
     PlotScene scene;
     auto samples = std::make_shared<Samples>(SampleOf(Spec("x sin"), -10, 10));
     scene.y = samples->yRange;
-    scene.curves = {{"x sin", CurveColor(0, dark), samples}};
+    scene.curves = {{"x sin", 0, samples}};
     const QString file = FDir.filePath(dark ? "dark.png" : "light.png");
     QString error;
     QVERIFY2(ExportPlotImage(file, scene, QSize(640, 400), palette, error), qPrintable(error));
