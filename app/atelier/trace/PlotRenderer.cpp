@@ -1,6 +1,7 @@
 #include "PlotRenderer.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -28,15 +29,18 @@ LabelledTicks Labelled(Range range, int target, bool decimalComma) {
 int XTickTarget(double width) { return std::clamp(static_cast<int>(width / 90), 2, 12); }
 int YTickTarget(double height) { return std::clamp(static_cast<int>(height / 55), 2, 12); }
 
-// The colour halfway (by Amount) from A to B.
+// The colour Amount (0 to 1) of the way from A to B. Whole 8-bit channels:
+// a colour from floating-point channels a hair above 1 becomes an extended
+// one, which the raster engine draws pixel by pixel, ten times slower.
 QColor Mix(const QColor& a, const QColor& b, double amount) {
-  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * amount),
-                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * amount),
-                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * amount));
+  const auto channel = [&](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * amount)); };
+  return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()));
 }
 
-// Sharp one-pixel lines: on the middle of a pixel.
-double Crisp(double v) { return std::floor(v) + 0.5; }
+// The frame, the grid and the ticks are drawn without antialiasing, on whole
+// pixels: as sharp, and an antialiased horizontal line costs the raster
+// engine some 0.3 ms each, most of a frame for a grid.
+double Crisp(double v) { return std::floor(v); }
 
 // Of the points [Begin, End) of one pixel column, adds to Out the first, the
 // lowest, the highest and the last, in their order.
@@ -142,7 +146,7 @@ std::vector<QPolygonF> CurvePolylines(const Samples& samples, const Transform& t
 
 Transform DrawPlot(QPainter& painter, const QRectF& area, const PlotScene& scene, const QPalette& palette) {
   painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::Antialiasing, false);
   const QFontMetricsF metrics(painter.font());
   const Transform t = PlotLayout(area, scene, metrics);
   const QRectF box(t.left, t.top, t.width, t.height);
@@ -184,13 +188,13 @@ Transform DrawPlot(QPainter& painter, const QRectF& area, const PlotScene& scene
   painter.setPen(QPen(text, 1));
   for (std::size_t i = 0; i < xTicks.ticks.values.size(); ++i) {
     const double x = Crisp(static_cast<double>(t.PixelX(xTicks.ticks.values[i])));
-    painter.drawLine(QPointF(x, box.bottom()), QPointF(x, box.bottom() + kTick));
+    painter.drawLine(QPointF(x, Crisp(box.bottom())), QPointF(x, Crisp(box.bottom()) + kTick));
     const double w = metrics.horizontalAdvance(xTicks.texts[i]);
     painter.drawText(QPointF(x - w / 2, box.bottom() + kTick + metrics.ascent() + 2), xTicks.texts[i]);
   }
   for (std::size_t i = 0; i < yTicks.ticks.values.size(); ++i) {
     const double y = Crisp(static_cast<double>(t.PixelY(yTicks.ticks.values[i])));
-    painter.drawLine(QPointF(box.left() - kTick, y), QPointF(box.left(), y));
+    painter.drawLine(QPointF(Crisp(box.left()) - kTick, y), QPointF(Crisp(box.left()), y));
     const double w = metrics.horizontalAdvance(yTicks.texts[i]);
     painter.drawText(QPointF(box.left() - kTick - 4 - w, y + metrics.ascent() / 2 - 1), yTicks.texts[i]);
   }
@@ -211,18 +215,29 @@ Transform DrawPlot(QPainter& painter, const QRectF& area, const PlotScene& scene
     painter.drawText(QPointF(box.left(), box.top() - kPad - metrics.descent()), title);
   }
 
-  // The curves, the current one last.
+  // The curves, the current one last. On pixels, each line goes as its
+  // segments: the raster engine strokes a wide antialiased polyline as one
+  // path, some ten times slower than the same segments apart (square caps
+  // close the joints). Vector outputs keep whole polylines.
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const bool vector = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::SVG;
+  std::vector<QLineF> segments;
   for (const PlotCurve& curve : scene.curves) {
     if (!curve.samples) continue;
     QPen pen(CurveColor(curve.color, dark), kCurvePen);
-    pen.setCapStyle(Qt::RoundCap);
+    pen.setCapStyle(vector ? Qt::RoundCap : Qt::SquareCap);
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
     for (const QPolygonF& line : CurvePolylines(*curve.samples, t)) {
-      if (line.size() == 1)
+      if (line.size() == 1) {
         painter.drawPoint(line.front());
-      else
+      } else if (vector) {
         painter.drawPolyline(line);
+      } else {
+        segments.clear();
+        for (qsizetype i = 1; i < line.size(); ++i) segments.emplace_back(line[i - 1], line[i]);
+        painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+      }
     }
   }
 
@@ -261,7 +276,9 @@ Transform DrawPlot(QPainter& painter, const QRectF& area, const PlotScene& scene
     if (x >= box.left() && x <= box.right()) {
       QPen dashed(axis, 1, Qt::DashLine);
       painter.setPen(dashed);
+      painter.setRenderHint(QPainter::Antialiasing, false);
       painter.drawLine(QPointF(Crisp(x), box.top()), QPointF(Crisp(x), box.bottom()));
+      painter.setRenderHint(QPainter::Antialiasing, true);
       if (scene.cursor.ok) {
         const double y = static_cast<double>(t.PixelY(scene.cursor.y));
         if (y >= box.top() && y <= box.bottom()) {
