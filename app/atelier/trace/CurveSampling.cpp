@@ -64,23 +64,16 @@ void SamplingWorker::Supersede(std::uint64_t generation) {
   FPending.reset();
 }
 
-bool SamplingWorker::Busy() const {
-  std::lock_guard lock(FMutex);
-  return FRunning || FPending.has_value();
-}
-
 void SamplingWorker::Loop() {
   CurveSampler sampler; // this thread's engines
   for (;;) {
     std::pair<std::uint64_t, PlotRequest> job;
     {
       std::unique_lock lock(FMutex);
-      FRunning = false;
       FWake.wait(lock, [this] { return FStop || FPending.has_value(); });
       if (FStop) return;
       job = std::move(*FPending);
       FPending.reset();
-      FRunning = true;
     }
     const std::uint64_t generation = job.first;
     auto result = std::make_shared<PlotResult>(

@@ -65,7 +65,6 @@ public:
   void Post(std::uint64_t generation, PlotRequest request);
   // Drops whatever older than Generation is pending or running.
   void Supersede(std::uint64_t generation);
-  bool Busy() const;
 
 signals:
   void Finished(std::shared_ptr<const trace::PlotResult> result);
@@ -73,11 +72,10 @@ signals:
 private:
   void Loop();
 
-  mutable std::mutex FMutex;
+  std::mutex FMutex;
   std::condition_variable FWake;
   std::optional<std::pair<std::uint64_t, PlotRequest>> FPending;
   std::atomic<std::uint64_t> FLatest{0};
-  bool FRunning = false; // a request is being sampled
   bool FStop = false;
   std::thread FThread;
 };

@@ -34,6 +34,38 @@ FunctionSpec PanelInputs::Spec(int variable, bool decimalComma) const {
   return {FExpression.toStdString(), FNames.toStdString(), FValues.toStdString(), variable, decimalComma};
 }
 
+QComboBox* NewVariableBox() {
+  auto* box = new QComboBox;
+  box->setAccessibleName(QStringLiteral("Variable"));
+  box->setMinimumContentsLength(4);
+  return box;
+}
+
+QLineEdit* NewNumberField(const QString& text, const QString& accessibleName) {
+  auto* field = new QLineEdit(text);
+  field->setAccessibleName(accessibleName);
+  field->setMaximumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("-0.000000000000000")));
+  field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("-1000000")));
+  return field;
+}
+
+QLabel* NewLabel(const QString& text, QWidget* buddy) {
+  auto* label = new QLabel(text);
+  label->setBuddy(buddy);
+  return label;
+}
+
+QAction* NewAction(QWidget* owner, const QString& text, const QKeySequence& keys, const QString& name) {
+  auto* action = new QAction(text, owner);
+  action->setShortcut(keys);
+  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  action->setObjectName(name);
+  action->setToolTip(QStringLiteral("%1 (%2)").arg(QString(text).remove(QLatin1Char('&')).remove(QStringLiteral("…")),
+                                                   keys.toString(QKeySequence::NativeText)));
+  owner->addAction(action);
+  return action;
+}
+
 bool ReadField(QLineEdit& field, bool decimalComma, long double& value) {
   const bool ok = ReadNumber(field.text().toStdString(), decimalComma, value);
   QPalette palette = field.parentWidget() ? field.parentWidget()->palette() : field.palette();

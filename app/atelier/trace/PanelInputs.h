@@ -2,7 +2,10 @@
 // the variable chosen among the names, and numbers typed in their fields.
 #pragma once
 
+#include <QAction>
 #include <QComboBox>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QString>
 
@@ -25,6 +28,14 @@ public:
 private:
   QString FExpression, FNames, FValues;
 };
+
+// The widgets both panels build alike.
+QComboBox* NewVariableBox();
+// A field for a number, wide enough for the window's 15 digits.
+QLineEdit* NewNumberField(const QString& text, const QString& accessibleName);
+QLabel* NewLabel(const QString& text, QWidget* buddy);
+// An action of Owner, its shortcut working wherever the focus is within it.
+QAction* NewAction(QWidget* owner, const QString& text, const QKeySequence& keys, const QString& name);
 
 // The number in Field, read with the decimal comma or not; marks the field
 // (red text, a tooltip) when it is not a number.

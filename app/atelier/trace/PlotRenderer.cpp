@@ -55,6 +55,16 @@ void KeepColumn(const std::vector<long double>& py, std::size_t begin, std::size
     if (k == 0 || keep[k] != keep[k - 1]) out.push_back(keep[k]);
 }
 
+// A box over the curves (the legend, the reading): framed, the background
+// showing faintly through.
+void DrawPanel(QPainter& painter, const QRectF& box, QColor base, const QColor& frame) {
+  base.setAlphaF(0.88f);
+  painter.setPen(QPen(frame, 1));
+  painter.setBrush(base);
+  painter.drawRect(box);
+  painter.setBrush(Qt::NoBrush);
+}
+
 } // namespace
 
 bool IsDark(const QPalette& palette) { return palette.color(QPalette::Base).lightness() < 128; }
@@ -252,12 +262,7 @@ Transform DrawPlot(QPainter& painter, const QRectF& area, const PlotScene& scene
     }
     const QRectF legend(box.left() + kPad, box.top() + kPad, width + swatch + 3 * kPad,
                         line * static_cast<double>(names.size()) + kPad);
-    QColor back = base;
-    back.setAlphaF(0.85f);
-    painter.setPen(QPen(frame, 1));
-    painter.setBrush(back);
-    painter.drawRect(legend);
-    painter.setBrush(Qt::NoBrush);
+    DrawPanel(painter, legend, base, frame);
     // Newest first: the current curve heads the list.
     for (std::size_t k = 0; k < names.size(); ++k) {
       const std::size_t i = names.size() - 1 - k;
@@ -292,12 +297,7 @@ Transform DrawPlot(QPainter& painter, const QRectF& area, const PlotScene& scene
     const QString reading = metrics.elidedText(scene.cursor.text, Qt::ElideRight, box.width() - 2 * kPad);
     const double w = metrics.horizontalAdvance(reading) + 2 * kPad;
     const QRectF label(box.right() - w - kPad / 2, box.bottom() - line - kPad - kPad / 2, w, line + kPad);
-    QColor back = base;
-    back.setAlphaF(0.9f);
-    painter.setPen(QPen(frame, 1));
-    painter.setBrush(back);
-    painter.drawRect(label);
-    painter.setBrush(Qt::NoBrush);
+    DrawPanel(painter, label, base, frame);
     painter.setPen(QPen(text, 1));
     painter.drawText(label, Qt::AlignCenter, reading);
   }

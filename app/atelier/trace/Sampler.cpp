@@ -7,6 +7,8 @@ namespace trace {
 
 namespace {
 
+// Even points evaluated between two looks at the cancellation.
+constexpr std::size_t kSlice = 8192;
 // Passes of refinement at most: each halves the intervals it looks at.
 constexpr int kMaxPasses = 40;
 // Intervals are not split below this fraction of a pixel: a bend still there
@@ -155,7 +157,17 @@ Samples Sample(Function& f, long double from, long double to, const SamplingOpti
   p.xs = EvenGrid(xRange.lo, xRange.hi, count);
   p.ys.resize(count);
   p.status.resize(count);
-  out.failed = f.Evaluate(p.xs, p.ys, p.status, out.messages);
+  // The even points a slice at a time, so that a newer request does not
+  // wait for all of a large count.
+  for (std::size_t begin = 0; begin < count; begin += kSlice) {
+    if (cancelled && cancelled()) {
+      out.cancelled = true;
+      return out;
+    }
+    const std::size_t n = std::min(kSlice, count - begin);
+    out.failed += f.Evaluate(std::span(p.xs).subspan(begin, n), std::span(p.ys).subspan(begin, n),
+                             std::span(p.status).subspan(begin, n), out.messages);
+  }
 
   const Range yRange = options.yRange.Empty() ? AutoRange(p.ys, p.status) : Sane(options.yRange);
   const long double xUnit = xRange.Width() / std::max(options.widthPx, 1.0);

@@ -24,17 +24,9 @@ namespace trace {
 TablePanel::TablePanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Tableau"));
   setAccessibleName(QStringLiteral("Tableau"));
-  FVariable = new QComboBox;
-  FVariable->setAccessibleName(QStringLiteral("Variable"));
-  FVariable->setMinimumContentsLength(4);
-  FStart = new QLineEdit(QStringLiteral("-10"));
-  FStart->setAccessibleName(QStringLiteral("Début"));
-  FStep = new QLineEdit(QStringLiteral("0.5"));
-  FStep->setAccessibleName(QStringLiteral("Pas"));
-  for (QLineEdit* field : {FStart, FStep}) {
-    field->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("-0.000000000000000")));
-    field->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("-1000000")));
-  }
+  FVariable = NewVariableBox();
+  FStart = NewNumberField(QStringLiteral("-10"), QStringLiteral("Début"));
+  FStep = NewNumberField(QStringLiteral("0.5"), QStringLiteral("Pas"));
   FCount = new QSpinBox;
   FCount->setRange(1, static_cast<int>(ValueTableModel::kMaxRows));
   FCount->setValue(41);
@@ -67,30 +59,22 @@ TablePanel::TablePanel(QWidget* parent) : QWidget(parent) {
   copyButton->setToolTip(QStringLiteral("Copier la sélection (%1 dans le tableau)")
                              .arg(QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText)));
   connect(copyButton, &QToolButton::clicked, this, &TablePanel::CopySelection);
-  auto* exportAction = new QAction(QStringLiteral("E&xporter CSV…"), this);
-  exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-  exportAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  exportAction->setObjectName(QStringLiteral("exporter valeurs"));
-  addAction(exportAction);
+  QAction* exportAction = NewAction(this, QStringLiteral("E&xporter CSV…"),
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), QStringLiteral("exporter valeurs"));
   connect(exportAction, &QAction::triggered, this, &TablePanel::ExportDialog);
   auto* exportButton = new QToolButton;
   exportButton->setDefaultAction(exportAction);
   exportButton->setAccessibleName(QStringLiteral("Exporter CSV"));
 
-  const auto label = [](const QString& text, QWidget* buddy) {
-    auto* l = new QLabel(text);
-    l->setBuddy(buddy);
-    return l;
-  };
   auto* controls = new QHBoxLayout;
-  controls->addWidget(label(QStringLiteral("&Variable"), FVariable));
+  controls->addWidget(NewLabel(QStringLiteral("&Variable"), FVariable));
   controls->addWidget(FVariable);
   controls->addSpacing(8);
-  controls->addWidget(label(QStringLiteral("Dé&but"), FStart));
+  controls->addWidget(NewLabel(QStringLiteral("Dé&but"), FStart));
   controls->addWidget(FStart);
-  controls->addWidget(label(QStringLiteral("P&as"), FStep));
+  controls->addWidget(NewLabel(QStringLiteral("P&as"), FStep));
   controls->addWidget(FStep);
-  controls->addWidget(label(QStringLiteral("&Nombre"), FCount));
+  controls->addWidget(NewLabel(QStringLiteral("&Nombre"), FCount));
   controls->addWidget(FCount);
   controls->addStretch(1);
   controls->addWidget(copyButton);

@@ -17,28 +17,11 @@ namespace trace {
 
 namespace {
 
-QAction* AddAction(QWidget* owner, const QString& text, const QKeySequence& keys, const QString& name) {
-  auto* action = new QAction(text, owner);
-  action->setShortcut(keys);
-  action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  action->setObjectName(name);
-  action->setToolTip(QStringLiteral("%1 (%2)").arg(QString(text).remove(QLatin1Char('&')).remove(QStringLiteral("…")),
-                                                   keys.toString(QKeySequence::NativeText)));
-  owner->addAction(action);
-  return action;
-}
-
 QToolButton* Button(QAction* action) {
   auto* button = new QToolButton;
   button->setDefaultAction(action);
   button->setAccessibleName(QString(action->text()).remove(QLatin1Char('&')));
   return button;
-}
-
-QLabel* Label(const QString& text, QWidget* buddy) {
-  auto* label = new QLabel(text);
-  label->setBuddy(buddy);
-  return label;
 }
 
 } // namespace
@@ -47,17 +30,9 @@ TracePanel::TracePanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Tracé"));
   setAccessibleName(QStringLiteral("Tracé"));
   FPlot = new PlotWidget(this);
-  FVariable = new QComboBox;
-  FVariable->setAccessibleName(QStringLiteral("Variable"));
-  FVariable->setMinimumContentsLength(4);
-  FFrom = new QLineEdit(QStringLiteral("-10"));
-  FFrom->setAccessibleName(QStringLiteral("Début de l'intervalle"));
-  FTo = new QLineEdit(QStringLiteral("10"));
-  FTo->setAccessibleName(QStringLiteral("Fin de l'intervalle"));
-  for (QLineEdit* field : {FFrom, FTo}) {
-    field->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("-0.000000000000000")));
-    field->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("-1000000")));
-  }
+  FVariable = NewVariableBox();
+  FFrom = NewNumberField(QStringLiteral("-10"), QStringLiteral("Début de l'intervalle"));
+  FTo = NewNumberField(QStringLiteral("10"), QStringLiteral("Fin de l'intervalle"));
   FCount = new QSpinBox;
   FCount->setRange(1000, 1000000);
   FCount->setSingleStep(1000);
@@ -79,15 +54,15 @@ TracePanel::TracePanel(QWidget* parent) : QWidget(parent) {
   exportButton->setMenu(menu);
 
   auto* controls = new QHBoxLayout;
-  controls->addWidget(Label(QStringLiteral("&Variable"), FVariable));
+  controls->addWidget(NewLabel(QStringLiteral("&Variable"), FVariable));
   controls->addWidget(FVariable);
   controls->addSpacing(8);
-  controls->addWidget(Label(QStringLiteral("&De"), FFrom));
+  controls->addWidget(NewLabel(QStringLiteral("&De"), FFrom));
   controls->addWidget(FFrom);
-  controls->addWidget(Label(QStringLiteral("&à"), FTo));
+  controls->addWidget(NewLabel(QStringLiteral("&à"), FTo));
   controls->addWidget(FTo);
   controls->addSpacing(8);
-  controls->addWidget(Label(QStringLiteral("&Points"), FCount));
+  controls->addWidget(NewLabel(QStringLiteral("&Points"), FCount));
   controls->addWidget(FCount);
   controls->addStretch(1);
   for (QAction* a : actions())
@@ -132,30 +107,30 @@ TracePanel::~TracePanel() = default;
 
 void TracePanel::BuildActions() {
   FPinAction =
-      AddAction(this, QStringLiteral("É&pingler"), QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("épingler"));
+      NewAction(this, QStringLiteral("É&pingler"), QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("épingler"));
   FPinAction->setStatusTip(QStringLiteral("Garder la courbe pour la comparer aux suivantes (cinq au plus)"));
   connect(FPinAction, &QAction::triggered, this, &TracePanel::Pin);
-  FUnpinAction = AddAction(this, QStringLiteral("&Retirer les épinglées"),
+  FUnpinAction = NewAction(this, QStringLiteral("&Retirer les épinglées"),
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), QStringLiteral("retirer"));
   connect(FUnpinAction, &QAction::triggered, this, &TracePanel::Unpin);
   QAction* home =
-      AddAction(this, QStringLiteral("&Intervalle"), QKeySequence(Qt::CTRL | Qt::Key_0), QStringLiteral("intervalle"));
+      NewAction(this, QStringLiteral("&Intervalle"), QKeySequence(Qt::CTRL | Qt::Key_0), QStringLiteral("intervalle"));
   home->setStatusTip(QStringLiteral("Revenir à l'intervalle choisi (Origine dans le tracé)"));
   connect(home, &QAction::triggered, FPlot, &PlotWidget::GoHome);
-  QAction* in = AddAction(this, QStringLiteral("Zoom avant"), QKeySequence::ZoomIn, QStringLiteral("zoom avant"));
+  QAction* in = NewAction(this, QStringLiteral("Zoom avant"), QKeySequence::ZoomIn, QStringLiteral("zoom avant"));
   connect(in, &QAction::triggered, this, [this] {
     const Transform t = FPlot->Mapping();
     FPlot->ZoomAt(0.8, QPointF(t.left + t.width / 2, t.top + t.height / 2));
   });
-  QAction* out = AddAction(this, QStringLiteral("Zoom arrière"), QKeySequence::ZoomOut, QStringLiteral("zoom arrière"));
+  QAction* out = NewAction(this, QStringLiteral("Zoom arrière"), QKeySequence::ZoomOut, QStringLiteral("zoom arrière"));
   connect(out, &QAction::triggered, this, [this] {
     const Transform t = FPlot->Mapping();
     FPlot->ZoomAt(1.25, QPointF(t.left + t.width / 2, t.top + t.height / 2));
   });
-  QAction* image = AddAction(this, QStringLiteral("&Image PNG ou SVG…"), QKeySequence(Qt::CTRL | Qt::Key_E),
+  QAction* image = NewAction(this, QStringLiteral("&Image PNG ou SVG…"), QKeySequence(Qt::CTRL | Qt::Key_E),
                              QStringLiteral("exporter image"));
   connect(image, &QAction::triggered, this, &TracePanel::ExportImageDialog);
-  QAction* values = AddAction(this, QStringLiteral("&Valeurs CSV…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+  QAction* values = NewAction(this, QStringLiteral("&Valeurs CSV…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
                               QStringLiteral("exporter valeurs"));
   connect(values, &QAction::triggered, this, &TracePanel::ExportValuesDialog);
   FUnpinAction->setEnabled(false);
