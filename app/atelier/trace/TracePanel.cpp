@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -44,10 +44,9 @@ TracePanel::TracePanel(QWidget* parent) : QWidget(parent) {
   FStatus->setMinimumWidth(100);
 
   BuildActions();
-  auto* exportButton = new QToolButton;
-  exportButton->setText(QStringLiteral("E&xporter"));
+  // A push button: its menu's arrow has room beside the text.
+  auto* exportButton = new QPushButton(QStringLiteral("E&xporter"));
   exportButton->setAccessibleName(QStringLiteral("Exporter"));
-  exportButton->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(exportButton);
   for (QAction* a : actions())
     if (a->objectName().startsWith(QLatin1String("exporter"))) menu->addAction(a);
