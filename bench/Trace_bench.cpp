@@ -22,7 +22,7 @@ const char* const kW2 = "3 y + ln 10 y ± / exp x sin * x 1 + y y * x x * + / - 
 // The expression a keystroke before (a 2 typed over the 1): another program.
 const char* const kW2Before = "3 y + ln 10 y ± / exp x sin * x 2 + y y * x x * + / - +";
 
-FunctionSpec W2(bool before) { return {before ? kW2Before : kW2, "x y", "0 2.5", 0, false}; }
+FunctionInput W2(bool before) { return {before ? kW2Before : kW2, "x y", "0 2.5", 0, false}; }
 
 SamplingOptions Options(benchmark::State& state) {
   SamplingOptions options;

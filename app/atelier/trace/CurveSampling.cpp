@@ -4,21 +4,21 @@
 
 namespace trace {
 
-Function& CurveSampler::FunctionFor(const FunctionSpec& spec) {
+Function& CurveSampler::FunctionFor(const FunctionInput& input) {
   for (auto& f : FFunctions)
-    if (f->Spec() == spec) return *f;
+    if (f->Input() == input) return *f;
   // A few more than a plot shows (the current curve and five pinned ones).
   if (FFunctions.size() >= 8) FFunctions.erase(FFunctions.begin());
   FFunctions.push_back(std::make_unique<Function>());
-  FFunctions.back()->Prepare(spec);
+  FFunctions.back()->Prepare(input);
   return *FFunctions.back();
 }
 
 PlotResult CurveSampler::Run(const PlotRequest& request, const std::function<bool()>& cancelled) {
   const auto start = std::chrono::steady_clock::now();
   PlotResult result;
-  for (const FunctionSpec& spec : request.specs) {
-    Function& f = FunctionFor(spec);
+  for (const FunctionInput& input : request.inputs) {
+    Function& f = FunctionFor(input);
     CurveResult curve;
     curve.variable = f.VariableName();
     if (!f.Ready()) {

@@ -20,7 +20,7 @@
 namespace trace {
 
 struct PlotRequest {
-  std::vector<FunctionSpec> specs; // one per curve
+  std::vector<FunctionInput> inputs; // one per curve
   Range x;
   SamplingOptions options;
 };
@@ -33,7 +33,7 @@ struct CurveResult {
 
 struct PlotResult {
   std::uint64_t generation = 0;
-  std::vector<CurveResult> curves; // in the order of the request's specs
+  std::vector<CurveResult> curves; // in the order of the request's inputs
   bool cancelled = false;
   double seconds = 0;        // time taken
   std::size_t evaluated = 0; // points sampled, all curves
@@ -47,7 +47,7 @@ public:
   PlotResult Run(const PlotRequest& request, const std::function<bool()>& cancelled = {});
 
 private:
-  Function& FunctionFor(const FunctionSpec& spec);
+  Function& FunctionFor(const FunctionInput& input);
   std::vector<std::unique_ptr<Function>> FFunctions;
 };
 

@@ -80,40 +80,40 @@ bool ReadNumber(std::string_view text, bool decimalComma, long double& value) {
 
 Function::Function() { FEngine.FRaiseLevel = 0; }
 
-bool Function::Prepare(const FunctionSpec& spec) {
-  FSpec = spec;
+bool Function::Prepare(const FunctionInput& input) {
+  FInput = input;
   FReady = false;
   FError.clear();
   FVariableName.clear();
   std::string expression, names;
-  if (!polonaise::Utf8ToLatin1(spec.expression, expression)) {
+  if (!polonaise::Utf8ToLatin1(input.expression, expression)) {
     FError = "l'expression contient un caractère hors Latin-1";
     return false;
   }
-  if (!polonaise::Utf8ToLatin1(spec.names, names)) {
+  if (!polonaise::Utf8ToLatin1(input.names, names)) {
     FError = "les noms contiennent un caractère hors Latin-1";
     return false;
   }
-  FTokens = Tokens(spec.expression);
-  const std::vector<std::string> nameList = Tokens(spec.names);
+  FTokens = Tokens(input.expression);
+  const std::vector<std::string> nameList = Tokens(input.names);
   FWidth = nameList.size();
-  if (spec.variable < 0 || static_cast<std::size_t>(spec.variable) >= FWidth) {
+  if (input.variable < 0 || static_cast<std::size_t>(input.variable) >= FWidth) {
     FError = "aucune variable à faire varier";
     return false;
   }
-  FVariableName = nameList[static_cast<std::size_t>(spec.variable)];
+  FVariableName = nameList[static_cast<std::size_t>(input.variable)];
 
   // The values: one per name; the variable's own may be anything, or absent
   // when it is the only name.
-  const std::vector<std::string> valueList = Tokens(spec.values);
+  const std::vector<std::string> valueList = Tokens(input.values);
   if (valueList.size() != FWidth && !(FWidth == 1 && valueList.empty())) {
     FError = ValueErrorText() + " (" + Plural(valueList.size(), "valeur") + " pour " + Plural(FWidth, "variable") + ")";
     return false;
   }
   FValues.assign(FWidth, 0.0L);
   for (std::size_t i = 0; i < valueList.size(); ++i) {
-    if (i == static_cast<std::size_t>(spec.variable)) continue;
-    if (!ReadNumber(valueList[i], spec.decimalComma, FValues[i])) {
+    if (i == static_cast<std::size_t>(input.variable)) continue;
+    if (!ReadNumber(valueList[i], input.decimalComma, FValues[i])) {
       FError = ValueErrorText() + " (valeur " + std::to_string(i + 1) + " : " + valueList[i] + ")";
       return false;
     }
@@ -194,7 +194,7 @@ std::size_t Function::Evaluate(std::span<const long double> xs, std::span<long d
 std::size_t Function::EvaluateFinite(std::span<const long double> xs, std::span<long double> ys,
                                      std::span<std::uint16_t> status, MessageTable& messages) {
   const std::size_t n = xs.size();
-  const std::size_t slot = static_cast<std::size_t>(FSpec.variable);
+  const std::size_t slot = static_cast<std::size_t>(FInput.variable);
   FRows.resize(n * FWidth);
   for (std::size_t i = 0; i < n; ++i) {
     std::copy(FValues.begin(), FValues.end(), FRows.begin() + static_cast<std::ptrdiff_t>(i * FWidth));

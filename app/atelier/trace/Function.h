@@ -14,14 +14,14 @@
 namespace trace {
 
 // What to draw or tabulate. Texts are UTF-8.
-struct FunctionSpec {
+struct FunctionInput {
   std::string expression;
   std::string names;         // blank-separated, as the engine reads them
   std::string values;        // one per name; the variable's own is not used
   int variable = 0;          // index of the variable among the names
   bool decimalComma = false; // values written "1,5"
 
-  bool operator==(const FunctionSpec&) const = default;
+  bool operator==(const FunctionInput&) const = default;
 };
 
 // The distinct failure messages of a batch of points, in the order met; a
@@ -51,11 +51,11 @@ bool ReadNumber(std::string_view text, bool decimalComma, long double& value);
 class Function {
 public:
   Function();
-  // Compiles Spec and reads its values; false with Error() saying why.
-  bool Prepare(const FunctionSpec& spec);
+  // Compiles Input and reads its values; false with Error() saying why.
+  bool Prepare(const FunctionInput& input);
   bool Ready() const noexcept { return FReady; }
   const std::string& Error() const noexcept { return FError; }
-  const FunctionSpec& Spec() const noexcept { return FSpec; }
+  const FunctionInput& Input() const noexcept { return FInput; }
   // The variable's name (UTF-8), or "" when the names have none at that index.
   const std::string& VariableName() const noexcept { return FVariableName; }
 
@@ -75,7 +75,7 @@ private:
   std::string FailureText(bool fault, polonaise::FloatingPointFault::Kind kind) const;
 
   polonaise::TPolonaise_inverse FEngine;
-  FunctionSpec FSpec;
+  FunctionInput FInput;
   std::string FError;
   std::string FVariableName;
   std::vector<std::string> FTokens; // UTF-8, for the failing token's name

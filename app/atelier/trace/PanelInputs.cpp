@@ -30,7 +30,7 @@ void PanelInputs::FillVariables(QComboBox& box) const {
   box.setCurrentIndex(keep >= 0 ? keep : 0);
 }
 
-FunctionSpec PanelInputs::Spec(int variable, bool decimalComma) const {
+FunctionInput PanelInputs::Input(int variable, bool decimalComma) const {
   return {FExpression.toStdString(), FNames.toStdString(), FValues.toStdString(), variable, decimalComma};
 }
 

@@ -21,7 +21,7 @@ public:
   // Fills Box with the names, keeping the chosen one when it is still there
   // (any letter case), else the first.
   void FillVariables(QComboBox& box) const;
-  FunctionSpec Spec(int variable, bool decimalComma) const;
+  FunctionInput Input(int variable, bool decimalComma) const;
   const QString& Expression() const noexcept { return FExpression; }
   const QString& Names() const noexcept { return FNames; }
 

@@ -138,7 +138,7 @@ void TablePanel::ReadGrid() {
 }
 
 void TablePanel::Refresh() {
-  const bool ok = FModel.SetFunction(FInputs.Spec(FVariable->currentIndex(), FDecimalComma));
+  const bool ok = FModel.SetFunction(FInputs.Input(FVariable->currentIndex(), FDecimalComma));
   FStatus->setText(ok || FInputs.Expression().trimmed().isEmpty() ? QString() : QString::fromStdString(FModel.Error()));
 }
 

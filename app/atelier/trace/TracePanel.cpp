@@ -86,7 +86,7 @@ TracePanel::TracePanel(QWidget* parent) : QWidget(parent) {
   });
   connect(FPlot, &PlotWidget::ViewChanged, this, &TracePanel::Resample);
   connect(FVariable, &QComboBox::currentIndexChanged, this, [this] {
-    FReader.Prepare(FInputs.Spec(FVariable->currentIndex(), FDecimalComma));
+    FReader.Prepare(FInputs.Input(FVariable->currentIndex(), FDecimalComma));
     Resample();
   });
   connect(FCount, &QSpinBox::valueChanged, this, &TracePanel::Resample);
@@ -138,7 +138,7 @@ void TracePanel::BuildActions() {
 void TracePanel::SetInput(const QString& expression, const QString& names, const QString& values) {
   if (!FInputs.Set(expression, names, values)) return;
   FInputs.FillVariables(*FVariable);
-  FReader.Prepare(FInputs.Spec(FVariable->currentIndex(), FDecimalComma));
+  FReader.Prepare(FInputs.Input(FVariable->currentIndex(), FDecimalComma));
   Resample();
 }
 
@@ -152,7 +152,7 @@ void TracePanel::SetDecimalComma(bool on) {
     WriteField(*FTo, to, on);
   }
   FPlot->SetDecimalComma(on);
-  FReader.Prepare(FInputs.Spec(FVariable->currentIndex(), FDecimalComma));
+  FReader.Prepare(FInputs.Input(FVariable->currentIndex(), FDecimalComma));
   Resample();
 }
 
@@ -183,8 +183,8 @@ void TracePanel::SetVariable(int index) { FVariable->setCurrentIndex(index); }
 
 PlotRequest TracePanel::Request() const {
   PlotRequest request;
-  for (const Pinned& p : FPinned) request.specs.push_back(p.spec);
-  request.specs.push_back(FInputs.Spec(FVariable->currentIndex(), FDecimalComma));
+  for (const Pinned& p : FPinned) request.inputs.push_back(p.input);
+  request.inputs.push_back(FInputs.Input(FVariable->currentIndex(), FDecimalComma));
   request.x = FPlot->ViewX();
   const Transform t = FPlot->Mapping();
   request.options.count = FCount->value();
@@ -207,14 +207,14 @@ void TracePanel::Resample() {
   }
   const PlotRequest request = Request();
   const double predicted =
-      FSecondsPerPoint * static_cast<double>(request.options.count) * static_cast<double>(request.specs.size());
+      FSecondsPerPoint * static_cast<double>(request.options.count) * static_cast<double>(request.inputs.size());
   ++FGeneration;
   if (predicted * 1000 <= FBudgetMs) {
     FWorker.Supersede(FGeneration);
     FPending = false;
     const PlotResult result = FSampler.Run(request);
     FSecondsPerPoint = result.seconds / std::max(1.0, static_cast<double>(request.options.count) *
-                                                          static_cast<double>(request.specs.size()));
+                                                          static_cast<double>(request.inputs.size()));
     Show(result);
   } else {
     FWorker.Post(FGeneration, request); // the curves shown stay until it is done
@@ -270,7 +270,7 @@ bool TracePanel::Pin() {
   // The lowest colour no pinned curve has.
   int color = 1;
   while (std::any_of(FPinned.begin(), FPinned.end(), [&](const Pinned& p) { return p.color == color; })) ++color;
-  FPinned.push_back({FInputs.Spec(FVariable->currentIndex(), FDecimalComma), FInputs.Expression(), color});
+  FPinned.push_back({FInputs.Input(FVariable->currentIndex(), FDecimalComma), FInputs.Expression(), color});
   Resample();
   return true;
 }

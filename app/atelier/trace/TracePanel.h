@@ -60,7 +60,7 @@ signals:
 
 private:
   struct Pinned {
-    FunctionSpec spec;
+    FunctionInput input;
     QString name;
     int color;
   };

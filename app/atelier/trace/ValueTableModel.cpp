@@ -18,9 +18,9 @@ void ValueTableModel::Forget() {
   FEvaluated = 0;
 }
 
-bool ValueTableModel::SetFunction(const FunctionSpec& spec) {
+bool ValueTableModel::SetFunction(const FunctionInput& input) {
   beginResetModel();
-  const bool ok = FFunction.Prepare(spec);
+  const bool ok = FFunction.Prepare(input);
   Forget();
   endResetModel();
   return ok;
@@ -85,7 +85,7 @@ std::string ValueTableModel::CellText(qint64 row, int column) const {
 }
 
 std::string ValueTableModel::HeaderText(int column) const {
-  return column == 0 ? FFunction.VariableName() : FFunction.Spec().expression;
+  return column == 0 ? FFunction.VariableName() : FFunction.Input().expression;
 }
 
 int ValueTableModel::rowCount(const QModelIndex& parent) const {

@@ -24,7 +24,7 @@ public:
   explicit ValueTableModel(QObject* parent = nullptr);
 
   // The function tabulated; false (an empty table) when it cannot be prepared.
-  bool SetFunction(const FunctionSpec& spec);
+  bool SetFunction(const FunctionInput& input);
   void SetGrid(long double start, long double step, qint64 count);
   void SetDecimalComma(bool on);
   const std::string& Error() const noexcept { return FFunction.Error(); }

@@ -15,9 +15,9 @@
 #include "TraceTestSupport.h"
 
 using namespace trace;
+using trace::test::Input;
 using trace::test::Number;
 using trace::test::SampleOf;
-using trace::test::Spec;
 
 namespace {
 
@@ -171,9 +171,9 @@ void ExportTest::svgLinesAreTheSamples() {
   QFETCH(QString, from);
   QFETCH(QString, to);
   QFETCH(int, count);
-  auto samples = std::make_shared<Samples>(SampleOf(Spec(expression), Number(from), Number(to), count));
+  auto samples = std::make_shared<Samples>(SampleOf(Input(expression), Number(from), Number(to), count));
   // A pinned curve beside it, in its own colour, must not be mistaken for it.
-  auto pinned = std::make_shared<Samples>(SampleOf(Spec("x 2 /"), Number(from), Number(to)));
+  auto pinned = std::make_shared<Samples>(SampleOf(Input("x 2 /"), Number(from), Number(to)));
   PlotScene scene;
   scene.x = {Number(from), Number(to)};
   scene.y = samples->yRange;
@@ -252,7 +252,7 @@ void ExportTest::pngShowsTheCurve() {
       palette.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
     }
     PlotScene scene;
-    auto samples = std::make_shared<Samples>(SampleOf(Spec("x sin"), -10, 10));
+    auto samples = std::make_shared<Samples>(SampleOf(Input("x sin"), -10, 10));
     scene.y = samples->yRange;
     scene.curves = {{"x sin", 0, samples}};
     const QString file = FDir.filePath(dark ? "dark.png" : "light.png");
@@ -335,7 +335,7 @@ void ExportTest::samplesAsCsv() {
   QFETCH(QString, expression);
   QFETCH(QString, names);
   QFETCH(bool, comma);
-  const Samples s = SampleOf(Spec(expression, names), -10, 10, 1001);
+  const Samples s = SampleOf(Input(expression, names), -10, 10, 1001);
   const QString file = FDir.filePath("values.csv");
   QString error;
   QVERIFY2(ExportSamplesCsv(file, s, names, expression, comma, error), qPrintable(error));

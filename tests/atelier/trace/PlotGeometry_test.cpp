@@ -8,9 +8,9 @@
 #include "TraceTestSupport.h"
 
 using namespace trace;
+using trace::test::Input;
 using trace::test::Number;
 using trace::test::SampleOf;
-using trace::test::Spec;
 
 class PlotGeometryTest : public QObject {
   Q_OBJECT
@@ -137,7 +137,7 @@ void PlotGeometryTest::automaticRange() {
   QFETCH(QString, limit);
   // The range the plot shows: the one the sampler found on its evenly
   // spaced points, before refinement crowded the pole.
-  const Samples s = SampleOf(Spec(expression), Number(from), Number(to));
+  const Samples s = SampleOf(Input(expression), Number(from), Number(to));
   const Range r = s.yRange;
   const std::string shown = NumberText(r.lo, false) + " to " + NumberText(r.hi, false);
   QVERIFY(!r.Empty());

@@ -12,8 +12,8 @@
 #include "TraceTestSupport.h"
 
 using namespace trace;
+using trace::test::Input;
 using trace::test::SampleOf;
-using trace::test::Spec;
 
 namespace {
 
@@ -54,14 +54,14 @@ void PlotWidgetTest::init() {
   FPlot->resize(800, 500);
   FPlot->SetHome({-10, 10});
   FPlot->SetAutomaticY({-2, 2});
-  QVERIFY(FFunction.Prepare(Spec("x 1 /")));
+  QVERIFY(FFunction.Prepare(Input("x 1 /")));
   FPlot->SetReader([this](long double x, long double& y, QString& message) {
     std::string text;
     if (FFunction.At(x, y, text)) return true;
     message = QString::fromStdString(text);
     return false;
   });
-  auto samples = std::make_shared<Samples>(SampleOf(Spec("x 1 /"), -10, 10));
+  auto samples = std::make_shared<Samples>(SampleOf(Input("x 1 /"), -10, 10));
   FPlot->SetCurves({{"x 1 /", 0, samples}}, "x 1 /", "x");
   FPlot->show();
   QVERIFY(QTest::qWaitForWindowExposed(FPlot.get()));

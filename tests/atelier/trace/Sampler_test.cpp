@@ -12,9 +12,9 @@
 #include "TraceTestSupport.h"
 
 using namespace trace;
+using trace::test::Input;
 using trace::test::Number;
 using trace::test::SampleOf;
-using trace::test::Spec;
 
 namespace {
 
@@ -129,7 +129,7 @@ void SamplerTest::gaps() {
   QFETCH(QString, message);
 
   const long double a = Number(from), b = Number(to);
-  const Samples s = SampleOf(Spec(expression, names, values), a, b, count);
+  const Samples s = SampleOf(Input(expression, names, values), a, b, count);
   const auto& fails = Domains().at(domain);
 
   QCOMPARE(s.xs.front(), a);
@@ -185,7 +185,7 @@ void SamplerTest::refinement() {
   QFETCH(QString, expression);
   QFETCH(bool, refined);
   Function f;
-  QVERIFY(f.Prepare(Spec(expression)));
+  QVERIFY(f.Prepare(Input(expression)));
   SamplingOptions options;
   options.count = 1000;
   options.widthPx = 800;
@@ -214,7 +214,7 @@ void SamplerTest::refinement() {
 
 void SamplerTest::cancelled() {
   Function f;
-  QVERIFY(f.Prepare(Spec("x tan")));
+  QVERIFY(f.Prepare(Input("x tan")));
   int asked = 0;
   const Samples s = Sample(f, -10, 10, SamplingOptions{}, [&] { return ++asked > 1; });
   QVERIFY(s.cancelled);
@@ -251,7 +251,7 @@ void SamplerTest::evaluateGoesOnAfterFailures() {
   QFETCH(QStringList, xs);
   QFETCH(QStringList, expected);
   Function f;
-  QVERIFY(f.Prepare(Spec(expression)));
+  QVERIFY(f.Prepare(Input(expression)));
   // Each case again at the end of a long batch and across the engine's
   // batches, after thousands of good rows (the machine code made by then).
   for (const std::size_t before : {std::size_t{0}, std::size_t{4094}, std::size_t{9000}}) {
@@ -307,7 +307,7 @@ void SamplerTest::otherVariables() {
   QFETCH(int, variable);
   QFETCH(bool, comma);
   Function f;
-  QVERIFY2(f.Prepare(Spec(expression, names, values, variable, comma)), f.Error().c_str());
+  QVERIFY2(f.Prepare(Input(expression, names, values, variable, comma)), f.Error().c_str());
   polonaise::TPolonaise_inverse engine;
   engine.FRaiseLevel = 0;
   QVERIFY(engine.Compile(expression.toLatin1().toStdString(), names.toStdString()));
@@ -376,7 +376,7 @@ void SamplerTest::preparationErrors() {
   QFETCH(int, variable);
   QFETCH(QString, error);
   Function f;
-  QVERIFY(!f.Prepare(Spec(expression, names, values, variable)));
+  QVERIFY(!f.Prepare(Input(expression, names, values, variable)));
   QVERIFY(!f.Ready());
   QCOMPARE(QString::fromStdString(f.Error()), error);
   long double y;

@@ -13,8 +13,8 @@
 #include "TraceTestSupport.h"
 
 using namespace trace;
+using trace::test::Input;
 using trace::test::Number;
-using trace::test::Spec;
 
 class TablePanelTest : public QObject {
   Q_OBJECT
@@ -137,7 +137,7 @@ void TablePanelTest::onlyTheRowsShown() {
   const QString cell = model->data(model->index(999999, 1)).toString();
   QCOMPARE(model->RowsEvaluated(), shown);
   Function f;
-  QVERIFY(f.Prepare(Spec("3 y + ln 10 y ± / exp x sin * x 1 + y y * x x * + / - +", "x y", "0 2.5")));
+  QVERIFY(f.Prepare(Input("3 y + ln 10 y ± / exp x sin * x 1 + y y * x x * + / - +", "x y", "0 2.5")));
   long double y;
   std::string message;
   QVERIFY(f.At(model->X(999999), y, message));

@@ -17,7 +17,7 @@
 #include "TraceTestSupport.h"
 
 using namespace trace;
-using trace::test::Spec;
+using trace::test::Input;
 
 namespace {
 
@@ -48,6 +48,9 @@ private:
 
 void TracePanelTest::init() {
   FPanel = std::make_unique<TracePanel>();
+  // Sampled on the window's thread, whatever the machine's speed, unless a
+  // test says otherwise.
+  FPanel->SetSynchronousBudget(1e9);
   FPanel->resize(900, 560);
   FPanel->show();
   QVERIFY(QTest::qWaitForWindowExposed(FPanel.get()));
@@ -85,8 +88,8 @@ void TracePanelTest::followsTheInputs_data() {
       << "Convertion : Représentation ASCII corrompue pour une variable ! (1 valeur pour 2 variables)" << false;
 }
 
-// Each change of the inputs draws again at once (2,000 points are sampled
-// on the window's thread): the status names the failures, or the error.
+// Each change of the inputs draws again at once: the status names the
+// failures, or the error.
 void TracePanelTest::followsTheInputs() {
   QFETCH(QString, expression);
   QFETCH(QString, names);
@@ -115,7 +118,7 @@ void TracePanelTest::chosenVariable() {
   box->setCurrentIndex(1);
   QCOMPARE(FPanel->Plot()->Scene().variable, QStringLiteral("y"));
   Function f;
-  QVERIFY(f.Prepare(Spec(W2, "x y", "1.5 2", 1)));
+  QVERIFY(f.Prepare(Input(W2, "x y", "1.5 2", 1)));
   const auto samples = FPanel->CurrentSamples();
   for (std::size_t i = 0; i < samples->Size(); i += 97) {
     long double y;
@@ -239,7 +242,7 @@ void TracePanelTest::offTheWindowsThread() {
   QVERIFY(FPanel->CurrentSamples()->Size() >= 100000);
   // Its points are W2's.
   Function f;
-  QVERIFY(f.Prepare(Spec(W2, "x y", "0 2.5")));
+  QVERIFY(f.Prepare(Input(W2, "x y", "0 2.5")));
   const auto s = FPanel->CurrentSamples();
   for (std::size_t i = 0; i < s->Size(); i += 997) {
     long double y;

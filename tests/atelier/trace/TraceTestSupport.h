@@ -22,14 +22,14 @@ inline long double Number(const QString& text) {
   return v;
 }
 
-inline FunctionSpec Spec(const QString& expression, const QString& names = QStringLiteral("x"),
-                         const QString& values = QString(), int variable = 0, bool comma = false) {
+inline FunctionInput Input(const QString& expression, const QString& names = QStringLiteral("x"),
+                           const QString& values = QString(), int variable = 0, bool comma = false) {
   return {expression.toStdString(), names.toStdString(), values.toStdString(), variable, comma};
 }
 
-inline Samples SampleOf(const FunctionSpec& spec, long double from, long double to, int count = 1000) {
+inline Samples SampleOf(const FunctionInput& input, long double from, long double to, int count = 1000) {
   Function f;
-  if (!f.Prepare(spec)) qFatal("cannot prepare %s: %s", spec.expression.c_str(), f.Error().c_str());
+  if (!f.Prepare(input)) qFatal("cannot prepare %s: %s", input.expression.c_str(), f.Error().c_str());
   SamplingOptions options;
   options.count = count;
   return Sample(f, from, to, options);
