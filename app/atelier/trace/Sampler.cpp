@@ -29,10 +29,8 @@ struct Points {
   bool Ok(std::size_t i) const { return status[i] == MessageTable::Ok; }
 };
 
-// One pass: the midpoints of the intervals marked in Split (interval i joins
-// point i to i + 1), evaluated and merged in; Split is rewritten with the
-// halves that still need splitting, and Unresolved with those left too
-// narrow to split although they did.
+// Refinement, pass by pass, over intervals marked to split (interval i joins
+// point i to i + 1).
 class Refiner {
 public:
   Refiner(Function& f, Samples& out, long double xUnit, long double yUnit, double tolerance)
@@ -62,7 +60,10 @@ public:
     }
   }
 
-  // Returns false when nothing was left to split.
+  // One pass: the midpoints of the intervals marked in Split, evaluated and
+  // merged in; Split is rewritten with the halves that still need splitting,
+  // and Unresolved marks those that did but were too narrow to split, or
+  // past the budget. False when nothing was left to split.
   bool Pass(Points& p, std::vector<char>& split, std::vector<char>& unresolved, std::size_t budget) {
     const std::size_t n = p.xs.size();
     std::vector<std::size_t> at; // the intervals split in this pass

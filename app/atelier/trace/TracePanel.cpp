@@ -106,7 +106,7 @@ TracePanel::~TracePanel() = default;
 
 void TracePanel::BuildActions() {
   FPinAction =
-      NewAction(this, QStringLiteral("É&pingler"), QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("épingler"));
+      NewAction(this, QStringLiteral("Épi&ngler"), QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("épingler"));
   FPinAction->setStatusTip(QStringLiteral("Garder la courbe pour la comparer aux suivantes (cinq au plus)"));
   connect(FPinAction, &QAction::triggered, this, &TracePanel::Pin);
   FUnpinAction = NewAction(this, QStringLiteral("&Retirer les épinglées"),
