@@ -29,6 +29,7 @@ private slots:
   void csv_data();
   void csv();
   void grid();
+  void mnemonics();
 
 private:
   std::unique_ptr<TablePanel> FPanel;
@@ -211,6 +212,13 @@ void TablePanelTest::grid() {
   QVERIFY(FPanel->SetGrid(5, 2, 3));
   QCOMPARE(FPanel->Model()->rowCount(), 3);
   QCOMPARE(FPanel->Model()->data(FPanel->Model()->index(2, 1)).toString(), QStringLiteral("9"));
+}
+
+void TablePanelTest::mnemonics() {
+  const auto letters = trace::test::Mnemonics(*FPanel);
+  for (auto i = letters.begin(); i != letters.end(); ++i)
+    QVERIFY2(i.value().size() == 1, qPrintable(i.value().join(", ")));
+  QVERIFY(letters.size() >= 5);
 }
 
 QTEST_MAIN(TablePanelTest)

@@ -286,6 +286,10 @@ void TracePanelTest::accessibleNames() {
     if (qobject_cast<QLineEdit*>(w) && qobject_cast<QSpinBox*>(w->parentWidget())) continue; // the box's own
     QVERIFY2(!w->accessibleName().isEmpty(), w->metaObject()->className());
   }
+  const auto letters = trace::test::Mnemonics(*FPanel);
+  for (auto i = letters.begin(); i != letters.end(); ++i)
+    QVERIFY2(i.value().size() == 1, qPrintable(i.value().join(", ")));
+  QVERIFY(letters.size() >= 5);
 }
 
 QTEST_MAIN(TracePanelTest)

@@ -1,8 +1,12 @@
 // Helpers shared by the plot's and the table's tests.
 #pragma once
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMap>
 #include <QString>
 #include <QTest>
+#include <QWidget>
 
 #include <cmath>
 #include <string>
@@ -33,6 +37,19 @@ inline Samples SampleOf(const FunctionInput& input, long double from, long doubl
   SamplingOptions options;
   options.count = count;
   return Sample(f, from, to, options);
+}
+
+// The letters after "&" in the labels and buttons of Panel, each with the
+// texts that use it: Alt and a letter must reach one control.
+inline QMap<QChar, QStringList> Mnemonics(const QWidget& panel) {
+  QMap<QChar, QStringList> letters;
+  const auto add = [&](const QString& text) {
+    const qsizetype at = text.indexOf('&');
+    if (at >= 0 && at + 1 < text.size()) letters[text[at + 1].toLower()] << text;
+  };
+  for (const QLabel* l : panel.findChildren<QLabel*>()) add(l->text());
+  for (const QAbstractButton* b : panel.findChildren<QAbstractButton*>()) add(b->text());
+  return letters;
 }
 
 } // namespace trace::test
