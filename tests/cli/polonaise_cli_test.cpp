@@ -1071,7 +1071,6 @@ TEST(Cli, RowTooLongForMemory) {
 
 // --table VAR=A:B:N: one line per point of the grid, the point and the
 // results, errors in place.
-#define TABLE_WRONG(value, expected) "polonaise-cli: --table " value " : valeur incorrecte ; attendu : " expected HELP
 #define POLE "Domaine : / : x = 0 ! (jeton 3 : /)"
 #define ODD_ROOT "Domaine : ^ : 1/[x] non naturelle-impaire, a < 0 ! (jeton 3 : ^)"
 #define FAILED_ROWS(text) "polonaise-cli: " text "\n"
@@ -1150,93 +1149,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "x\tx 1 /\n0\t" POLE "\n1\t1\n",
                 1},
         CliCase{"TabFormatIsTheDefault", {"--table", "x=0:1:2", "--format", "tab", "x"}, "", "0\t0\n1\t1\n", 0},
-        CliCase{"CountZero",
-                {"--table", "x=0:1:0", "x"},
-                "",
-                "",
-                2,
-                TABLE_WRONG("x=0:1:0", "un nombre de points N entier, 1 ou plus, et non 0")},
-        CliCase{"CountNegative",
-                {"--table", "x=0:1:-3", "x"},
-                "",
-                "",
-                2,
-                TABLE_WRONG("x=0:1:-3", "un nombre de points N entier, 1 ou plus, et non -3")},
-        CliCase{"CountNotANumber",
-                {"--table", "x=0:1:dix", "x"},
-                "",
-                "",
-                2,
-                TABLE_WRONG("x=0:1:dix", "un nombre de points N entier, 1 ou plus, et non dix")},
-        CliCase{"CountNotWhole",
-                {"--table", "x=0:1:2.5", "x"},
-                "",
-                "",
-                2,
-                TABLE_WRONG("x=0:1:2.5", "un nombre de points N entier, 1 ou plus, et non 2.5")},
-        CliCase{"CountMissing",
-                {"--table", "x=0:1:", "x"},
-                "",
-                "",
-                2,
-                TABLE_WRONG("x=0:1:", "un nombre de points N entier, 1 ou plus")},
-        CliCase{"CountTooLarge",
-                {"--table", "x=0:1:18446744073709551616", "x"},
-                "",
-                "",
-                2,
-                TABLE_WRONG("x=0:1:18446744073709551616",
-                            "un nombre de points N jusqu'\xC3\xA0 18446744073709551615, et non 18446744073709551616")},
-        CliCase{"OnePointBetweenTwoEnds",
-                {"--table", "x=0:1:1", "x"},
-                "",
-                "",
-                2,
-                TABLE_WRONG("x=0:1:1", "A = B pour un seul point (N = 1)")},
-        CliCase{"StartNotANumber",
-                {"--table", "x=a:1:3", "x"},
-                "",
-                "",
-                2,
-                TABLE_WRONG("x=a:1:3", "un nombre pour A, et non a")},
-        CliCase{"EndMissing", {"--table", "x=0::3", "x"}, "", "", 2, TABLE_WRONG("x=0::3", "un nombre pour B")},
-        CliCase{"EndBeyondTheRange",
-                {"--table", "x=0:1e5000:3", "x"},
-                "",
-                "",
-                2,
-                TABLE_WRONG("x=0:1e5000:3", "un nombre pour B, et non 1e5000")},
-        CliCase{"CommaWithoutDecimalComma",
-                {"--table", "x=0,5:1:3", "x"},
-                "",
-                "",
-                2,
-                TABLE_WRONG("x=0,5:1:3", "un nombre pour A, et non 0,5 (virgule d\xC3\xA9"
-                                         "cimale : --decimal-comma)")},
-        CliCase{"WithoutVariable",
-                {"--table", "=0:1:3", "x"},
-                "",
-                "",
-                2,
-                TABLE_WRONG("=0:1:3", "VAR=A:B:N, par exemple x=-10:10:21")},
-        CliCase{"TwoFields",
-                {"--table", "x=0:1", "x"},
-                "",
-                "",
-                2,
-                TABLE_WRONG("x=0:1", "VAR=A:B:N, par exemple x=-10:10:21")},
-        CliCase{"FourFields",
-                {"--table", "x=0:1:3:4", "x"},
-                "",
-                "",
-                2,
-                TABLE_WRONG("x=0:1:3:4", "VAR=A:B:N, par exemple x=-10:10:21")},
-        CliCase{"BlankInTheVariable",
-                {"--table", "x y=0:1:3", "x"},
-                "",
-                "",
-                2,
-                TABLE_WRONG("x y=0:1:3", "VAR=A:B:N, par exemple x=-10:10:21")},
         CliCase{
             "TableWithoutValue", {"x", "--table"}, "", "", 2, "polonaise-cli: l'option --table attend une valeur" HELP},
         CliCase{"VariableNotAmongTheNames",
@@ -1295,6 +1207,39 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : q)\n"}),
     CaseName);
+
+// A wrong grid is refused before anything runs, named with its value.
+TEST(Cli, TableRefusesWrongGrids) {
+  const struct {
+    const char *grid, *expected;
+  } cases[] = {
+      {"x=0:1:0", "un nombre de points N entier, 1 ou plus, et non 0"},
+      {"x=0:1:-3", "un nombre de points N entier, 1 ou plus, et non -3"},
+      {"x=0:1:dix", "un nombre de points N entier, 1 ou plus, et non dix"},
+      {"x=0:1:2.5", "un nombre de points N entier, 1 ou plus, et non 2.5"},
+      {"x=0:1:", "un nombre de points N entier, 1 ou plus"},
+      {"x=0:1:18446744073709551616",
+       "un nombre de points N jusqu'\xC3\xA0 18446744073709551615, et non 18446744073709551616"},
+      {"x=0:1:1", "A = B pour un seul point (N = 1)"},
+      {"x=a:1:3", "un nombre pour A, et non a"},
+      {"x=0::3", "un nombre pour B"},
+      {"x=0:1e5000:3", "un nombre pour B, et non 1e5000"},
+      {"x=0,5:1:3", "un nombre pour A, et non 0,5 (virgule d\xC3\xA9"
+                    "cimale : --decimal-comma)"},
+      {"=0:1:3", "VAR=A:B:N, par exemple x=-10:10:21"},
+      {"x=0:1", "VAR=A:B:N, par exemple x=-10:10:21"},
+      {"x=0:1:3:4", "VAR=A:B:N, par exemple x=-10:10:21"},
+      {"x y=0:1:3", "VAR=A:B:N, par exemple x=-10:10:21"},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunCli({"--table", c.grid, "x"}, "");
+    EXPECT_EQ(r.status, 2) << c.grid;
+    EXPECT_EQ(r.out, "") << c.grid;
+    EXPECT_EQ(r.err,
+              std::string("polonaise-cli: --table ") + c.grid + " : valeur incorrecte ; attendu : " + c.expected + HELP)
+        << c.grid;
+  }
+}
 
 // Point i of a grid as the table computes it: the ends exactly, the points
 // between them A + i·(B − A)/(N − 1) in extended precision.
