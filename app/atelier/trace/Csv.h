@@ -26,4 +26,9 @@ void AppendCsvRecord(std::string& out, std::span<const std::string> fields, char
 // stand in memory at once.
 bool WriteTextFile(const QString& path, const std::function<bool(std::string&)>& fill, QString& error);
 
+// "impossible d'écrire PATH : why", the reason in French whatever the
+// locale: what the file system shows (no such folder, a folder in the
+// file's place), else the meaning of Error, the errno of the failed call.
+QString CannotWrite(const QString& path, int error);
+
 } // namespace trace

@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 
+#include <cerrno>
+
 #include <polonaise/Latin1.h>
 #include <polonaise/StringListUtil.h>
 
@@ -23,10 +25,6 @@ ImageKind KindOf(const QString& file) {
   return suffix == QLatin1String("png")   ? ImageKind::Png
          : suffix == QLatin1String("svg") ? ImageKind::Svg
                                           : ImageKind::Unknown;
-}
-
-QString CannotWrite(const QString& file, const QString& why) {
-  return QStringLiteral("impossible d'écrire %1 : %2").arg(file, why);
 }
 
 } // namespace
@@ -50,16 +48,18 @@ bool ExportPlotImage(const QString& file, const PlotScene& scene, QSize size, co
       if (used) *used = t;
     }
     QSaveFile out(file);
+    errno = 0;
     if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
-      error = CannotWrite(file, out.errorString());
+      error = CannotWrite(file, errno);
       return false;
     }
     return true;
   }
   case ImageKind::Svg: {
     QSaveFile out(file);
+    errno = 0;
     if (!out.open(QIODevice::WriteOnly)) {
-      error = CannotWrite(file, out.errorString());
+      error = CannotWrite(file, errno);
       return false;
     }
     QSvgGenerator svg;
@@ -75,7 +75,7 @@ bool ExportPlotImage(const QString& file, const PlotScene& scene, QSize size, co
       if (used) *used = t;
     }
     if (!out.commit()) {
-      error = CannotWrite(file, out.errorString());
+      error = CannotWrite(file, errno);
       return false;
     }
     return true;

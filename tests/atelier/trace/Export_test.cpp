@@ -2,7 +2,9 @@
 // points (gaps are breaks, never bridged), the PNG, the values as CSV, and
 // the plot of an expression drawn offscreen into a file.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -405,11 +407,18 @@ void ExportTest::plotToFile_data() {
                                   << "x"
                                   << "1:1"
                                   << "intervalle vide : il faut A < B";
+  // The reasons in French whatever the locale; DIR is the test's folder.
   QTest::newRow("a folder that does not exist") << "none/w2.svg" << w2 << "x y"
                                                 << "0 2.5"
                                                 << "x"
                                                 << "-1:1"
-                                                << "impossible d'écrire %1";
+                                                << "impossible d'écrire %1 : le dossier DIR/none n'existe pas";
+  QDir(FDir.path()).mkdir(QStringLiteral("a folder.png"));
+  QTest::newRow("a folder in the file's place") << "a folder.png" << w2 << "x y"
+                                                << "0 2.5"
+                                                << "x"
+                                                << "-1:1"
+                                                << "impossible d'écrire %1 : c'est un dossier";
 }
 
 void ExportTest::plotToFile() {
@@ -433,8 +442,9 @@ void ExportTest::plotToFile() {
   const bool drawn = RenderPlotToFile(path, request, message);
   if (!error.isEmpty()) {
     QVERIFY(!drawn);
-    QVERIFY2(message.startsWith(error.arg(path)), qPrintable(message));
-    QVERIFY(!QFile::exists(path));
+    const QString expected = QString(error).replace("%1", path).replace("DIR", FDir.path());
+    QCOMPARE(message.left(expected.size()), expected);
+    QVERIFY(!QFileInfo(path).isFile());
     return;
   }
   QVERIFY2(drawn, qPrintable(message));
