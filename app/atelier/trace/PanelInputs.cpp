@@ -55,6 +55,16 @@ QLabel* NewLabel(const QString& text, QWidget* buddy) {
   return label;
 }
 
+QLabel* NewStatusLabel(const QString& accessibleName) {
+  auto* label = new QLabel;
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  label->setAccessibleName(accessibleName);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setMinimumHeight(2 * label->fontMetrics().lineSpacing());
+  return label;
+}
+
 QAction* NewAction(QWidget* owner, const QString& text, const QKeySequence& keys, const QString& name) {
   auto* action = new QAction(text, owner);
   action->setShortcut(keys);

@@ -34,6 +34,10 @@ QComboBox* NewVariableBox();
 // A field for a number, wide enough for the window's 15 digits.
 QLineEdit* NewNumberField(const QString& text, const QString& accessibleName);
 QLabel* NewLabel(const QString& text, QWidget* buddy);
+// The line under a panel telling what went wrong: wrapped, with room for two
+// lines whatever it says, so that the panel neither widens nor jumps while
+// a person types.
+QLabel* NewStatusLabel(const QString& accessibleName);
 // An action of Owner, its shortcut working wherever the focus is within it.
 QAction* NewAction(QWidget* owner, const QString& text, const QKeySequence& keys, const QString& name);
 

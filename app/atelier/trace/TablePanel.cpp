@@ -18,6 +18,7 @@
 #include <map>
 
 #include "Csv.h"
+#include "FlowLayout.h"
 
 namespace trace {
 
@@ -43,9 +44,7 @@ TablePanel::TablePanel(QWidget* parent) : QWidget(parent) {
       fontMetrics().horizontalAdvance(QStringLiteral("-0.00000000000000E-0000")));
   FView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FView->setWordWrap(false);
-  FStatus = new QLabel;
-  FStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  FStatus->setAccessibleName(QStringLiteral("État du tableau"));
+  FStatus = NewStatusLabel(QStringLiteral("État du tableau"));
 
   auto* copy = new QAction(QStringLiteral("&Copier"), this);
   copy->setShortcut(QKeySequence::Copy);
@@ -59,24 +58,20 @@ TablePanel::TablePanel(QWidget* parent) : QWidget(parent) {
   copyButton->setToolTip(QStringLiteral("Copier la sélection (%1 dans le tableau)")
                              .arg(QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText)));
   connect(copyButton, &QToolButton::clicked, this, &TablePanel::CopySelection);
-  QAction* exportAction = NewAction(this, QStringLiteral("E&xporter CSV…"),
+  QAction* exportAction = NewAction(this, QStringLiteral("Exporter C&SV…"),
                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), QStringLiteral("exporter valeurs"));
   connect(exportAction, &QAction::triggered, this, &TablePanel::ExportDialog);
   auto* exportButton = new QToolButton;
   exportButton->setDefaultAction(exportAction);
   exportButton->setAccessibleName(QStringLiteral("Exporter CSV"));
 
-  auto* controls = new QHBoxLayout;
-  controls->addWidget(NewLabel(QStringLiteral("&Variable"), FVariable));
-  controls->addWidget(FVariable);
-  controls->addSpacing(8);
-  controls->addWidget(NewLabel(QStringLiteral("Dé&but"), FStart));
-  controls->addWidget(FStart);
-  controls->addWidget(NewLabel(QStringLiteral("P&as"), FStep));
-  controls->addWidget(FStep);
-  controls->addWidget(NewLabel(QStringLiteral("&Nombre"), FCount));
-  controls->addWidget(FCount);
-  controls->addStretch(1);
+  // Their letters differ from the window's and the plot's: all can be shown
+  // at once. On a narrow panel they go on to further lines.
+  auto* controls = new FlowLayout;
+  controls->addWidget(NewGroup({NewLabel(QStringLiteral("Varia&ble"), FVariable), FVariable}));
+  controls->addWidget(NewGroup({NewLabel(QStringLiteral("Déb&ut"), FStart), FStart}));
+  controls->addWidget(NewGroup({NewLabel(QStringLiteral("P&as"), FStep), FStep}));
+  controls->addWidget(NewGroup({NewLabel(QStringLiteral("No&mbre"), FCount), FCount}));
   controls->addWidget(copyButton);
   controls->addWidget(exportButton);
   auto* layout = new QVBoxLayout(this);
@@ -111,6 +106,8 @@ void TablePanel::SetDecimalComma(bool on) {
 }
 
 void TablePanel::SetVariable(int index) { FVariable->setCurrentIndex(index); }
+
+QString TablePanel::VariableName() const { return FVariable->currentText(); }
 
 bool TablePanel::SetGrid(long double start, long double step, qint64 count) {
   if (!std::isfinite(start) || !std::isfinite(step) || step == 0 || count < 1 || count > ValueTableModel::kMaxRows)

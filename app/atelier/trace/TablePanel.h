@@ -30,6 +30,11 @@ public:
   // negative number or the count is out of bounds.
   bool SetGrid(long double start, long double step, qint64 count);
   void SetVariable(int index);
+  // The variable chosen (by name) and the grid in use, to be remembered.
+  QString VariableName() const;
+  long double Start() const noexcept { return FModel.Start(); }
+  long double Step() const noexcept { return FModel.Step(); }
+  qint64 Count() const noexcept { return FModel.Count(); }
 
   ValueTableModel* Model() noexcept { return &FModel; }
   QTableView* View() const noexcept { return FView; }

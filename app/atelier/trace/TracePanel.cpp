@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "Export.h"
+#include "FlowLayout.h"
 
 namespace trace {
 
@@ -38,10 +39,7 @@ TracePanel::TracePanel(QWidget* parent) : QWidget(parent) {
   FCount->setSingleStep(1000);
   FCount->setValue(2000);
   FCount->setAccessibleName(QStringLiteral("Nombre de points"));
-  FStatus = new QLabel;
-  FStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  FStatus->setAccessibleName(QStringLiteral("État du tracé"));
-  FStatus->setMinimumWidth(100);
+  FStatus = NewStatusLabel(QStringLiteral("État du tracé"));
 
   BuildActions();
   // A push button: its menu's arrow has room beside the text.
@@ -52,21 +50,15 @@ TracePanel::TracePanel(QWidget* parent) : QWidget(parent) {
     if (a->objectName().startsWith(QLatin1String("exporter"))) menu->addAction(a);
   exportButton->setMenu(menu);
 
-  auto* controls = new QHBoxLayout;
-  controls->addWidget(NewLabel(QStringLiteral("&Variable"), FVariable));
-  controls->addWidget(FVariable);
-  controls->addSpacing(8);
-  controls->addWidget(NewLabel(QStringLiteral("&De"), FFrom));
-  controls->addWidget(FFrom);
-  controls->addWidget(NewLabel(QStringLiteral("&à"), FTo));
-  controls->addWidget(FTo);
-  controls->addSpacing(8);
-  controls->addWidget(NewLabel(QStringLiteral("&Points"), FCount));
-  controls->addWidget(FCount);
-  controls->addStretch(1);
+  // Their letters differ from the window's and the table's: all can be shown
+  // at once. On a narrow panel they go on to further lines.
+  auto* controls = new FlowLayout;
+  controls->addWidget(NewGroup({NewLabel(QStringLiteral("Va&riable"), FVariable), FVariable}));
+  controls->addWidget(
+      NewGroup({NewLabel(QStringLiteral("I&ntervalle de"), FFrom), FFrom, NewLabel(QStringLiteral("&à"), FTo), FTo}));
+  controls->addWidget(NewGroup({NewLabel(QStringLiteral("&Points"), FCount), FCount}));
   for (QAction* a : actions())
-    if (!a->objectName().startsWith(QLatin1String("exporter")) && !a->objectName().startsWith(QLatin1String("zoom")))
-      controls->addWidget(Button(a));
+    if (!a->objectName().startsWith(QLatin1String("exporter"))) controls->addWidget(Button(a));
   controls->addWidget(exportButton);
 
   auto* layout = new QVBoxLayout(this);
@@ -106,26 +98,19 @@ TracePanel::~TracePanel() = default;
 
 void TracePanel::BuildActions() {
   FPinAction =
-      NewAction(this, QStringLiteral("Épi&ngler"), QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("épingler"));
+      NewAction(this, QStringLiteral("Épin&gler"), QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("épingler"));
   FPinAction->setStatusTip(QStringLiteral("Garder la courbe pour la comparer aux suivantes (cinq au plus)"));
   connect(FPinAction, &QAction::triggered, this, &TracePanel::Pin);
-  FUnpinAction = NewAction(this, QStringLiteral("&Retirer les épinglées"),
+  FUnpinAction = NewAction(this, QStringLiteral("Re&tirer les épinglées"),
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), QStringLiteral("retirer"));
   connect(FUnpinAction, &QAction::triggered, this, &TracePanel::Unpin);
+  // Zooming by keys is the plot's own (+ and -): Ctrl++ and Ctrl+- are the
+  // Atelier's, for the result's digits.
   QAction* home =
-      NewAction(this, QStringLiteral("&Intervalle"), QKeySequence(Qt::CTRL | Qt::Key_0), QStringLiteral("intervalle"));
-  home->setStatusTip(QStringLiteral("Revenir à l'intervalle choisi (Origine dans le tracé)"));
+      NewAction(this, QStringLiteral("Recadrer"), QKeySequence(Qt::CTRL | Qt::Key_0), QStringLiteral("intervalle"));
+  home->setToolTip(QStringLiteral("Revenir à l'intervalle choisi (Ctrl+0, ou Origine dans le tracé)"));
+  home->setStatusTip(home->toolTip());
   connect(home, &QAction::triggered, FPlot, &PlotWidget::GoHome);
-  QAction* in = NewAction(this, QStringLiteral("Zoom avant"), QKeySequence::ZoomIn, QStringLiteral("zoom avant"));
-  connect(in, &QAction::triggered, this, [this] {
-    const Transform t = FPlot->Mapping();
-    FPlot->ZoomAt(0.8, QPointF(t.left + t.width / 2, t.top + t.height / 2));
-  });
-  QAction* out = NewAction(this, QStringLiteral("Zoom arrière"), QKeySequence::ZoomOut, QStringLiteral("zoom arrière"));
-  connect(out, &QAction::triggered, this, [this] {
-    const Transform t = FPlot->Mapping();
-    FPlot->ZoomAt(1.25, QPointF(t.left + t.width / 2, t.top + t.height / 2));
-  });
   QAction* image = NewAction(this, QStringLiteral("&Image PNG ou SVG…"), QKeySequence(Qt::CTRL | Qt::Key_E),
                              QStringLiteral("exporter image"));
   connect(image, &QAction::triggered, this, &TracePanel::ExportImageDialog);
@@ -180,6 +165,10 @@ void TracePanel::ReadRange() {
 void TracePanel::SetPointCount(int count) { FCount->setValue(count); }
 
 void TracePanel::SetVariable(int index) { FVariable->setCurrentIndex(index); }
+
+QString TracePanel::VariableName() const { return FVariable->currentText(); }
+
+int TracePanel::PointCount() const { return FCount->value(); }
 
 PlotRequest TracePanel::Request() const {
   PlotRequest request;

@@ -37,6 +37,11 @@ public:
   bool SetRange(long double from, long double to);
   void SetPointCount(int count);
   void SetVariable(int index);
+  // What a person chose, to be remembered: the variable (by name), the
+  // range and the number of points.
+  QString VariableName() const;
+  Range Home() const noexcept { return FPlot->Home(); }
+  int PointCount() const;
   // How long a sampling may take on the window's thread; a longer one (as
   // the last ones' speed predicts) goes to the worker.
   void SetSynchronousBudget(double milliseconds) { FBudgetMs = milliseconds; }

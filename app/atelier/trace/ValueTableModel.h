@@ -29,6 +29,9 @@ public:
   void SetDecimalComma(bool on);
   const std::string& Error() const noexcept { return FFunction.Error(); }
 
+  long double Start() const noexcept { return FStart; }
+  long double Step() const noexcept { return FStep; }
+  qint64 Count() const noexcept { return FCount; } // the grid's, whether the function is ready or not
   long double X(qint64 row) const noexcept { return FStart + static_cast<long double>(row) * FStep; }
   // A cell as shown, copied and exported: the number in the window's format,
   // or the row's error in the f(x) column.

@@ -200,11 +200,14 @@ void TracePanelTest::shortcuts() {
   QCOMPARE(FPanel->PinnedCount(), 1);
   QTest::keyClick(plot, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
   QCOMPARE(FPanel->PinnedCount(), 0);
-  QTest::keyClick(plot, Qt::Key_Plus, Qt::ControlModifier);
+  // The plot zooms with + and -; Ctrl+0 goes back to the range from anywhere in the panel.
+  QTest::keyClick(plot, Qt::Key_Plus);
   QVERIFY(plot->ViewX().Width() < 20);
-  QTest::keyClick(plot, Qt::Key_0, Qt::ControlModifier);
+  FPanel->findChild<QSpinBox*>()->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_0, Qt::ControlModifier);
   QCOMPARE(plot->ViewX(), (Range{-10, 10}));
-  QTest::keyClick(plot, Qt::Key_Minus, Qt::ControlModifier);
+  plot->setFocus();
+  QTest::keyClick(plot, Qt::Key_Minus);
   QVERIFY(plot->ViewX().Width() > 20);
   // Home in a field moves its text cursor; only the plot takes Home as "back".
   QTest::keyClick(plot, Qt::Key_Plus);
