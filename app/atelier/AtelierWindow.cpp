@@ -34,6 +34,7 @@
 #include "KeywordModel.h"
 #include "StepModel.h"
 #include "TokenField.h"
+#include "TracePanels.h"
 
 namespace atelier {
 namespace {
@@ -66,6 +67,54 @@ private:
   QAbstractItemView* FView;
   std::function<void(const QModelIndex&)> FAct;
 };
+
+// Every key of the window, for F1: the window's, then the panels' own.
+QString ShortcutList(bool trace) {
+  QString rows;
+  const auto section = [&](const QString& title) {
+    rows += QStringLiteral("<tr><th colspan=\"2\" align=\"left\"><br>%1</th></tr>").arg(title);
+  };
+  const auto row = [&](const QString& keys, const QString& what) {
+    rows +=
+        QStringLiteral("<tr><td>%1&nbsp;&nbsp;</td><td>%2</td></tr>").arg(keys.toHtmlEscaped(), what.toHtmlEscaped());
+  };
+  row(QStringLiteral("Alt+E, Alt+V, Alt+L"), QStringLiteral("Expression, Variables, Valeurs"));
+  row(QStringLiteral("Entrée, Ctrl+Entrée"), QStringLiteral("garder le calcul dans l'historique"));
+  row(QStringLiteral("Ctrl+Espace"), QStringLiteral("compléter un mot-clé ou un nom"));
+  row(QStringLiteral("Ctrl+Maj+C"), QStringLiteral("copier le résultat"));
+  row(QStringLiteral("F8"), QStringLiteral("aller au jeton fautif"));
+  row(trace ? QStringLiteral("Alt+1, Alt+2, Alt+3, Alt+4, Alt+5") : QStringLiteral("Alt+1, Alt+2, Alt+3"),
+      trace ? QStringLiteral("Pile, Historique, Mots-clés, Tracé, Tableau")
+            : QStringLiteral("Pile, Historique, Mots-clés"));
+  row(QStringLiteral("Ctrl+L"), QStringLiteral("revenir à l'expression"));
+  row(QStringLiteral("Ctrl+F"), QStringLiteral("rechercher dans l'historique"));
+  row(QStringLiteral("Ctrl+Maj+Suppr"), QStringLiteral("effacer l'historique (après confirmation)"));
+  row(QStringLiteral("Ctrl+,"), QStringLiteral("virgule décimale"));
+  row(QStringLiteral("Ctrl++, Ctrl+-"), QStringLiteral("plus ou moins de chiffres"));
+  row(QStringLiteral("Ctrl+Maj+T"), QStringLiteral("thème suivant"));
+  row(QStringLiteral("F1"), QStringLiteral("cette liste"));
+  row(QStringLiteral("Ctrl+Q"), QStringLiteral("quitter"));
+  section(QStringLiteral("Dans l'historique"));
+  row(QStringLiteral("Entrée"), QStringLiteral("rappeler le calcul choisi"));
+  row(QStringLiteral("Suppr"), QStringLiteral("supprimer le calcul choisi"));
+  if (trace) {
+    section(QStringLiteral("Tracé, quand il est affiché"));
+    row(QStringLiteral("Ctrl+P"), QStringLiteral("épingler la courbe (cinq au plus)"));
+    row(QStringLiteral("Ctrl+Maj+P"), QStringLiteral("retirer les courbes épinglées"));
+    row(QStringLiteral("Ctrl+0"), QStringLiteral("revenir à l'intervalle choisi"));
+    row(QStringLiteral("Ctrl+E"), QStringLiteral("exporter l'image, PNG ou SVG"));
+    section(QStringLiteral("Dans le tracé"));
+    row(QStringLiteral("+, -"), QStringLiteral("zoom avant, arrière"));
+    row(QStringLiteral("flèches"), QStringLiteral("déplacer la vue"));
+    row(QStringLiteral("Origine"), QStringLiteral("revenir à l'intervalle choisi"));
+    row(QStringLiteral("Maj+←, Maj+→"), QStringLiteral("déplacer le curseur de lecture (avec Ctrl : de dix pixels)"));
+    row(QStringLiteral("Échap"), QStringLiteral("cacher le curseur"));
+    section(QStringLiteral("Dans le panneau Tracé ou Tableau"));
+    row(QStringLiteral("Ctrl+Maj+E"), QStringLiteral("exporter les valeurs en CSV"));
+    row(QStringLiteral("Ctrl+C"), QStringLiteral("copier les cellules choisies du tableau"));
+  }
+  return QStringLiteral("<table>") + rows + QStringLiteral("</table>");
+}
 
 } // namespace
 
@@ -117,6 +166,7 @@ TAtelierWindow::TAtelierWindow(std::unique_ptr<TSettings> settings, const QStrin
   }
   SetTheme(FSettings->Theme());
   Recalculate();
+  if (FTracePanels) FTracePanels->Restore(FSettings->TraceState());
   FExpression->setFocus();
 }
 
@@ -328,9 +378,11 @@ void TAtelierWindow::BuildPanels() {
   FKeywordDock = AddPanel(QStringLiteral("panneauMotsCles"), QStringLiteral("Mots-clés"), FKeywordView,
                           Qt::RightDockWidgetArea, QKeySequence(Qt::ALT | Qt::Key_3));
   tabifyDockWidget(FStackDock, FKeywordDock);
-  FStackDock->raise();
   FHistoryDock = AddPanel(QStringLiteral("panneauHistorique"), QStringLiteral("Historique"), historyPanel,
                           Qt::BottomDockWidgetArea, QKeySequence(Qt::ALT | Qt::Key_2), FHistoryView);
+  FTracePanels = TTracePanels::Build(*this, FKeywordDock);
+  if (FTracePanels) FTracePanels->SetDecimalComma(FOptions.DecimalComma);
+  FStackDock->raise();
   setTabOrder(FError, FStackView);
   setTabOrder(FStackView, FHistorySearch);
   setTabOrder(FHistorySearch, FHistoryView);
@@ -370,6 +422,9 @@ void TAtelierWindow::BuildMenus() {
   FViewMenu = menuBar()->addMenu(QStringLiteral("Affic&hage"));
   FViewMenu->setToolTipsVisible(true);
   for (QDockWidget* dock : {FStackDock, FHistoryDock, FKeywordDock}) FViewMenu->addAction(dock->toggleViewAction());
+  if (FTracePanels)
+    for (QDockWidget* dock : {FTracePanels->TraceDock(), FTracePanels->TableDock()})
+      FViewMenu->addAction(dock->toggleViewAction());
 
   QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
   FCommaAction = options->addAction(QStringLiteral("&Virgule décimale"));
@@ -428,22 +483,9 @@ void TAtelierWindow::BuildMenus() {
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("A&ide"));
   QAction* keys = help->addAction(QStringLiteral("&Raccourcis clavier"), this, [this] {
-    auto* box =
-        new QMessageBox(QMessageBox::Information, windowTitle(),
-                        QStringLiteral("<table>"
-                                       "<tr><td>Alt+E, Alt+V, Alt+L</td><td>Expression, Variables, Valeurs</td></tr>"
-                                       "<tr><td>Entrée</td><td>garder le calcul dans l'historique</td></tr>"
-                                       "<tr><td>Ctrl+Espace</td><td>compléter un mot-clé ou un nom</td></tr>"
-                                       "<tr><td>Ctrl+Maj+C</td><td>copier le résultat</td></tr>"
-                                       "<tr><td>F8</td><td>aller au jeton fautif</td></tr>"
-                                       "<tr><td>Alt+1, Alt+2, Alt+3</td><td>Pile, Historique, Mots-clés</td></tr>"
-                                       "<tr><td>Ctrl+F</td><td>rechercher dans l'historique</td></tr>"
-                                       "<tr><td>Ctrl+L</td><td>revenir à l'expression</td></tr>"
-                                       "<tr><td>Ctrl+, </td><td>virgule décimale</td></tr>"
-                                       "<tr><td>Ctrl++, Ctrl+-</td><td>plus ou moins de chiffres</td></tr>"
-                                       "<tr><td>Ctrl+Maj+T</td><td>thème suivant</td></tr>"
-                                       "</table>"),
-                        QMessageBox::Close, this);
+    auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), ShortcutList(FTracePanels != nullptr),
+                                QMessageBox::Close, this);
+    box->setObjectName(QStringLiteral("raccourcis"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
@@ -466,6 +508,7 @@ void TAtelierWindow::Recalculate() {
   FSyncing = false;
   ShowOutcome();
   ExpressionCursorMoved(FExpression->cursorPosition()); // the panel's row follows the typing
+  if (FTracePanels) FTracePanels->SetInputs(expression, FNames->text(), FValues->text());
 }
 
 void TAtelierWindow::ShowOutcome() {
@@ -605,6 +648,7 @@ void TAtelierWindow::SetOptions(const TOptions& options) {
   if (FDigitsGroup)
     for (QAction* a : FDigitsGroup->actions()) a->setChecked(a->data().toInt() == FOptions.Digits);
   FSettings->SetOptions(FOptions);
+  if (FTracePanels) FTracePanels->SetDecimalComma(FOptions.DecimalComma);
   Recalculate();
 }
 
@@ -639,6 +683,7 @@ void TAtelierWindow::SaveSettings() {
   FSettings->SetTheme(FTheme);
   FSettings->SetGeometry(saveGeometry());
   FSettings->SetWindowState(saveState());
+  if (FTracePanels) FSettings->SetTraceState(FTracePanels->State());
   FSettings->Sync();
 }
 

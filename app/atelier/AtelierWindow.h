@@ -1,7 +1,8 @@
 // The Atelier's window: the three labelled inputs, recalculated on every
 // change; the result (with its 21 digits and its fraction) or the error in
 // place; and panels beside them: "Pile" (the stack, token by token),
-// "Historique" and "Mots-clés". More panels go in with AddPanel.
+// "Historique", "Mots-clés", "Tracé" and "Tableau". More panels go in with
+// AddPanel.
 #pragma once
 
 #include <QMainWindow>
@@ -31,6 +32,7 @@ class TTokenField;
 class TStepModel;
 class THistoryModel;
 class TKeywordModel;
+class TTracePanels;
 
 class TAtelierWindow : public QMainWindow {
   Q_OBJECT
@@ -106,6 +108,7 @@ private:
   QDockWidget* FStackDock = nullptr;
   QDockWidget* FHistoryDock = nullptr;
   QDockWidget* FKeywordDock = nullptr;
+  TTracePanels* FTracePanels = nullptr; // null when built without them
   QMenu* FViewMenu = nullptr;
 
   QAction* FCommaAction = nullptr;

@@ -1,8 +1,27 @@
 #include "Settings.h"
 
+#include <polonaise/FloatingPointFault.h>
+#include <polonaise/NumberText.h>
+
 #include <algorithm>
 
 namespace atelier {
+namespace {
+
+// Numbers are kept with "." and 21 digits, which read back to the same value.
+QString NumberSetting(long double value) { return QString::fromStdString(polonaise::ExtendedToDigitsText(value, 21)); }
+
+long double ReadNumberSetting(const QSettings& settings, const QString& key, long double fallback) {
+  const std::string text = settings.value(key).toString().toStdString();
+  long double value = 0;
+  try {
+    if (!text.empty() && polonaise::TextToExtended(text, value) == 0) return value;
+  } catch (const polonaise::FloatingPointFault&) {
+  }
+  return fallback;
+}
+
+} // namespace
 
 TSettings::TSettings()
     : FSettings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("polonaise"),
@@ -62,6 +81,35 @@ QByteArray TSettings::WindowState() const { return FSettings->value(QStringLiter
 
 void TSettings::SetWindowState(const QByteArray& state) {
   FSettings->setValue(QStringLiteral("fenetre/panneaux"), state);
+}
+
+TTraceState TSettings::TraceState() const {
+  TTraceState state;
+  const auto integer = [this](const char* key, qint64 fallback) {
+    bool ok = false;
+    const qint64 value = FSettings->value(QLatin1String(key)).toLongLong(&ok);
+    return ok ? value : fallback;
+  };
+  state.Variable = FSettings->value(QStringLiteral("trace/variable")).toString();
+  state.From = ReadNumberSetting(*FSettings, QStringLiteral("trace/de"), state.From);
+  state.To = ReadNumberSetting(*FSettings, QStringLiteral("trace/a"), state.To);
+  state.Points = static_cast<int>(std::clamp<qint64>(integer("trace/points", state.Points), 0, 1 << 30));
+  state.TableVariable = FSettings->value(QStringLiteral("tableau/variable")).toString();
+  state.Start = ReadNumberSetting(*FSettings, QStringLiteral("tableau/debut"), state.Start);
+  state.Step = ReadNumberSetting(*FSettings, QStringLiteral("tableau/pas"), state.Step);
+  state.Count = integer("tableau/nombre", state.Count);
+  return state;
+}
+
+void TSettings::SetTraceState(const TTraceState& state) {
+  FSettings->setValue(QStringLiteral("trace/variable"), state.Variable);
+  FSettings->setValue(QStringLiteral("trace/de"), NumberSetting(state.From));
+  FSettings->setValue(QStringLiteral("trace/a"), NumberSetting(state.To));
+  FSettings->setValue(QStringLiteral("trace/points"), state.Points);
+  FSettings->setValue(QStringLiteral("tableau/variable"), state.TableVariable);
+  FSettings->setValue(QStringLiteral("tableau/debut"), NumberSetting(state.Start));
+  FSettings->setValue(QStringLiteral("tableau/pas"), NumberSetting(state.Step));
+  FSettings->setValue(QStringLiteral("tableau/nombre"), state.Count);
 }
 
 } // namespace atelier

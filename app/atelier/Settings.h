@@ -20,6 +20,18 @@ struct TInputs {
   QString Values = QStringLiteral("2 24");
 };
 
+// The choices made in the panels "Tracé" and "Tableau": the variable (by
+// name; empty: the first), the plot's range and points, the table's grid.
+// Numbers as read back, unchecked: the panels refuse what they cannot use.
+struct TTraceState {
+  QString Variable;
+  long double From = -10, To = 10;
+  int Points = 2000;
+  QString TableVariable;
+  long double Start = -10, Step = 0.5L;
+  qint64 Count = 41;
+};
+
 class TSettings {
 public:
   TSettings();                                // the user's settings
@@ -35,6 +47,8 @@ public:
   void SetGeometry(const QByteArray& geometry);
   QByteArray WindowState() const;
   void SetWindowState(const QByteArray& state);
+  TTraceState TraceState() const; // what cannot be read is the default
+  void SetTraceState(const TTraceState& state);
   void Sync() { FSettings->sync(); }
 
 private:

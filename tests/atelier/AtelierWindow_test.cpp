@@ -2,9 +2,11 @@
 // would: labelled inputs recalculated on every keystroke, errors in place and
 // never a modal box, the panels, the history, the options, the shortcuts.
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -23,6 +26,10 @@
 #include <memory>
 
 #include "AtelierWindow.h"
+#if POLONAISE_ATELIER_TRACE
+#include "TablePanel.h"
+#include "TracePanel.h"
+#endif
 #include "InputField.h"
 #include "StepModel.h"
 #include "Theme.h"
@@ -55,6 +62,15 @@ private slots:
   void KeyboardReachesEverything();
   void FitsTheScreen();
   void FollowsADarkTheme();
+  void NoTwoActionsShareAKey();
+  void TheKeysListNamesEveryShortcut();
+#if POLONAISE_ATELIER_TRACE
+  void ThePlotAndTheTableFollowTyping();
+  void AHiddenPanelCatchesUpWhenShown();
+  void PinsAndReframesFromTheInputs();
+  void TheDecimalCommaReachesThePlotAndTheTable();
+  void ThePanelsChoicesComeBackAtTheNextStart();
+#endif
 
 private:
   void Open();
@@ -63,6 +79,12 @@ private:
   QString Label(const char* name) const { return FWindow->findChild<QLabel*>(QLatin1String(name))->text(); }
   QTableView* View(const char* name) const { return FWindow->findChild<QTableView*>(QLatin1String(name)); }
   int HistoryRows() const { return View("historique")->model()->rowCount(); }
+#if POLONAISE_ATELIER_TRACE
+  trace::TracePanel* Trace() const { return FWindow->findChild<trace::TracePanel*>(); }
+  trace::TablePanel* Table() const { return FWindow->findChild<trace::TablePanel*>(); }
+  QString Cell(int row, int column) const { return Table()->Model()->index(row, column).data().toString(); }
+  void TypeInputs(const QString& expression, const QString& names, const QString& values);
+#endif
 
   std::unique_ptr<QTemporaryDir> FDir;
   std::unique_ptr<TAtelierWindow> FWindow;
@@ -106,6 +128,11 @@ void AtelierWindowTest::Open() {
   FWindow.reset();
   FWindow = std::make_unique<TAtelierWindow>(std::make_unique<TSettings>(FDir->filePath(QStringLiteral("atelier.ini"))),
                                              FDir->filePath(QStringLiteral("historique.tsv")));
+#if POLONAISE_ATELIER_TRACE
+  // Sampled on the window's thread whatever the machine's load, so that a
+  // test sees the curve of the keystroke it just typed.
+  Trace()->SetSynchronousBudget(1e9);
+#endif
   FWindow->show();
   QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
   FWindow->activateWindow();
@@ -453,7 +480,8 @@ void AtelierWindowTest::KeyboardReachesEverything() {
     if (!w->isVisible() || !(w->focusPolicy() & Qt::TabFocus) || qobject_cast<QAbstractButton*>(w) ||
         qobject_cast<QTabBar*>(w))
       continue; // buttons and tabs are named by their texts
-    if (w->parent() && qobject_cast<QAbstractItemView*>(w->parentWidget())) continue; // a view's own parts
+    if (qobject_cast<QAbstractItemView*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+      continue; // a view's or a spin box's own parts
     QVERIFY2(!w->accessibleName().isEmpty(),
              qPrintable(w->metaObject()->className() + QStringLiteral(" ") + w->objectName()));
   }
@@ -492,6 +520,235 @@ void AtelierWindowTest::FollowsADarkTheme() {
   QTRY_VERIFY(IsDark(FWindow->palette()));
   FWindow->SetTheme(TTheme::System);
 }
+
+namespace {
+
+// Where a key works: the whole window (Widget null), or a widget and what
+// lies within it.
+struct TKeyUse {
+  QString Name;
+  const QWidget* Widget = nullptr;
+  const QObject* Owner = nullptr; // an action on a widget and on its button is one action
+};
+
+bool Overlap(const TKeyUse& a, const TKeyUse& b) {
+  if (a.Owner && a.Owner == b.Owner) return false;
+  return !a.Widget || !b.Widget || a.Widget == b.Widget || a.Widget->isAncestorOf(b.Widget) ||
+         b.Widget->isAncestorOf(a.Widget);
+}
+
+// A key as the list of shortcuts writes it: "Ctrl+Maj+Suppr".
+QString French(const QKeySequence& key) {
+  return key.toString(QKeySequence::PortableText)
+      .replace(QStringLiteral("Shift"), QStringLiteral("Maj"))
+      .replace(QStringLiteral("Del"), QStringLiteral("Suppr"))
+      .replace(QStringLiteral("Space"), QStringLiteral("Espace"))
+      .replace(QStringLiteral("Return"), QStringLiteral("Entrée"));
+}
+
+} // namespace
+
+// Every key, the panels' included, and every Alt+letter of a label, a
+// button or a menu, reaches one action wherever the focus is: two on one key
+// in the same place would both be lost ("ambiguous shortcut").
+void AtelierWindowTest::NoTwoActionsShareAKey() {
+  QMap<QString, QList<TKeyUse>> uses;
+  const auto add = [&](const QKeySequence& key, const QString& name, const QWidget* where, const QObject* owner) {
+    if (key.isEmpty()) return;
+    const TKeyUse use{name, where, owner};
+    for (const TKeyUse& other : uses.value(key.toString()))
+      QVERIFY2(!Overlap(other, use), qPrintable(key.toString() + ": " + name + " / " + other.Name));
+    uses[key.toString()].append(use);
+  };
+  for (QAction* a : FWindow->findChildren<QAction*>()) {
+    for (const QKeySequence& key : a->shortcuts()) {
+      const bool local =
+          a->shortcutContext() == Qt::WidgetShortcut || a->shortcutContext() == Qt::WidgetWithChildrenShortcut;
+      const QString name = a->text().isEmpty() ? a->objectName() : a->text();
+      if (!local) {
+        add(key, name, nullptr, a);
+        continue;
+      }
+      for (QObject* o : a->associatedObjects())
+        if (auto* w = qobject_cast<QWidget*>(o)) add(key, name, w, a);
+    }
+  }
+  for (QLabel* l : FWindow->findChildren<QLabel*>())
+    if (l->buddy()) add(QKeySequence::mnemonic(l->text()), l->text(), nullptr, l);
+  for (QAbstractButton* b : FWindow->findChildren<QAbstractButton*>()) add(b->shortcut(), b->text(), nullptr, b);
+  for (QAction* a : FWindow->menuBar()->actions()) add(QKeySequence::mnemonic(a->text()), a->text(), nullptr, a);
+  QVERIFY(uses.contains(QStringLiteral("Alt+E")));
+  QVERIFY(uses.contains(QStringLiteral("Ctrl++")));
+}
+
+// F1 lists every key an action answers, the panels' too.
+void AtelierWindowTest::TheKeysListNamesEveryShortcut() {
+  QTest::keyClick(Expression(), Qt::Key_F1);
+  auto* box = FWindow->findChild<QMessageBox*>(QStringLiteral("raccourcis"));
+  QVERIFY(box);
+  QTRY_VERIFY(box->isVisible());
+  const QString list = box->text();
+  for (QAction* a : FWindow->findChildren<QAction*>())
+    for (const QKeySequence& key : a->shortcuts())
+      QVERIFY2(list.contains(French(key)), qPrintable(French(key) + " " + a->text()));
+  QVERIFY(!QApplication::activeModalWidget()); // the list stays beside the window
+  box->close();
+}
+
+#if POLONAISE_ATELIER_TRACE
+
+void AtelierWindowTest::TypeInputs(const QString& expression, const QString& names, const QString& values) {
+  Retype(Input("variables"), names);
+  Retype(Input("valeurs"), values);
+  Retype(Expression(), expression);
+}
+
+// Alt+4 and Alt+5 go to the panels; what is typed in the expression is drawn
+// and tabulated at once, a failing point a gap in the curve, counted, and its
+// error in place in the table.
+void AtelierWindowTest::ThePlotAndTheTableFollowTyping() {
+  QTest::keyClick(Expression(), Qt::Key_4, Qt::AltModifier);
+  QCOMPARE(QApplication::focusWidget(), Trace()->Plot());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+  QCOMPARE(QApplication::focusWidget(), Trace()->findChild<QComboBox*>());
+  TypeInputs(QStringLiteral("x sin"), QStringLiteral("x"), QString());
+  auto samples = Trace()->CurrentSamples();
+  QVERIFY(samples);
+  QCOMPARE(Trace()->Plot()->Scene().title, QStringLiteral("x sin"));
+  QCOMPARE(Trace()->Plot()->Scene().curves.size(), std::size_t{1});
+  QCOMPARE(samples->failed, std::size_t{0});
+  QVERIFY(samples->Size() >= 2000);
+  QCOMPARE(trace::CurvePolylines(*samples, Trace()->Plot()->Mapping()).size(), std::size_t{1});
+  QCOMPARE(Trace()->StatusText(), QStringLiteral("%1 points").arg(samples->Size()));
+
+  Retype(Expression(), QStringLiteral("x 1 /"));
+  samples = Trace()->CurrentSamples();
+  QCOMPARE(Trace()->Plot()->Scene().title, QStringLiteral("x 1 /"));
+  QCOMPARE(samples->failed, std::size_t{1});
+  QVERIFY(trace::CurvePolylines(*samples, Trace()->Plot()->Mapping()).size() >= 2); // a gap at 0, not a line
+  QCOMPARE(Trace()->StatusText(), QStringLiteral("%1 points, 1 en erreur ; la première : Domaine : / : x = 0 ! "
+                                                 "(jeton 3 : /)")
+                                      .arg(samples->Size()));
+
+  QTest::keyClick(Expression(), Qt::Key_5, Qt::AltModifier);
+  QCOMPARE(QApplication::focusWidget(), Table()->View());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+  QCOMPARE(QApplication::focusWidget()->accessibleName(), QStringLiteral("Début"));
+  const QAbstractItemModel* table = Table()->View()->model();
+  QCOMPARE(table->headerData(0, Qt::Horizontal).toString(), QStringLiteral("x"));
+  QCOMPARE(table->headerData(1, Qt::Horizontal).toString(), QStringLiteral("x 1 /"));
+  const std::pair<int, QStringList> rows[] = {
+      {0, {"-10", "-0.1"}}, {20, {"0", "Domaine : / : x = 0 ! (jeton 3 : /)"}}, {21, {"0.5", "2"}}};
+  for (const auto& [row, cells] : rows) QCOMPARE((QStringList{Cell(row, 0), Cell(row, 1)}), cells);
+  Retype(Expression(), QStringLiteral("2 x ^"));
+  QCOMPARE(Cell(21, 1), QStringLiteral("0.25"));
+}
+
+// A panel behind another tab is not computed on each keystroke; shown, it
+// has the inputs of the moment.
+void AtelierWindowTest::AHiddenPanelCatchesUpWhenShown() {
+  QTest::keyClick(Expression(), Qt::Key_1, Qt::AltModifier);                         // the stack's tab in front
+  QVERIFY(Trace()->visibleRegion().isEmpty() && Table()->visibleRegion().isEmpty()); // both behind the stack's tab
+  TypeInputs(QStringLiteral("x 3 *"), QStringLiteral("x"), QString());
+  QVERIFY(Trace()->Plot()->Scene().title != QStringLiteral("x 3 *"));
+  QVERIFY(Table()->Model()->HeaderText(1) != "x 3 *");
+  QTest::keyClick(Expression(), Qt::Key_4, Qt::AltModifier);
+  QCOMPARE(Trace()->Plot()->Scene().title, QStringLiteral("x 3 *"));
+  QVERIFY(Table()->Model()->HeaderText(1) != "x 3 *");
+  FWindow->findChild<QDockWidget*>(QStringLiteral("panneauTableau"))->toggleViewAction()->trigger(); // closed
+  QTest::keyClick(Expression(), Qt::Key_5, Qt::AltModifier);
+  QCOMPARE(Table()->Model()->HeaderText(1), std::string("x 3 *"));
+  QCOMPARE(Cell(1, 1), QStringLiteral("-28.5"));
+}
+
+// Pinning and going back to the range answer from the expression field while
+// the plot is shown: type, pin, type the next.
+void AtelierWindowTest::PinsAndReframesFromTheInputs() {
+  TypeInputs(QStringLiteral("x sin"), QStringLiteral("x"), QString());
+  QTest::keyClick(Expression(), Qt::Key_4, Qt::AltModifier);
+  QTest::keyClick(Trace()->Plot(), Qt::Key_Plus); // the plot's own zoom
+  QVERIFY(Trace()->Plot()->ViewX().Width() < 20);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::ControlModifier);
+  QCOMPARE(QApplication::focusWidget(), Expression());
+  QTest::keyClick(Expression(), Qt::Key_P, Qt::ControlModifier);
+  QCOMPARE(Trace()->PinnedCount(), 1);
+  QTest::keyClick(Expression(), Qt::Key_0, Qt::ControlModifier);
+  QCOMPARE(Trace()->Plot()->ViewX(), (trace::Range{-10, 10}));
+  Retype(Expression(), QStringLiteral("x cos"));
+  const auto& curves = Trace()->Plot()->Scene().curves;
+  QCOMPARE(curves.size(), std::size_t{2});
+  QCOMPARE(curves[0].name, QStringLiteral("x sin"));
+  QCOMPARE(curves[1].name, QStringLiteral("x cos"));
+  QCOMPARE(Expression()->text(), QStringLiteral("x cos")); // the keys took nothing from the field
+  QTest::keyClick(Expression(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(Trace()->PinnedCount(), 0);
+  // Ctrl++ stays the digits' key, in the plot too.
+  Trace()->Plot()->setFocus();
+  QTest::keyClick(Trace()->Plot(), Qt::Key_Plus, Qt::ControlModifier);
+  QCOMPARE(FWindow->Options().Digits, 16);
+  QCOMPARE(Trace()->Plot()->ViewX(), (trace::Range{-10, 10}));
+}
+
+// Ctrl+, writes the plot's labels, its range fields and the table's numbers
+// with a comma, and the values are read with it.
+void AtelierWindowTest::TheDecimalCommaReachesThePlotAndTheTable() {
+  QTest::keyClick(Expression(), Qt::Key_5, Qt::AltModifier);
+  Trace()->SetRange(-2.5L, 2.5L);
+  QTest::keyClick(Expression(), Qt::Key_Comma, Qt::ControlModifier);
+  QVERIFY(FWindow->Options().DecimalComma);
+  TypeInputs(QStringLiteral("x y *"), QStringLiteral("x y"), QStringLiteral("0 1,5"));
+  QVERIFY(Label("erreur").isEmpty());
+  QCOMPARE(Cell(21, 0), QStringLiteral("0,5"));
+  QCOMPARE(Cell(21, 1), QStringLiteral("0,75"));
+  QTest::keyClick(Expression(), Qt::Key_4, Qt::AltModifier); // the plot, behind the table until now
+  QVERIFY(Trace()->Plot()->Scene().decimalComma);
+  const auto samples = Trace()->CurrentSamples();
+  QVERIFY(samples && samples->failed == 0);
+  QCOMPARE(samples->ys.back(), 2.5L * 1.5L);
+  QStringList fields;
+  for (QLineEdit* e : FWindow->findChildren<QLineEdit*>())
+    if (e->accessibleName().contains(QStringLiteral("intervalle")) || e->accessibleName() == QStringLiteral("Pas"))
+      fields << e->text();
+  fields.sort();
+  QCOMPARE(fields, (QStringList{"-2,5", "0,5", "2,5"}));
+}
+
+// The plot's variable, range and points, the table's variable and grid.
+void AtelierWindowTest::ThePanelsChoicesComeBackAtTheNextStart() {
+  TypeInputs(QStringLiteral("x y *"), QStringLiteral("x y"), QStringLiteral("2 3"));
+  QTest::keyClick(Expression(), Qt::Key_4, Qt::AltModifier);
+  Trace()->SetVariable(1);
+  QVERIFY(Trace()->SetRange(-0.125L, 3));
+  Trace()->SetPointCount(5000);
+  Table()->SetVariable(1);
+  QVERIFY(Table()->SetGrid(1, 0.25L, 7));
+  Open();
+  QCOMPARE(Trace()->VariableName(), QStringLiteral("y"));
+  QCOMPARE(Trace()->Home(), (trace::Range{-0.125L, 3}));
+  QCOMPARE(Trace()->PointCount(), 5000);
+  QVERIFY(Trace()->isVisible()); // in front, as it was left
+  QCOMPARE(Trace()->Plot()->Scene().variable, QStringLiteral("y"));
+  QCOMPARE(Trace()->CurrentSamples()->xs.front(), -0.125L);
+  QCOMPARE(Table()->VariableName(), QStringLiteral("y"));
+  QCOMPARE(Table()->Model()->rowCount(), 7);
+  QCOMPARE(Cell(6, 0), QStringLiteral("2.5"));
+  QCOMPARE(Cell(6, 1), QStringLiteral("5")); // 2 × 2.5
+  // A file edited by hand cannot give an empty range or a zero step.
+  Trace()->SetRange(1, 2);
+  FWindow->close();
+  {
+    QSettings raw(FDir->filePath(QStringLiteral("atelier.ini")), QSettings::IniFormat);
+    raw.setValue(QStringLiteral("trace/de"), QStringLiteral("5"));
+    raw.setValue(QStringLiteral("tableau/pas"), QStringLiteral("0"));
+    raw.setValue(QStringLiteral("tableau/nombre"), QStringLiteral("beaucoup"));
+  }
+  Open();
+  QCOMPARE(Trace()->Home(), (trace::Range{-10, 10}));
+  QCOMPARE(Table()->Step(), 0.5L);
+  QCOMPARE(Table()->Count(), qint64{41});
+}
+
+#endif
 
 QTEST_MAIN(AtelierWindowTest)
 #include "AtelierWindow_test.moc"

@@ -15,6 +15,7 @@ private slots:
   void GivesBackWhatWasLeft();
   void KeepsDigitsWithinRange_data();
   void KeepsDigitsWithinRange();
+  void ReadsTheDefaultsForPanelsNumbersItCannotRead();
 };
 
 void SettingsTest::StartsWithTheCalculatorsExample() {
@@ -39,6 +40,16 @@ void SettingsTest::GivesBackWhatWasLeft() {
     settings.SetOptions({true, 19});
     settings.SetTheme(TTheme::Dark);
     settings.SetGeometry(QByteArray("\x01\x02geometry", 10));
+    TTraceState trace;
+    trace.Variable = QStringLiteral("é");
+    trace.From = -0.1L; // not a double: kept to the last bit
+    trace.To = 1e4000L;
+    trace.Points = 100000;
+    trace.TableVariable = QStringLiteral("x");
+    trace.Start = 1.0L / 3;
+    trace.Step = -0.25L;
+    trace.Count = 1000000;
+    settings.SetTraceState(trace);
     settings.Sync();
   }
   TSettings settings(path);
@@ -49,6 +60,38 @@ void SettingsTest::GivesBackWhatWasLeft() {
   QCOMPARE(settings.Options().Digits, 19);
   QCOMPARE(settings.Theme(), TTheme::Dark);
   QCOMPARE(settings.Geometry(), QByteArray("\x01\x02geometry", 10));
+  const TTraceState trace = settings.TraceState();
+  QCOMPARE(trace.Variable, QStringLiteral("é"));
+  QCOMPARE(trace.From, -0.1L);
+  QCOMPARE(trace.To, 1e4000L);
+  QCOMPARE(trace.Points, 100000);
+  QCOMPARE(trace.TableVariable, QStringLiteral("x"));
+  QCOMPARE(trace.Start, 1.0L / 3);
+  QCOMPARE(trace.Step, -0.25L);
+  QCOMPARE(trace.Count, qint64{1000000});
+}
+
+// Numbers a hand-edited file spoils read as the defaults, never as 0 or a
+// fault (a number beyond the extended range overflows when read).
+void SettingsTest::ReadsTheDefaultsForPanelsNumbersItCannotRead() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("atelier.ini"));
+  {
+    QSettings raw(path, QSettings::IniFormat);
+    raw.setValue(QStringLiteral("trace/de"), QStringLiteral("1e99999"));
+    raw.setValue(QStringLiteral("trace/a"), QStringLiteral("dix"));
+    raw.setValue(QStringLiteral("trace/points"), QStringLiteral("2e3"));
+    raw.setValue(QStringLiteral("tableau/debut"), QStringLiteral("1,5"));
+    raw.setValue(QStringLiteral("tableau/pas"), QString());
+  }
+  const TTraceState trace = TSettings(path).TraceState();
+  const TTraceState defaults;
+  QCOMPARE(trace.From, defaults.From);
+  QCOMPARE(trace.To, defaults.To);
+  QCOMPARE(trace.Points, defaults.Points);
+  QCOMPARE(trace.Start, defaults.Start);
+  QCOMPARE(trace.Step, defaults.Step);
+  QCOMPARE(trace.Count, defaults.Count);
 }
 
 void SettingsTest::KeepsDigitsWithinRange_data() {
