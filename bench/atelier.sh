@@ -3,6 +3,7 @@
 # of a keystroke at 1,000, 10,000 and 100,000 tokens and its parts (bench/
 # window.sh does the same for the calculator window).
 #   bench/atelier.sh [BUILD_DIR] [TOKENS...]
+#   bench/atelier.sh [BUILD_DIR] --trace [POINTS...]   (W2 with the panel Tracé in front)
 set -euo pipefail
 build=${1:-build}
 shift || true
