@@ -515,6 +515,9 @@ void AtelierWindowTest::FollowsADarkTheme() {
     const QPalette p = FWindow->palette();
     QVERIFY(Label("erreur").contains(ErrorColour(p).name())); // the error's colour follows the palette
     QCOMPARE(Expression()->palette().color(QPalette::Base), p.color(QPalette::Base));
+#if POLONAISE_ATELIER_TRACE
+    QCOMPARE(trace::IsDark(Trace()->Plot()->palette()), theme == TTheme::Dark); // the plot's colours too
+#endif
   }
   Open(); // remembered
   QTRY_VERIFY(IsDark(FWindow->palette()));
