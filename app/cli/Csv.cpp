@@ -59,26 +59,6 @@ struct FirstRecordSink {
   }
 };
 
-// A field written back, quoted when it must be.
-void WriteField(std::string& out, std::string_view field, char separator) {
-  const auto special = std::find_if(field.begin(), field.end(),
-                                    [=](char c) { return c == separator || c == '"' || c == '\r' || c == '\n'; });
-  if (special == field.end()) {
-    out.append(field);
-    return;
-  }
-  // Sized once: a long field costs one pass.
-  const std::size_t start = out.size();
-  out.resize(start + field.size() + static_cast<std::size_t>(std::count(special, field.end(), '"')) + 2);
-  char* p = out.data() + start;
-  *p++ = '"';
-  for (char c : field) {
-    *p++ = c;
-    if (c == '"') *p++ = '"';
-  }
-  *p = '"';
-}
-
 std::string Trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -199,7 +179,7 @@ private:
     const std::size_t count = record.Count();
     for (std::size_t i = 0; i < FHeaderFields; ++i) {
       if (i) out += FSeparator;
-      if (i < count) WriteField(out, record[i], FSeparator);
+      if (i < count) WriteCsvField(out, record[i], FSeparator);
     }
     Evaluator& evaluator = *t.evaluator;
     bool bound = count <= FHeaderFields;
@@ -216,11 +196,11 @@ private:
     for (std::size_t i = 0; i < evaluator.GetJob().ExpressionCount(); ++i) {
       if (bound) ok &= evaluator.Run(i, t.cell);
       out += FSeparator;
-      WriteField(out, bound ? t.cell : t.error, FSeparator);
+      WriteCsvField(out, bound ? t.cell : t.error, FSeparator);
     }
     for (std::size_t i = FHeaderFields; i < count; ++i) {
       out += FSeparator;
-      WriteField(out, record[i], FSeparator);
+      WriteCsvField(out, record[i], FSeparator);
     }
     out += FLineEnd;
     if (!ok) result.Fail();
@@ -418,6 +398,25 @@ std::vector<std::string> ResultNames(const Options& options, std::size_t count, 
 
 } // namespace
 
+void WriteCsvField(std::string& out, std::string_view field, char separator) {
+  const auto special = std::find_if(field.begin(), field.end(),
+                                    [=](char c) { return c == separator || c == '"' || c == '\r' || c == '\n'; });
+  if (special == field.end()) {
+    out.append(field);
+    return;
+  }
+  // Sized once: a long field costs one pass.
+  const std::size_t start = out.size();
+  out.resize(start + field.size() + static_cast<std::size_t>(std::count(special, field.end(), '"')) + 2);
+  char* p = out.data() + start;
+  *p++ = '"';
+  for (char c : field) {
+    *p++ = c;
+    if (c == '"') *p++ = '"';
+  }
+  *p = '"';
+}
+
 int RunCsv(const Options& options, const std::vector<std::string>& expressions,
            const std::vector<std::string>& labels) {
   Input input(Input::Open(*options.csv), *options.csv == "-" ? "l'entr\xC3\xA9"
@@ -455,11 +454,11 @@ int RunCsv(const Options& options, const std::vector<std::string>& expressions,
   std::string& out = output.Buffer();
   for (std::size_t i = 0; i < header.Count(); ++i) {
     if (i) out += separator;
-    WriteField(out, header[i], separator);
+    WriteCsvField(out, header[i], separator);
   }
   for (const std::string& name : resultNames) {
     out += separator;
-    WriteField(out, name, separator);
+    WriteCsvField(out, name, separator);
   }
   out += lineEnd;
 

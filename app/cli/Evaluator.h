@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,12 @@ public:
   bool BindValue(std::size_t i, std::string_view text, std::string_view position, std::string& error);
   // Runs expression i on the values bound; cell gets the result or the error.
   bool Run(std::size_t i, std::string& cell);
+  // Runs expression i over rows of values, one value per name each, one
+  // result per row; the number of rows before the first that fails, which
+  // stays bound: Run(i, cell) then gives its error.
+  std::size_t RunRows(std::size_t i, std::span<const long double> rows, std::span<long double> results) {
+    return FEngines[i]->Run(rows, results);
+  }
 
   const Job& GetJob() const noexcept { return FJob; }
 

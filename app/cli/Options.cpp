@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include <polonaise/ExtendedWords.h>
+#include <polonaise/FloatingPointFault.h>
 
 #include "Evaluator.h"
 #include "Io.h"
@@ -23,6 +24,7 @@ constexpr char kHelp[] =
     "Usage : polonaise-cli [OPTIONS] EXPRESSION [NOMS [VALEURS]]\n"
     "        polonaise-cli [OPTIONS] -e EXPRESSION [-e EXPRESSION]... [NOMS [VALEURS]]\n"
     "        polonaise-cli [OPTIONS] --csv FICHIER EXPRESSION [NOMS]\n"
+    "        polonaise-cli [OPTIONS] --table VAR=A:B:N EXPRESSION [NOMS [VALEURS]]\n"
     "\n"
     "Calcule une expression en notation polonaise inverse.\n"
     "  EXPRESSION  jetons s\xC3\xA9par\xC3\xA9s par des blancs : nombres (12, -0.25, .5, 1E3),\n"
@@ -70,6 +72,16 @@ constexpr char kHelpOptions[] =
     "  --output-name NOM      nom de la colonne de r\xC3\xA9sultat (d\xC3\xA9"
     "faut : r\xC3\xA9sultat)\n"
     "  --separator SEP        s\xC3\xA9parateur CSV : , ; ou tab (d\xC3\xA9tect\xC3\xA9 sinon)\n"
+    "  --table VAR=A:B:N      un tableau : N valeurs de VAR \xC3\xA9galement espac\xC3\xA9"
+    "es de A \xC3\xA0 B\n"
+    "                         inclus (x=-10:10:21), une ligne chacune : la valeur, puis\n"
+    "                         le r\xC3\xA9sultat ou l'erreur ; VALEURS donne les autres\n"
+    "                         variables de NOMS, dans leur ordre, sans VAR ; NOMS vaut\n"
+    "                         VAR s'il manque\n"
+    "  --format tab|csv       sortie de --table : colonnes s\xC3\xA9par\xC3\xA9"
+    "es par des tabulations\n"
+    "                         (d\xC3\xA9"
+    "faut) ou CSV avec un en-t\xC3\xAAte (la variable, l'expression)\n"
     "  --decimal-comma        lit et \xC3\xA9"
     "crit les nombres avec une virgule (1,5)\n"
     "  --digits N             N chiffres significatifs (15 \xC3\xA0 21), arrondis au plus pr\xC3\xA8s\n"
@@ -106,15 +118,12 @@ std::string HelpText() {
   return text + kHelpOptions;
 }
 
-int Usage(const std::string& message) {
-  Complain(message + " (--help pour l'aide)");
-  return kUsage;
-}
+int Usage(const std::string& message) { return UsageError(message); }
 
 // The options that take a value, as the next argument or after "=".
 bool TakesValue(std::string_view arg) {
   for (std::string_view option : {"-e", "--expression", "-f", "--file", "--csv", "--column", "--output-name",
-                                  "--separator", "--digits", "-j", "--jobs"})
+                                  "--separator", "--digits", "-j", "--jobs", "--table", "--format"})
     if (arg == option) return true;
   return false;
 }
@@ -158,7 +167,61 @@ bool ReadNumber(std::string_view text, int low, int high, int& number) {
   return error == std::errc() && end == text.data() + text.size() && number >= low && number <= high;
 }
 
+// A number in the engine's form (a decimal comma accepted, or not), within
+// the extended range.
+bool Number(std::string_view text, bool decimalComma, long double& value) {
+  try {
+    return ReadValue(text, decimalComma, value) == 0;
+  } catch (const polonaise::FloatingPointFault&) {
+    return false;
+  }
+}
+
+// The grid of --table, VAR=A:B:N; -1, or the exit status once the reason is
+// written.
+int ReadGrid(const std::string& text, bool decimalComma, TableGrid& grid) {
+  auto wrong = [&](const std::string& expected) { return WrongValue("--table", text, expected); };
+  const std::size_t equal = text.find('=');
+  const std::size_t colon = text.find(':', equal == std::string::npos ? 0 : equal);
+  const std::size_t second = colon == std::string::npos ? colon : text.find(':', colon + 1);
+  if (equal == 0 || equal == std::string::npos || second == std::string::npos ||
+      text.find(':', second + 1) != std::string::npos || text.find_first_of(" \t:", 0) < equal)
+    return wrong("VAR=A:B:N, par exemple x=-10:10:21");
+  grid.variable = text.substr(0, equal);
+  const std::string_view parts[3] = {std::string_view(text).substr(equal + 1, colon - equal - 1),
+                                     std::string_view(text).substr(colon + 1, second - colon - 1),
+                                     std::string_view(text).substr(second + 1)};
+  long double* const ends[2] = {&grid.from, &grid.to};
+  for (int k = 0; k < 2; ++k) {
+    const std::string what = std::string("un nombre pour ") + (k ? "B" : "A");
+    if (parts[k].empty()) return wrong(what);
+    if (!Number(parts[k], decimalComma, *ends[k])) {
+      long double value;
+      const bool comma = !decimalComma && parts[k].find(',') != std::string_view::npos && Number(parts[k], true, value);
+      return wrong(what + ", et non " + Escape(std::string(parts[k])) +
+                   (comma ? " (virgule d\xC3\xA9"
+                            "cimale : --decimal-comma)"
+                          : ""));
+    }
+  }
+  const std::string_view n = parts[2];
+  const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), grid.count);
+  if (error == std::errc::result_out_of_range)
+    return wrong("un nombre de points N jusqu'\xC3\xA0 " + std::to_string(UINT64_MAX) + ", et non " +
+                 Escape(std::string(n)));
+  if (n.empty() || error != std::errc() || end != n.data() + n.size() || grid.count == 0)
+    return wrong("un nombre de points N entier, 1 ou plus" +
+                 (n.empty() ? std::string() : ", et non " + Escape(std::string(n))));
+  if (grid.count == 1 && grid.from != grid.to) return wrong("A = B pour un seul point (N = 1)");
+  return -1;
+}
+
 } // namespace
+
+int UsageError(const std::string& message) {
+  Complain(message + " (--help pour l'aide)");
+  return kUsage;
+}
 
 unsigned AvailableCores() {
   cpu_set_t set;
@@ -185,7 +248,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
   app.set_help_flag();
   app.allow_extras();
   std::vector<std::string> arguments, columns;
-  std::string separator, csv, digits, jobs;
+  std::string separator, csv, digits, jobs, table, format;
   app.add_option("arguments", arguments);
   app.add_option("-e,--expression", options.expressions)->allow_extra_args(false);
   app.add_option("-f,--file", options.expressionFile);
@@ -197,6 +260,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
   app.add_flag("--etendu", options.extended);
   CLI::Option* digitsOption = app.add_option("--digits", digits);
   CLI::Option* jobsOption = app.add_option("-j,--jobs", jobs);
+  CLI::Option* tableOption = app.add_option("--table", table);
+  CLI::Option* formatOption = app.add_option("--format", format);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -226,6 +291,17 @@ int ParseOptions(int argc, char** argv, Options& options) {
       return WrongValue("--separator", separator, ", ; ou tab");
     if (options.decimalComma && options.separator == ',')
       return Usage("--decimal-comma ne va pas avec le s\xC3\xA9parateur ,");
+  }
+  if (formatOption->count()) {
+    if (format != "csv" && format != "tab") return WrongValue("--format", format, "tab ou csv");
+    if (!tableOption->count()) return Usage("--format ne sert qu'avec --table");
+    options.csvOutput = format == "csv";
+  }
+  if (tableOption->count()) {
+    if (csvOption->count())
+      return Usage("--table ne lit pas de fichier CSV : --format csv \xC3\xA9"
+                   "crit le tableau en CSV");
+    if (const int status = ReadGrid(table, options.decimalComma, options.table.emplace()); status >= 0) return status;
   }
   for (const std::string& column : columns) {
     const std::size_t equal = column.find('=');

@@ -1,5 +1,6 @@
 // polonaise-cli: evaluates reverse Polish expressions once, for every row of
-// values read from standard input, or for every record of a CSV file.
+// values read from standard input, for every record of a CSV file, or over
+// a grid of values of one variable.
 // Arguments, input and output are UTF-8; the engine works on Latin-1.
 #include <algorithm>
 #include <new>
@@ -12,6 +13,7 @@
 #include "Options.h"
 #include "Plain.h"
 #include "Stream.h"
+#include "Table.h"
 
 namespace cli {
 namespace {
@@ -160,7 +162,7 @@ int Main(int argc, char** argv) {
     if (options.expressionFile) {
       const std::string& path = *options.expressionFile;
       const std::vector<std::string> lines = ReadLines(path);
-      lineEach = !options.csv && !(options.names && !options.values);
+      lineEach = !options.csv && !options.table && !(options.names && !options.values);
       expressions.file = path == "-" ? std::string(kStandardInput) : Escape(path);
       for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty() && !lineEach) continue; // an empty line is no column
@@ -172,6 +174,7 @@ int Main(int argc, char** argv) {
       Complain("aucune expression");
       return kUsage;
     }
+    if (options.table) return RunTable(options, expressions.texts, expressions.Labels());
     if (options.csv) return RunCsv(options, expressions.texts, expressions.Labels());
     return Run(options, expressions, lineEach);
   } catch (const SystemError& error) {

@@ -22,4 +22,13 @@ std::string ExtendedToText(long double Value);
 /// The same, written into Out (reusing its storage).
 void ExtendedToText(long double Value, std::string& Out);
 
+/// Value with Digits significant digits (1 to 21, others clamped), correctly
+/// rounded, trailing zeros dropped, in the layout of ExtendedToText: fixed
+/// notation for decimal exponents -3 to max(Digits, 15), otherwise "E"
+/// notation. Subnormals are written too; zeros give "0", the non-finite as
+/// ExtendedToText. With 21 digits TextToExtended reads back the same value.
+std::string ExtendedToDigitsText(long double Value, int Digits);
+/// The same, written into Out (reusing its storage).
+void ExtendedToDigitsText(long double Value, int Digits, std::string& Out);
+
 } // namespace polonaise

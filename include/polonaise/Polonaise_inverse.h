@@ -13,6 +13,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -115,6 +116,46 @@ public:
   std::size_t Run(std::span<const long double> Rows, std::span<long double> Results);
   /// Run without the fused form: one handler call per step, the same results.
   long double RunSteps();
+
+  /// One step of RunEachStep: the token it ran and the stack it left.
+  struct TStepView {
+    int Step;    ///< The step's index, which is its token's index in the expression (0-based).
+    int Keyword; ///< The keyword index of the step's token (1 to 43), 0 for an operand pushed.
+    int Depth;   ///< The number of values on the stack after the step.
+    /// Those values, bottom first (Stack.back() is the top); valid during the call only.
+    std::span<const long double> Stack;
+  };
+  /// How RunEachStep ended.
+  struct TStepEnd {
+    /// The ways a step-by-step run ends.
+    enum class TKind {
+      NotRun,   ///< No program, or an error already recorded: nothing ran, as with Run.
+      Finished, ///< Every step ran; Result is what RunSteps() returns.
+      Stopped,  ///< The visitor returned false after step Step, before the last step.
+      Error,    ///< Step Step recorded an error (ErrorCode(), ErrorPlace() say which).
+      Fault     ///< Step Step met the floating-point fault Fault.
+    };
+    TKind Kind = TKind::NotRun; ///< How the run ended.
+    /// The failing step (Error, Fault), or the last step reported (-1: none).
+    int Step = -1;
+    long double Result = 0.0L;                                           ///< The result, for Finished.
+    FloatingPointFault::Kind Fault = FloatingPointFault::Kind::Overflow; ///< The fault, for Fault.
+  };
+  /// Called after each step that ran; returning false ends the run there.
+  using TStepVisitor = std::function<bool(const TStepView&)>;
+  /// Runs the compiled program on the values bound, as RunSteps() does, and
+  /// shows Visit every step that completes, with the stack it leaves. A step
+  /// that records an error or meets a fault is not shown: the end names it,
+  /// the stack of the step before it holds its operands. Ends as RunSteps()
+  /// would, bit for bit: the same result, the same error recorded (Erreur_Polonaise_inverse
+  /// thrown likewise), the same fault at the same step (returned, not thrown),
+  /// the stack and state left alike; stopped by Visit, the run state is that
+  /// of the step it stopped after. Compile proves the stack's balance, so no
+  /// step runs short: codes 2 to 4 are Compile's, with their token or the
+  /// expression's end in ErrorPlace(). Visit must not use this engine and
+  /// must leave the floating-point modes as they are; fault flags it raises
+  /// are cleared.
+  TStepEnd RunEachStep(const TStepVisitor& Visit);
 
   /// When Run translates the compiled program into machine code.
   enum class TNativeMode {

@@ -75,6 +75,40 @@ constexpr long double kPowersOfTen[kExactPowers + 1] = {
 // The saturation of a written exponent.
 constexpr long kExponentCap = 100'000'000'000'000'000; // 10^17
 
+// Writes the significant digits Digits[0, M) (no trailing zero) of a value of
+// decimal exponent E (10^(E-1) <= |v| < 10^E): fixed notation for E from -3
+// to Fixed, otherwise "E" notation with the exponent E - 1.
+void WriteDigits(const char* digits, int m, int E, bool negative, int fixed, std::string& Out) {
+  // At most: sign, "0.", three zeros and 21 digits; or 21 digits, "E-" and 4.
+  char text[40];
+  char* p = text;
+  if (negative) *p++ = '-';
+  if (E >= -3 && E <= fixed) {
+    if (E <= 0) {
+      *p++ = '0';
+      *p++ = '.';
+      for (int z = 0; z < -E; ++z) *p++ = '0';
+      p = std::copy(digits, digits + m, p);
+    } else if (m <= E) {
+      p = std::copy(digits, digits + m, p);
+      for (int z = m; z < E; ++z) *p++ = '0';
+    } else {
+      p = std::copy(digits, digits + E, p);
+      *p++ = '.';
+      p = std::copy(digits + E, digits + m, p);
+    }
+  } else {
+    *p++ = digits[0];
+    if (m > 1) {
+      *p++ = '.';
+      p = std::copy(digits + 1, digits + m, p);
+    }
+    *p++ = 'E';
+    p = std::to_chars(p, text + sizeof text, E - 1).ptr;
+  }
+  Out.assign(text, static_cast<std::size_t>(p - text));
+}
+
 } // namespace
 
 namespace detail {
@@ -226,39 +260,37 @@ void ExtendedToText(long double Value, std::string& Out) {
   }
   while (m > 1 && digits[m - 1] == '0') --m;
 
-  // At most: sign, "0.", three zeros and 15 digits; or 15 digits, "E-" and 4.
-  char text[32];
-  char* p = text;
-  if (std::signbit(Value)) *p++ = '-';
-  if (E >= -3 && E <= 15) {
-    if (E <= 0) {
-      *p++ = '0';
-      *p++ = '.';
-      for (int z = 0; z < -E; ++z) *p++ = '0';
-      p = std::copy(digits, digits + m, p);
-    } else if (m <= E) {
-      p = std::copy(digits, digits + m, p);
-      for (int z = m; z < E; ++z) *p++ = '0';
-    } else {
-      p = std::copy(digits, digits + E, p);
-      *p++ = '.';
-      p = std::copy(digits + E, digits + m, p);
-    }
-  } else {
-    *p++ = digits[0];
-    if (m > 1) {
-      *p++ = '.';
-      p = std::copy(digits + 1, digits + m, p);
-    }
-    *p++ = 'E';
-    p = std::to_chars(p, text + sizeof text, E - 1).ptr;
-  }
-  Out.assign(text, static_cast<std::size_t>(p - text));
+  WriteDigits(digits, m, E, std::signbit(Value), 15, Out);
 }
 
 std::string ExtendedToText(long double Value) {
   std::string out;
   ExtendedToText(Value, out);
+  return out;
+}
+
+void ExtendedToDigitsText(long double Value, int Digits, std::string& Out) {
+  if (Value == 0.0L) return Out.assign(1, '0'), void();
+  if (!std::isfinite(Value)) return ExtendedToText(Value, Out);
+  Digits = std::clamp(Digits, 1, 21);
+  // d.ddd...e±X, correctly rounded to Digits significant digits.
+  char sci[48];
+  const char* const end =
+      std::to_chars(sci, sci + sizeof sci, std::fabs(Value), std::chars_format::scientific, Digits - 1).ptr;
+  char digits[24];
+  int m = 0;
+  const char* p = sci;
+  for (; p < end && *p != 'e'; ++p)
+    if (*p != '.') digits[m++] = *p;
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+  while (m > 1 && digits[m - 1] == '0') --m;
+  WriteDigits(digits, m, exponent + 1, std::signbit(Value), std::max(Digits, 15), Out);
+}
+
+std::string ExtendedToDigitsText(long double Value, int Digits) {
+  std::string out;
+  ExtendedToDigitsText(Value, Digits, out);
   return out;
 }
 

@@ -15,12 +15,15 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <polonaise/ExtendedWords.h>
+#include <polonaise/Latin1.h>
 #include <polonaise/NumberText.h>
 #include <polonaise/Polonaise_inverse.h>
 
@@ -324,7 +327,7 @@ TEST(Cli, HelpAnywhereIsFrenchAndExplainsArgumentsOrderOptionsAndKeywords) {
     EXPECT_EQ(r.status, 0) << args[0];
     for (const char* part :
          {"EXPRESSION", "NOMS", "VALEURS", "x a /", "nsans", "ahtan", "/^", "\xC2\xB1", "--csv", "--column", "--digits",
-          "--jobs", "--decimal-comma", "--output-name", "chiffres significatifs", "--etendu"})
+          "--jobs", "--decimal-comma", "--output-name", "chiffres significatifs", "--table VAR=A:B:N", "--format", "--etendu"})
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
     for (const polonaise::TExtendedWord& w : polonaise::ExtendedWords()) {
       std::string word(1, ' '); // (built in steps: GCC 12 warns falsely of " " + word)
@@ -1115,6 +1118,413 @@ TEST(Cli, RowTooLongForMemory) {
   EXPECT_EQ(csv.status, 1);
   EXPECT_EQ(csv.out, "x,r\xC3\xA9sultat\n1,2\n");
   EXPECT_NE(csv.err.find("trop long pour la m\xC3\xA9moire disponible"), std::string::npos) << csv.err;
+}
+
+// --table VAR=A:B:N: one line per point of the grid, the point and the
+// results, errors in place.
+#define POLE "Domaine : / : x = 0 ! (jeton 3 : /)"
+#define ODD_ROOT "Domaine : ^ : 1/[x] non naturelle-impaire, a < 0 ! (jeton 3 : ^)"
+#define FAILED_ROWS(text) "polonaise-cli: " text "\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Cli,
+    testing::Values(
+        CliCase{"Squares",
+                {"--table", "x=0:1:5", "x x *"},
+                "",
+                "0\t0\n0.25\t0.0625\n0.5\t0.25\n0.75\t0.5625\n1\t1\n",
+                0,
+                "-"},
+        CliCase{"Descending", {"--table=x=1:-1:3", "x 2 +"}, "", "1\t3\n0\t2\n-1\t1\n", 0},
+        CliCase{"OnePointWhereBothEndsMeet", {"--table", "x=2.5:2.5:1", "x 2 *"}, "", "2.5\t5\n", 0},
+        CliCase{"TwoPointsAreTheEnds", {"--table", "x=-3:5:2", "3 x /"}, "", "-3\t-1\n5\t1.66666666666667\n", 0},
+        CliCase{"NamesDefaultToTheVariable", {"x 1 +", "--table", "x=0:1:2"}, "", "0\t1\n1\t2\n", 0},
+        CliCase{"ValuesAreTheOtherNamesInOrder",
+                {"--table", "X=0:2:3", "a x b + *", "a x b", "10 0.5"},
+                "",
+                "0\t5\n1\t15\n2\t25\n",
+                0},
+        CliCase{"SeveralExpressionsOneColumnEach",
+                {"--table", "x=-1:1:3", "-e", "x 1 /", "-e", "x 2 *"},
+                "",
+                "-1\t-1\t-2\n0\t" POLE "\t0\n1\t1\t2\n",
+                1,
+                FAILED_ROWS("1 ligne en \xC3\xA9"
+                            "chec sur 3 : 2")},
+        CliCase{"ErrorsInPlace",
+                {"--table", "x=-1:1:5", "-e", "x ln", "-e", "x 1 - 1 /"},
+                "",
+                "-1\tDomaine : Ln : x <= 0 ! (jeton 2 : ln)\t0.5\n"
+                "-0.5\tDomaine : Ln : x <= 0 ! (jeton 2 : ln)\t0.666666666666667\n"
+                "0\tDomaine : Ln : x <= 0 ! (jeton 2 : ln)\t1\n"
+                "0.5\t-0.693147180559945\t2\n"
+                "1\t0\tDomaine : / : x = 0 ! (jeton 5 : /)\n",
+                1,
+                FAILED_ROWS("4 lignes en \xC3\xA9"
+                            "chec sur 5 : 1, 2, 3, 5")},
+        CliCase{"OverflowInPlace",
+                {"--table", "x=1:1000:3", "x 1e4930 *"},
+                "",
+                "1\t1E4930\n500.5\t" OVERFLOW_FAULT " (jeton 3 : *)\n1000\t" OVERFLOW_FAULT " (jeton 3 : *)\n",
+                1,
+                FAILED_ROWS("2 lignes en \xC3\xA9"
+                            "chec sur 3 : 2, 3")},
+        CliCase{"DigitsOnBothColumns",
+                {"--digits", "21", "--table", "x=0:1:3", "3 x /"},
+                "",
+                "0\t0\n0.5\t0.166666666666666666671\n1\t0.333333333333333333342\n",
+                0},
+        CliCase{"DecimalComma",
+                {"--decimal-comma", "--table", "x=0,25:1:4", "x y *", "x y", "0,5"},
+                "",
+                "0,25\t0,125\n0,5\t0,25\n0,75\t0,375\n1\t0,5\n",
+                0},
+        CliCase{"CsvHeaderNamesTheVariableAndTheExpression",
+                {"--table", "x=-0.5:0.5:3", "--format", "csv", "x y ^", "x y", "-8"},
+                "",
+                "x,x y ^\n-0.5,\"" ODD_ROOT "\"\n0,1\n0.5,\"" ODD_ROOT "\"\n",
+                1},
+        CliCase{"CsvOutputName",
+                {"--table", "x=1:2:2", "--format=csv", "--output-name", "f, \"g\"", "-e", "x", "-e", "x 2 *"},
+                "",
+                "x,\"f, \"\"g\"\"\",x 2 *\n1,1,2\n2,2,4\n",
+                0},
+        CliCase{"CsvDecimalCommaUsesSemicolons",
+                {"--table", "x=0:1:3", "--format", "csv", "--decimal-comma", "3 x /"},
+                "",
+                "x;3 x /\n0;0\n0,5;0,166666666666667\n1;0,333333333333333\n",
+                0},
+        CliCase{"CsvSeparatorGiven",
+                {"--table", "x=0:1:2", "--format", "csv", "--separator", "tab", "x 1 /"},
+                "",
+                "x\tx 1 /\n0\t" POLE "\n1\t1\n",
+                1},
+        CliCase{"TabFormatIsTheDefault", {"--table", "x=0:1:2", "--format", "tab", "x"}, "", "0\t0\n1\t1\n", 0},
+        CliCase{
+            "TableWithoutValue", {"x", "--table"}, "", "", 2, "polonaise-cli: l'option --table attend une valeur" HELP},
+        CliCase{"VariableNotAmongTheNames",
+                {"--table", "y=0:1:3", "x", "x"},
+                "",
+                "",
+                2,
+                "polonaise-cli: --table y : la variable n'est pas parmi les noms (x)" HELP},
+        CliCase{"FormatWithoutTable",
+                {"--format", "csv", "x"},
+                "",
+                "",
+                2,
+                "polonaise-cli: --format ne sert qu'avec --table" HELP},
+        CliCase{"FormatUnknown",
+                {"--table", "x=0:1:3", "--format", "xml", "x"},
+                "",
+                "",
+                2,
+                "polonaise-cli: --format xml : valeur incorrecte ; attendu : tab ou csv" HELP},
+        CliCase{"TableReadsNoCsvFile",
+                {"--table", "x=0:1:3", "--csv", "-", "x"},
+                "",
+                "",
+                2,
+                "polonaise-cli: --table ne lit pas de fichier CSV : --format csv \xC3\xA9"
+                "crit le tableau en CSV" HELP},
+        CliCase{"ValueMissing",
+                {"--table", "x=0:1:3", "x y +", "x y"},
+                "",
+                "",
+                1,
+                "polonaise-cli: " CONVERSION "(0 valeur pour 1 variable autre que x)\n"},
+        CliCase{"ValueForTheVariableToo",
+                {"--table", "x=0:1:3", "x y +", "x y", "1 2"},
+                "",
+                "",
+                1,
+                "polonaise-cli: " CONVERSION "(2 valeurs pour 1 variable autre que x)\n"},
+        CliCase{"ValueNotANumber",
+                {"--table", "y=0:1:3", "x y z + +", "x y z", "1 abc"},
+                "",
+                "",
+                1,
+                "polonaise-cli: " CONVERSION "(valeur 2 : abc)\n"},
+        CliCase{"ValueBeyondTheRange",
+                {"--table", "x=0:1:3", "x y +", "x y", "1e5000"},
+                "",
+                "",
+                1,
+                "polonaise-cli: " OVERFLOW_FAULT " (valeur 1 : 1e5000)\n"},
+        CliCase{"CompileError",
+                {"--table", "x=0:1:3", "x q +", "x"},
+                "",
+                "",
+                1,
+                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : q)\n"}),
+    CaseName);
+
+// A wrong grid is refused before anything runs, named with its value.
+TEST(Cli, TableRefusesWrongGrids) {
+  const struct {
+    const char *grid, *expected;
+  } cases[] = {
+      {"x=0:1:0", "un nombre de points N entier, 1 ou plus, et non 0"},
+      {"x=0:1:-3", "un nombre de points N entier, 1 ou plus, et non -3"},
+      {"x=0:1:dix", "un nombre de points N entier, 1 ou plus, et non dix"},
+      {"x=0:1:2.5", "un nombre de points N entier, 1 ou plus, et non 2.5"},
+      {"x=0:1:", "un nombre de points N entier, 1 ou plus"},
+      {"x=0:1:18446744073709551616",
+       "un nombre de points N jusqu'\xC3\xA0 18446744073709551615, et non 18446744073709551616"},
+      {"x=0:1:1", "A = B pour un seul point (N = 1)"},
+      {"x=a:1:3", "un nombre pour A, et non a"},
+      {"x=0::3", "un nombre pour B"},
+      {"x=0:1e5000:3", "un nombre pour B, et non 1e5000"},
+      {"x=0,5:1:3", "un nombre pour A, et non 0,5 (virgule d\xC3\xA9"
+                    "cimale : --decimal-comma)"},
+      {"=0:1:3", "VAR=A:B:N, par exemple x=-10:10:21"},
+      {"x=0:1", "VAR=A:B:N, par exemple x=-10:10:21"},
+      {"x=0:1:3:4", "VAR=A:B:N, par exemple x=-10:10:21"},
+      {"x y=0:1:3", "VAR=A:B:N, par exemple x=-10:10:21"},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunCli({"--table", c.grid, "x"}, "");
+    EXPECT_EQ(r.status, 2) << c.grid;
+    EXPECT_EQ(r.out, "") << c.grid;
+    EXPECT_EQ(r.err,
+              std::string("polonaise-cli: --table ") + c.grid + " : valeur incorrecte ; attendu : " + c.expected + HELP)
+        << c.grid;
+  }
+}
+
+// Point i of a grid as the table computes it: the ends exactly, the points
+// between them A + i·(B − A)/(N − 1) in extended precision.
+long double GridPoint(long double a, long double b, long double n, long double i) {
+  if (i == 0) return a;
+  if (i == n - 1) return b;
+  return a + i * (b - a) / (n - 1);
+}
+
+// The lines of a text, each cut at its tabs.
+std::vector<std::vector<std::string>> Cells(const std::string& text) {
+  std::vector<std::vector<std::string>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> cells(1);
+    for (char c : line) {
+      if (c == '\t')
+        cells.emplace_back();
+      else
+        cells.back().push_back(c);
+    }
+    lines.push_back(std::move(cells));
+  }
+  return lines;
+}
+
+long double Read(const std::string& text) {
+  long double value = 0;
+  EXPECT_EQ(polonaise::TextToExtended(text, value), 0) << text;
+  return value;
+}
+
+// The ends are the numbers given, to the last bit, even where A plus the
+// width does not give B back (0.1 + (1.9 − 0.1) is not 1.9), and the points
+// between them are A + i·(B − A)/(N − 1), each a 21-digit text that reads
+// back to itself.
+TEST(Cli, TableEndsAreExactAndPointsFollowTheGrid) {
+  struct {
+    const char *a, *b;
+    int n;
+  } grids[] = {{"0.1", "1.9", 7}, {"0.1", "1e-5", 3}, {"-10", "10", 21}, {"1", "0", 11}, {"-1e-4950", "7e-4951", 4}};
+  for (const auto& g : grids) {
+    const std::string spec = "x=" + std::string(g.a) + ":" + g.b + ":" + std::to_string(g.n);
+    const Result r = RunCli({"--digits", "21", "--table", spec, "x"}, "");
+    ASSERT_EQ(r.status, 0) << spec << r.err;
+    const auto lines = Cells(r.out);
+    ASSERT_EQ(lines.size(), std::size_t(g.n)) << spec;
+    const long double a = Read(g.a), b = Read(g.b);
+    for (int i = 0; i < g.n; ++i) {
+      ASSERT_EQ(lines[i].size(), 2u) << spec;
+      const long double x = Read(lines[i][0]);
+      EXPECT_EQ(x, GridPoint(a, b, g.n, i)) << spec << " point " << i << ": " << lines[i][0];
+      EXPECT_EQ(lines[i][1], lines[i][0]) << spec;
+    }
+  }
+  // Ends so far apart that B − A is beyond the range: the points stay within it.
+  const Result wide = RunCli({"--table", "x=-1e4932:1e4932:5", "x"}, "");
+  EXPECT_EQ(wide.out, "-1E4932\t-1E4932\n-5E4931\t-5E4931\n0\t0\n5E4931\t5E4931\n1E4932\t1E4932\n");
+  EXPECT_EQ(wide.status, 0) << wide.err;
+}
+
+// Each row of a table is what one evaluation of its point gives: the same
+// result, or the error that a single evaluation writes on standard error.
+TEST(Cli, TableRowsAreSingleEvaluations) {
+  struct {
+    const char *expression, *names, *values, *grid;
+    std::size_t slot; // the variable's place among the names
+  } cases[] = {
+      {"x 1 /", "x", "", "x=-1:1:9", 0},              // a pole at 0
+      {"x ln", "x", "", "x=-2:2:9", 0},               // no logarithm from 0 down
+      {"x asin", "x", "", "x=-1.5:1.5:7", 0},         // a domain error past 1
+      {"x 1e4000 *", "x", "", "x=1e931:1e933:5", 0},  // an overflow from 1.19e932 on
+      {"x !", "x", "", "x=1500:1600:11", 0},          // the factorial, too large past 1545
+      {"y x - b ^", "b x y", "-8 0", "x=-1:1:13", 1}, // a negative base: odd roots only
+      {"3 y + ln 10 y \xC2\xB1 / exp x sin * x 1 + y y * x x * + / - +", "x y", "0.5", "y=-4:4:17", 1},
+  };
+  for (const auto& c : cases) {
+    const Result table = RunCli({"--digits", "21", "--table", c.grid, c.expression, c.names, c.values}, "");
+    const auto lines = Cells(table.out);
+    ASSERT_EQ(lines.size(), std::stoul(std::string(c.grid).substr(std::string(c.grid).rfind(':') + 1)));
+    bool failed = false;
+    for (const auto& line : lines) {
+      ASSERT_EQ(line.size(), 2u) << c.expression;
+      std::istringstream in(c.values);
+      std::vector<std::string> values(std::istream_iterator<std::string>(in), {});
+      values.insert(values.begin() + static_cast<std::ptrdiff_t>(c.slot), line[0]);
+      std::string text;
+      for (const std::string& v : values) text += (text.empty() ? "" : " ") + v;
+      const Result one = RunCli({"--digits", "21", c.expression, c.names, text}, "");
+      const std::string expected = one.status == 0 ? one.out : one.err.substr(std::string("polonaise-cli: ").size());
+      EXPECT_EQ(line[1] + "\n", expected) << c.expression << " at " << c.names << " = " << text;
+      failed |= one.status != 0;
+    }
+    EXPECT_EQ(table.status, failed ? 1 : 0) << c.expression;
+  }
+}
+
+// A table spanning many blocks is the engine's, row by row, and the same
+// whatever the threads: a pole, a domain and an overflow cut through it.
+TEST(Cli, LargeTableIsTheEnginesOnEveryThreadCount) {
+  const std::vector<std::string> expressions{"x 7 - 1 /", "x ln", "x 100 / exp 1e4900 *"};
+  std::vector<std::string> args{"-j", "1", "--digits", "21", "--table", "x=-20000:20000:40001"};
+  for (const std::string& e : expressions) args.insert(args.end(), {"-e", e});
+  const Result one = RunCli(args, "");
+  for (const char* jobs : {"2", "3"}) {
+    args[1] = jobs;
+    const Result many = RunCli(args, "");
+    EXPECT_TRUE(many.out == one.out) << jobs << " threads differ from one";
+    EXPECT_EQ(many.err, one.err);
+    EXPECT_EQ(many.status, one.status);
+  }
+
+  std::vector<std::unique_ptr<polonaise::TPolonaise_inverse>> engines;
+  for (const std::string& e : expressions) {
+    engines.push_back(std::make_unique<polonaise::TPolonaise_inverse>());
+    engines.back()->FRaiseLevel = 0;
+    ASSERT_TRUE(engines.back()->Compile(e, "x"));
+  }
+  const auto lines = Cells(one.out);
+  ASSERT_EQ(lines.size(), 40001u);
+  std::size_t failed = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].size(), 4u) << i;
+    const long double x = static_cast<long double>(i) - 20000;
+    ASSERT_EQ(Read(lines[i][0]), x) << i;
+    bool ok = true;
+    for (std::size_t e = 0; e < expressions.size(); ++e) {
+      polonaise::TPolonaise_inverse& engine = *engines[e];
+      engine.BindValues()[0] = x;
+      std::string expected;
+      try {
+        const long double result = engine.Run();
+        if (engine.FError) {
+          expected = polonaise::Latin1ToUtf8(engine.ErrorTypeText() + " : " + engine.ErrorMessageText());
+          engine.SetError(0);
+        }
+        if (expected.empty()) {
+          EXPECT_EQ(Read(lines[i][e + 1]), result) << expressions[e] << " at " << x;
+          continue;
+        }
+      } catch (const polonaise::FloatingPointFault&) {
+        expected = "Processeur : ";
+      }
+      ok = false;
+      EXPECT_TRUE(lines[i][e + 1].starts_with(expected)) << expressions[e] << " at " << x << ": " << lines[i][e + 1];
+    }
+    failed += !ok;
+  }
+  EXPECT_EQ(one.status, 1);
+  EXPECT_TRUE(one.err.starts_with("polonaise-cli: " + std::to_string(failed) +
+                                  " lignes en \xC3\xA9"
+                                  "chec sur 40001 : 1, 2, 3"))
+      << one.err;
+}
+
+// A CSV table reads back, with Python's csv module, to the header and the
+// cells of the same table written with tabs.
+TEST(Cli, TableCsvReadsBackToTheCells) {
+  if (access(kPython, X_OK) != 0) GTEST_SKIP() << "no " << kPython;
+  struct {
+    std::vector<std::string> args, header;
+    char separator;
+  } cases[] = {
+      {{"--table", "x=-2:2:9", "-e", "x y ^", "-e", "x 1 /", "x y", "-8"}, {"x", "x y ^", "x 1 /"}, ','},
+      {{"--decimal-comma", "--table", "x=-1,5:1,5:7", "-e", "x y ^", "-e", "x 1 /", "x y", "-8"},
+       {"x", "x y ^", "x 1 /"},
+       ';'},
+      {{"--output-name", "a \"b\"; c", "--table", "x=0:1:3", "-e", "x 1 /", "-e", "x\nx +", "x"},
+       {"x", "a \"b\"; c", "x\nx +"},
+       ','},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--format", "csv"});
+    const Result csv = RunCli(args, "");
+    const Result tab = RunCli(c.args, "");
+    EXPECT_EQ(csv.status, tab.status);
+    EXPECT_EQ(csv.status, 1);
+    Records expected = Cells(tab.out);
+    expected.insert(expected.begin(), c.header);
+    EXPECT_EQ(FirstDifference(PythonRecords(csv.out, c.separator, false), expected), "") << csv.out;
+  }
+}
+
+// The expressions of a file are the table's columns; a failing one is named
+// by its line.
+TEST(Cli, TableOfAFileOfExpressions) {
+  const std::string path = TempPath("table_expressions");
+  WriteFile(path, "x 1 +\n\nx 2 *\n");
+  Result r = RunCli({"--table", "x=0:1:2", "-f", path}, "");
+  EXPECT_EQ(r.out, "0\t1\t0\n1\t2\t2\n");
+  EXPECT_EQ(r.status, 0);
+  WriteFile(path, "x 1 +\nx +\n");
+  r = RunCli({"--table", "x=0:1:2", "-f", path}, "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "polonaise-cli: ligne 2 de " + path + " : Compilation : D\xC3\xA9pilage excessif ! (jeton 2 : +)\n");
+  std::remove(path.c_str());
+}
+
+// Two million rows in an address space of 16 MB: the rows are computed and
+// written as they go, never gathered.
+TEST(Cli, LargeTableRunsInConstantMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address space limit does not fit the sanitizer's shadow memory";
+#endif
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{16u << 20, 16u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    execl(POLONAISE_CLI_PATH, POLONAISE_CLI_PATH, "-j", "1", "--table", "x=0:1:2000001", "x 2 *",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::size_t lines = 0;
+  std::string tail; // the last bytes read
+  char buf[1 << 16];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) {
+    lines += static_cast<std::size_t>(std::count(buf, buf + n, '\n'));
+    tail.append(buf, static_cast<std::size_t>(n));
+    if (tail.size() > 64) tail.erase(0, tail.size() - 64);
+  }
+  close(out[0]);
+  int status;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(lines, 2000001u);
+  EXPECT_TRUE(tail.ends_with("\n1\t2\n")) << tail;
 }
 
 } // namespace

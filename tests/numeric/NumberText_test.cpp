@@ -161,6 +161,59 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"NotANumber", -std::numeric_limits<long double>::quiet_NaN(), "NAN"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
+struct DigitsCase {
+  const char* name;
+  long double value;
+  int digits;
+  std::string text;
+};
+
+class WriteDigits : public testing::TestWithParam<DigitsCase> {};
+
+TEST_P(WriteDigits, RoundsCorrectlyToTheDigitsAsked) {
+  EXPECT_EQ(ExtendedToDigitsText(GetParam().value, GetParam().digits), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WriteDigits,
+    testing::Values(DigitsCase{"ThirdAt21", 1.0L / 3.0L, 21, "0.333333333333333333342"},
+                    DigitsCase{"ThirdAt15", 1.0L / 3.0L, 15, "0.333333333333333"},
+                    DigitsCase{"TwoThirdsAt18", 2.0L / 3.0L, 18, "0.666666666666666667"},
+                    DigitsCase{"TrailingZerosDropped", 0.5L, 21, "0.5"}, DigitsCase{"Integer", 18, 21, "18"},
+                    // Correct rounding where the 15-digit rule rounds twice.
+                    DigitsCase{"OnceNotTwice", 0.1234567890123454996L, 15, "0.123456789012345"},
+                    DigitsCase{"FixedUpToTheDigits", 1e20L, 21, "100000000000000000000"},
+                    DigitsCase{"ExponentBeyondThem", 1e21L, 21, "1E21"},
+                    DigitsCase{"ExponentBeyondFifteen", 1e16L, 15, "1E16"},
+                    DigitsCase{"Negative", -2.5e-7L, 17, "-2.5E-7"}, DigitsCase{"SmallFixed", -0.001L, 17, "-0.001"},
+                    DigitsCase{"CarryOutOfFirstDigit", 0.99999999999999999999L, 16, "1"},
+                    DigitsCase{"Largest", LDBL_MAX, 21, "1.18973149535723176502E4932"},
+                    DigitsCase{"SubnormalWritten", std::numeric_limits<long double>::denorm_min(), 21,
+                               "3.64519953188247460253E-4951"},
+                    DigitsCase{"Zero", -0.0L, 21, "0"}, DigitsCase{"ClampedBelow", 1234.0L, 0, "1000"},
+                    DigitsCase{"ClampedAbove", 1.0L / 3.0L, 30, "0.333333333333333333342"},
+                    DigitsCase{"Infinity", std::numeric_limits<long double>::infinity(), 21, "INF"}),
+    [](const testing::TestParamInfo<DigitsCase>& info) { return info.param.name; });
+
+// 21 significant digits tell every extended real apart: each reads back to
+// the very value written, subnormals included.
+TEST(RoundTrip, TwentyOneDigitsReadBackToTheSameValue) {
+  std::mt19937_64 random(21);
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t m = random() | (i % 50 == 0 ? 0 : 1ull << 63);
+    const int e = static_cast<int>(random() % 32000) - 16000;
+    long double v = std::ldexp(static_cast<long double>(m), e - 63);
+    if (i % 50 == 0)
+      v = std::ldexp(static_cast<long double>(m), -16445 + static_cast<int>(random() % 60)); // subnormals
+    if (random() & 1) v = -v;
+    if (v == 0 || !std::isfinite(v)) continue;
+    const std::string text = ExtendedToDigitsText(v, 21);
+    long double back;
+    ASSERT_EQ(TextToExtended(text, back), 0) << text;
+    ASSERT_EQ(std::memcmp(&back, &v, 10), 0) << text;
+  }
+}
+
 // The fast way to the 18 leading digits agrees with the exact expansion
 // wherever it answers, over the whole range and at powers of ten.
 TEST(LeadingDigits, FastPathAgreesWithExactExpansion) {

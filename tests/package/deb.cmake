@@ -111,7 +111,10 @@ endif()
 if(WITH_GUI)
   list(APPEND contents "${runtime}%%bin/polonaise%%present" "${runtime}%%share/man/man1/polonaise.1.gz%%present"
        "${runtime}%%share/applications/polonaise.desktop%%present"
-       "${runtime}%%share/icons/hicolor/scalable/apps/polonaise.svg%%present")
+       "${runtime}%%share/icons/hicolor/scalable/apps/polonaise.svg%%present"
+       "${runtime}%%bin/polonaise-atelier%%present" "${runtime}%%share/man/man1/polonaise-atelier.1.gz%%present"
+       "${runtime}%%share/applications/polonaise-atelier.desktop%%present"
+       "${runtime}%%share/icons/hicolor/scalable/apps/polonaise-atelier.svg%%present")
 endif()
 if(WITH_PYTHON)
   list(APPEND contents "${runtime}%%lib/python3/dist-packages/polonaise/__init__.py%%present"

@@ -30,6 +30,18 @@ inline const Vocabulary kEveryOperator{
     {},
 };
 
+// Every keyword of the language, with values that make every kind of ending
+// likely: results, operator errors (zeros, negative bases, huge arguments),
+// overflows and invalid operations.
+inline const Vocabulary kWholeLanguage{
+    {"x", "y", "z", "0", "1", "2", "0.5", "-3", "7.25", "1e4000", "1e-4000", "-0"},
+    {"\xB1", "abs", "non", "nul", "exp", "ln", "sin", "cos", "tan", "hsin", "hcos", "htan", "ahsin", "ahcos", "ahtan",
+     "asin", "acos", "atan", "!"},
+    {"+", "-", "*", "/", "^", "/^", "<", "=", ">", ">=", "=>", "<=", "=<", "<>", "><", "et", "ou", "exo", "sans", "net",
+     "nou", "nexo", "nsans"},
+    {"0", "-0", "1", "-1", "2.5", "-8", "0.25", "3", "1e3000", "-1e-3000", "1545.5"},
+};
+
 // Only operators computed inline, so that programs are put in another order;
 // constants that a double holds exactly and ones it does not.
 inline const Vocabulary kInlineOperators{

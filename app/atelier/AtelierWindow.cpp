@@ -1,0 +1,697 @@
+#include "AtelierWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSortFilterProxyModel>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+
+#include "HistoryModel.h"
+#include "InputField.h"
+#include "KeywordModel.h"
+#include "StepModel.h"
+#include "TokenField.h"
+#include "TracePanels.h"
+
+namespace atelier {
+namespace {
+
+QLabel* SelectableLabel(const QString& name, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(name);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  label->setFocusPolicy(Qt::StrongFocus);
+  return label;
+}
+
+// Enter in a view acts on its current row, as a double-click does.
+class TEnterFilter : public QObject {
+public:
+  TEnterFilter(QAbstractItemView* view, std::function<void(const QModelIndex&)> act)
+      : QObject(view), FView(view), FAct(std::move(act)) {
+    view->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(e);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || !FView->currentIndex().isValid()) return false;
+    FAct(FView->currentIndex());
+    return true;
+  }
+
+private:
+  QAbstractItemView* FView;
+  std::function<void(const QModelIndex&)> FAct;
+};
+
+// Every key of the window, for F1: the window's, then the panels' own.
+QString ShortcutList(bool trace) {
+  QString rows;
+  const auto section = [&](const QString& title) {
+    rows += QStringLiteral("<tr><th colspan=\"2\" align=\"left\"><br>%1</th></tr>").arg(title);
+  };
+  const auto row = [&](const QString& keys, const QString& what) {
+    rows +=
+        QStringLiteral("<tr><td>%1&nbsp;&nbsp;</td><td>%2</td></tr>").arg(keys.toHtmlEscaped(), what.toHtmlEscaped());
+  };
+  row(QStringLiteral("Alt+E, Alt+V, Alt+L"), QStringLiteral("Expression, Variables, Valeurs"));
+  row(QStringLiteral("Entrée, Ctrl+Entrée"), QStringLiteral("garder le calcul dans l'historique"));
+  row(QStringLiteral("Ctrl+Espace"), QStringLiteral("compléter un mot-clé ou un nom"));
+  row(QStringLiteral("Ctrl+Maj+C"), QStringLiteral("copier le résultat"));
+  row(QStringLiteral("F8"), QStringLiteral("aller au jeton fautif"));
+  row(trace ? QStringLiteral("Alt+1, Alt+2, Alt+3, Alt+4, Alt+5") : QStringLiteral("Alt+1, Alt+2, Alt+3"),
+      trace ? QStringLiteral("Pile, Historique, Mots-clés, Tracé, Tableau")
+            : QStringLiteral("Pile, Historique, Mots-clés"));
+  row(QStringLiteral("Ctrl+L"), QStringLiteral("revenir à l'expression"));
+  row(QStringLiteral("Ctrl+F"), QStringLiteral("rechercher dans l'historique"));
+  row(QStringLiteral("Ctrl+Maj+Suppr"), QStringLiteral("effacer l'historique (après confirmation)"));
+  row(QStringLiteral("Ctrl+,"), QStringLiteral("virgule décimale"));
+  row(QStringLiteral("Ctrl++, Ctrl+-"), QStringLiteral("plus ou moins de chiffres"));
+  row(QStringLiteral("Ctrl+Maj+T"), QStringLiteral("thème suivant"));
+  row(QStringLiteral("F1"), QStringLiteral("cette liste"));
+  row(QStringLiteral("Ctrl+Q"), QStringLiteral("quitter"));
+  section(QStringLiteral("Dans l'historique"));
+  row(QStringLiteral("Entrée"), QStringLiteral("rappeler le calcul choisi"));
+  row(QStringLiteral("Suppr"), QStringLiteral("supprimer le calcul choisi"));
+  if (trace) {
+    section(QStringLiteral("Tracé, quand il est affiché"));
+    row(QStringLiteral("Ctrl+P"), QStringLiteral("épingler la courbe (cinq au plus)"));
+    row(QStringLiteral("Ctrl+Maj+P"), QStringLiteral("retirer les courbes épinglées"));
+    row(QStringLiteral("Ctrl+0"), QStringLiteral("revenir à l'intervalle choisi"));
+    row(QStringLiteral("Ctrl+E"), QStringLiteral("exporter l'image, PNG ou SVG"));
+    section(QStringLiteral("Dans le tracé"));
+    row(QStringLiteral("+, -"), QStringLiteral("zoom avant, arrière"));
+    row(QStringLiteral("flèches"), QStringLiteral("déplacer la vue"));
+    row(QStringLiteral("Origine"), QStringLiteral("revenir à l'intervalle choisi"));
+    row(QStringLiteral("Maj+←, Maj+→"), QStringLiteral("déplacer le curseur de lecture (avec Ctrl : de dix pixels)"));
+    row(QStringLiteral("Échap"), QStringLiteral("cacher le curseur"));
+    section(QStringLiteral("Dans le panneau Tracé ou Tableau"));
+    row(QStringLiteral("Ctrl+Maj+E"), QStringLiteral("exporter les valeurs en CSV"));
+    row(QStringLiteral("Ctrl+C"), QStringLiteral("copier les cellules choisies du tableau"));
+  }
+  return QStringLiteral("<table>") + rows + QStringLiteral("</table>");
+}
+
+} // namespace
+
+TAtelierWindow::TAtelierWindow(std::unique_ptr<TSettings> settings, const QString& historyPath, QWidget* parent)
+    : QMainWindow(parent), FSettings(settings ? std::move(settings) : std::make_unique<TSettings>()) {
+  setObjectName(QStringLiteral("Atelier"));
+  setWindowTitle(QStringLiteral("Polonaise — atelier"));
+  FSystemPalette = QApplication::palette();
+  FSystemStyle = QApplication::style()->name();
+  FOptions = FSettings->Options();
+
+  BuildInputs();
+  FHistory = new THistoryModel(historyPath.isEmpty() ? THistoryFile::DefaultPath() : historyPath, this);
+  BuildPanels();
+  BuildMenus();
+
+  const TInputs inputs = FSettings->Inputs();
+  FExpression->setText(inputs.Expression);
+  FNames->setText(inputs.Names);
+  FValues->setText(inputs.Values);
+  for (TInputField* input : {static_cast<TInputField*>(FExpression), FNames, FValues}) {
+    connect(input, &TLineField::textChanged, this, [this] {
+      Recalculate();
+      FHistoryTimer.start();
+    });
+    connect(input, &TInputField::Submitted, this, &TAtelierWindow::CommitToHistory);
+  }
+  connect(FExpression, &TInputField::CursorMoved, this, &TAtelierWindow::ExpressionCursorMoved);
+  FHistoryTimer.setSingleShot(true);
+  FHistoryTimer.setInterval(HistoryPause);
+  connect(&FHistoryTimer, &QTimer::timeout, this, &TAtelierWindow::CommitToHistory);
+  connect(qApp, &QApplication::focusChanged, this, &TAtelierWindow::FocusChanged);
+  connect(FHistory, &THistoryModel::Notice, this, [this](const QString& text) { statusBar()->showMessage(text); });
+  if (!FHistory->LoadNotice().isEmpty()) statusBar()->showMessage(FHistory->LoadNotice());
+
+  if (!restoreGeometry(FSettings->Geometry())) {
+    // The first start: most of the screen, within reason.
+    QSize size(1200, 780);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    resize(size);
+  }
+  if (!restoreState(FSettings->WindowState())) {
+    // The first start: the stack panel wide enough for all its columns.
+    int width = FStackView->verticalHeader()->sizeHint().width() + 2 * FStackView->frameWidth() +
+                FStackView->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    for (int c = 0; c < TStepModel::ColumnCount; ++c) width += FStackView->columnWidth(c);
+    resizeDocks({FStackDock}, {std::min(width, this->width() * 3 / 5)}, Qt::Horizontal);
+  }
+  SetTheme(FSettings->Theme());
+  Recalculate();
+  if (FTracePanels) FTracePanels->Restore(FSettings->TraceState());
+  FExpression->setFocus();
+}
+
+// The widgets go after this object's own parts: nothing they or the
+// application signal while they go (focus moving, selections emptied) may
+// reach this object any more.
+TAtelierWindow::~TAtelierWindow() {
+  FHistoryTimer.stop();
+  QObject::disconnect(qApp, nullptr, this, nullptr);
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
+
+void TAtelierWindow::BuildInputs() {
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("calcul"));
+  auto* layout = new QVBoxLayout(central);
+  auto* form = new QFormLayout;
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  const auto addInput = [&](TInputField* field, const char* name, const QString& label, const QString& tip) {
+    field->setObjectName(QLatin1StringView(name));
+    field->setToolTip(tip);
+    field->setAccessibleName(QString(label).remove(u'&'));
+    field->setAccessibleDescription(tip);
+    auto* caption = new QLabel(label, central);
+    caption->setBuddy(field);
+    form->addRow(caption, field);
+  };
+  FExpression = new TTokenField(central);
+  addInput(FExpression, "expression", QStringLiteral("&Expression"),
+           QStringLiteral("Expression en notation polonaise inverse : jetons séparés par des blancs "
+                          "(Ctrl+Espace complète un mot-clé ou un nom)"));
+  FNames = new TInputField(central);
+  addInput(FNames, "variables", QStringLiteral("&Variables"),
+           QStringLiteral("Noms des variables, séparés par des blancs"));
+  FValues = new TInputField(central);
+  addInput(FValues, "valeurs", QStringLiteral("Va&leurs"),
+           QStringLiteral("Une valeur par variable, dans le même ordre"));
+  layout->addLayout(form);
+
+  // The result, large, with its 21 digits and its fraction beside it.
+  auto* resultRow = new QHBoxLayout;
+  auto* resultCaption = new QLabel(QStringLiteral("Résultat"), central);
+  FResult = SelectableLabel(QStringLiteral("resultat"), central);
+  FResult->setAccessibleName(QStringLiteral("Résultat"));
+  QFont big = FResult->font();
+  big.setPointSizeF(big.pointSizeF() * 1.8);
+  big.setBold(true);
+  FResult->setFont(big);
+  FCopy = new QToolButton(central);
+  FCopy->setObjectName(QStringLiteral("copier"));
+  FCopy->setText(QStringLiteral("Copier"));
+  FCopy->setToolTip(QStringLiteral("Copier le résultat (Ctrl+Maj+C)"));
+  FCopy->setAccessibleName(QStringLiteral("Copier le résultat"));
+  FCopy->setFocusPolicy(Qt::StrongFocus);
+  connect(FCopy, &QToolButton::clicked, this, &TAtelierWindow::CopyResult);
+  resultRow->addWidget(resultCaption);
+  resultRow->addWidget(FResult, 1);
+  resultRow->addWidget(FCopy);
+  layout->addLayout(resultRow);
+
+  auto* detailRow = new QHBoxLayout;
+  FDigits21 = SelectableLabel(QStringLiteral("chiffres21"), central);
+  FDigits21->setAccessibleName(QStringLiteral("21 chiffres significatifs"));
+  FDigits21->setToolTip(QStringLiteral("Les 21 chiffres significatifs, qui relus redonnent exactement la même valeur"));
+  FFraction = SelectableLabel(QStringLiteral("fraction"), central);
+  FFraction->setAccessibleName(QStringLiteral("Fraction"));
+  FFraction->setToolTip(QStringLiteral("La fraction égale au résultat jusqu'au dernier bit"));
+  detailRow->addWidget(FDigits21);
+  detailRow->addSpacing(24);
+  detailRow->addWidget(FFraction);
+  detailRow->addStretch();
+  layout->addLayout(detailRow);
+
+  // Errors in place: type and message, and the token to blame.
+  FError = SelectableLabel(QStringLiteral("erreur"), central);
+  FError->setAccessibleName(QStringLiteral("Erreur"));
+  FError->setWordWrap(true);
+  FError->setTextFormat(Qt::RichText);
+  FError->setMinimumHeight(2 * FError->fontMetrics().height());
+  FError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  layout->addWidget(FError);
+  layout->addStretch();
+  setCentralWidget(central);
+
+  setTabOrder(FExpression, FNames);
+  setTabOrder(FNames, FValues);
+  setTabOrder(FValues, FCopy);
+  setTabOrder(FCopy, FResult);
+  setTabOrder(FResult, FError);
+}
+
+QDockWidget* TAtelierWindow::AddPanel(const QString& objectName, const QString& title, QWidget* content,
+                                      Qt::DockWidgetArea area, const QKeySequence& shortcut, QWidget* focus) {
+  auto* dock = new QDockWidget(title, this);
+  dock->setObjectName(objectName);
+  dock->setWidget(content);
+  dock->setAccessibleName(title);
+  addDockWidget(area, dock);
+  // The menu item shows or hides the panel; the shortcut shows it and goes
+  // to it (its item's tip names it).
+  QAction* toggle = dock->toggleViewAction();
+  toggle->setToolTip(QStringLiteral("%1 (%2)").arg(title, shortcut.toString(QKeySequence::NativeText)));
+  auto* go = new QAction(this);
+  go->setShortcut(shortcut);
+  go->setShortcutContext(Qt::WindowShortcut);
+  if (!focus) focus = content;
+  connect(go, &QAction::triggered, this, [this, dock, focus] { ShowPanel(dock, focus); });
+  addAction(go);
+  if (FViewMenu) FViewMenu->addAction(toggle);
+  return dock;
+}
+
+void TAtelierWindow::BuildPanels() {
+  setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+
+  FSteps = new TStepModel(this);
+  FStackView = new QTableView(this);
+  FStackView->setObjectName(QStringLiteral("pile"));
+  FStackView->setAccessibleName(QStringLiteral("Pile, jeton par jeton"));
+  FStackView->setModel(FSteps);
+  FStackView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  FStackView->setSelectionMode(QAbstractItemView::SingleSelection);
+  FStackView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FStackView->setWordWrap(false);
+  FStackView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  FStackView->verticalHeader()->setDefaultSectionSize(FStackView->fontMetrics().height() + 6);
+  FStackView->horizontalHeader()->setStretchLastSection(true);
+  const QFontMetrics metrics = FStackView->fontMetrics();
+  FStackView->setColumnWidth(TStepModel::TokenColumn, metrics.horizontalAdvance(QStringLiteral("Jeton")) + 24);
+  FStackView->setColumnWidth(TStepModel::DepthColumn, metrics.horizontalAdvance(QStringLiteral("Prof.")) + 16);
+  for (int c = TStepModel::TopColumn; c < TStepModel::ColumnCount; ++c)
+    FStackView->setColumnWidth(c, metrics.horizontalAdvance(QStringLiteral("-0.333333333333333")) + 8);
+  connect(FStackView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { StackRowChosen(current.row()); });
+
+  auto* historyPanel = new QWidget(this);
+  auto* historyLayout = new QVBoxLayout(historyPanel);
+  historyLayout->setContentsMargins(2, 2, 2, 2);
+  FHistorySearch = new QLineEdit(historyPanel);
+  FHistorySearch->setObjectName(QStringLiteral("recherche"));
+  FHistorySearch->setPlaceholderText(QStringLiteral("Rechercher (Ctrl+F)"));
+  FHistorySearch->setAccessibleName(QStringLiteral("Rechercher dans l'historique"));
+  FHistorySearch->setClearButtonEnabled(true);
+  FHistoryFilter = new QSortFilterProxyModel(this);
+  FHistoryFilter->setSourceModel(FHistory);
+  FHistoryFilter->setFilterCaseSensitivity(Qt::CaseInsensitive);
+  FHistoryFilter->setFilterKeyColumn(-1);
+  connect(FHistorySearch, &QLineEdit::textChanged, FHistoryFilter, &QSortFilterProxyModel::setFilterFixedString);
+  FHistoryView = new QTableView(historyPanel);
+  FHistoryView->setObjectName(QStringLiteral("historique"));
+  FHistoryView->setAccessibleName(QStringLiteral("Historique des calculs"));
+  FHistoryView->setModel(FHistoryFilter);
+  FHistoryView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  FHistoryView->setSelectionMode(QAbstractItemView::SingleSelection);
+  FHistoryView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FHistoryView->setWordWrap(false);
+  FHistoryView->verticalHeader()->hide();
+  FHistoryView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  FHistoryView->verticalHeader()->setDefaultSectionSize(FHistoryView->fontMetrics().height() + 6);
+  FHistoryView->horizontalHeader()->setStretchLastSection(true);
+  FHistoryView->setColumnWidth(THistoryModel::TimeColumn,
+                               FHistoryView->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 12);
+  FHistoryView->setColumnWidth(THistoryModel::ExpressionColumn,
+                               FHistoryView->fontMetrics().horizontalAdvance(u'0') * 28);
+  connect(FHistoryView, &QTableView::doubleClicked, this, &TAtelierWindow::RecallHistory);
+  new TEnterFilter(FHistoryView, [this](const QModelIndex& index) { RecallHistory(index); });
+  auto* historyButtons = new QHBoxLayout;
+  auto* recall = new QPushButton(QStringLiteral("Rappeler"), historyPanel);
+  recall->setObjectName(QStringLiteral("rappeler"));
+  recall->setToolTip(QStringLiteral("Remet le calcul choisi dans les champs (Entrée ou double-clic)"));
+  connect(recall, &QPushButton::clicked, this, [this] { RecallHistory(FHistoryView->currentIndex()); });
+  auto* remove = new QPushButton(QStringLiteral("Supprimer"), historyPanel);
+  remove->setObjectName(QStringLiteral("supprimer"));
+  remove->setToolTip(QStringLiteral("Supprime le calcul choisi (Suppr)"));
+  connect(remove, &QPushButton::clicked, this, &TAtelierWindow::DeleteHistoryEntry);
+  auto* clear = new QPushButton(QStringLiteral("Tout effacer…"), historyPanel);
+  clear->setObjectName(QStringLiteral("toutEffacer"));
+  clear->setToolTip(QStringLiteral("Efface tout l'historique, après confirmation (Ctrl+Maj+Suppr)"));
+  connect(clear, &QPushButton::clicked, this, &TAtelierWindow::ClearHistory);
+  historyButtons->addWidget(recall);
+  historyButtons->addWidget(remove);
+  historyButtons->addStretch();
+  historyButtons->addWidget(clear);
+  historyLayout->addWidget(FHistorySearch);
+  historyLayout->addWidget(FHistoryView);
+  historyLayout->addLayout(historyButtons);
+  auto* deleteKey = new QAction(FHistoryView);
+  deleteKey->setShortcut(QKeySequence::Delete);
+  deleteKey->setShortcutContext(Qt::WidgetShortcut);
+  connect(deleteKey, &QAction::triggered, this, &TAtelierWindow::DeleteHistoryEntry);
+  FHistoryView->addAction(deleteKey);
+
+  FKeywords = new TKeywordModel(false, this);
+  FKeywordView = new QTreeView(this);
+  FKeywordView->setObjectName(QStringLiteral("motsCles"));
+  FKeywordView->setAccessibleName(QStringLiteral("Mots-clés, par famille"));
+  FKeywordView->setModel(FKeywords);
+  FKeywordView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  FKeywordView->setUniformRowHeights(true);
+  FKeywordView->expandAll();
+  FKeywordView->setColumnWidth(TKeywordModel::WordColumn, FKeywordView->fontMetrics().horizontalAdvance(u'M') * 8);
+  FKeywordView->setColumnWidth(TKeywordModel::DescriptionColumn,
+                               FKeywordView->fontMetrics().horizontalAdvance(u'm') * 30);
+  connect(FKeywordView, &QTreeView::doubleClicked, this, &TAtelierWindow::InsertKeyword);
+  new TEnterFilter(FKeywordView, [this](const QModelIndex& index) { InsertKeyword(index); });
+
+  FStackDock = AddPanel(QStringLiteral("panneauPile"), QStringLiteral("Pile"), FStackView, Qt::RightDockWidgetArea,
+                        QKeySequence(Qt::ALT | Qt::Key_1));
+  FKeywordDock = AddPanel(QStringLiteral("panneauMotsCles"), QStringLiteral("Mots-clés"), FKeywordView,
+                          Qt::RightDockWidgetArea, QKeySequence(Qt::ALT | Qt::Key_3));
+  tabifyDockWidget(FStackDock, FKeywordDock);
+  FHistoryDock = AddPanel(QStringLiteral("panneauHistorique"), QStringLiteral("Historique"), historyPanel,
+                          Qt::BottomDockWidgetArea, QKeySequence(Qt::ALT | Qt::Key_2), FHistoryView);
+  FTracePanels = TTracePanels::Build(*this, FKeywordDock);
+  if (FTracePanels) FTracePanels->SetDecimalComma(FOptions.DecimalComma);
+  FStackDock->raise();
+  setTabOrder(FError, FStackView);
+  setTabOrder(FStackView, FHistorySearch);
+  setTabOrder(FHistorySearch, FHistoryView);
+  setTabOrder(FHistoryView, recall);
+  setTabOrder(recall, remove);
+  setTabOrder(remove, clear);
+  setTabOrder(clear, FKeywordView);
+}
+
+void TAtelierWindow::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&Fichier"));
+  QAction* quit = file->addAction(QStringLiteral("&Quitter"), this, &QWidget::close);
+  quit->setShortcut(QKeySequence::Quit);
+
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("É&dition"));
+  QAction* copy = edit->addAction(QStringLiteral("&Copier le résultat"), this, &TAtelierWindow::CopyResult);
+  copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  QAction* error = edit->addAction(QStringLiteral("Aller au &jeton fautif"), this, &TAtelierWindow::GoToError);
+  error->setShortcut(QKeySequence(Qt::Key_F8));
+  QAction* complete = edit->addAction(QStringLiteral("Com&pléter le mot"), this, [this] {
+    FExpression->setFocus();
+    FExpression->Complete();
+  });
+  complete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+  QAction* keep = edit->addAction(QStringLiteral("&Garder dans l'historique"), this, &TAtelierWindow::CommitToHistory);
+  keep->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+  edit->addSeparator();
+  QAction* expression = edit->addAction(QStringLiteral("Aller à l'&expression"), this,
+                                        [this] { FExpression->setFocus(Qt::ShortcutFocusReason); });
+  expression->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  QAction* search = edit->addAction(QStringLiteral("&Rechercher dans l'historique"), this,
+                                    [this] { ShowPanel(FHistoryDock, FHistorySearch); });
+  search->setShortcut(QKeySequence::Find);
+  QAction* clear = edit->addAction(QStringLiteral("&Effacer l'historique…"), this, &TAtelierWindow::ClearHistory);
+  clear->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete));
+
+  FViewMenu = menuBar()->addMenu(QStringLiteral("Affic&hage"));
+  FViewMenu->setToolTipsVisible(true);
+  for (QDockWidget* dock : {FStackDock, FHistoryDock, FKeywordDock}) FViewMenu->addAction(dock->toggleViewAction());
+  if (FTracePanels)
+    for (QDockWidget* dock : {FTracePanels->TraceDock(), FTracePanels->TableDock()})
+      FViewMenu->addAction(dock->toggleViewAction());
+
+  QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+  FCommaAction = options->addAction(QStringLiteral("&Virgule décimale"));
+  FCommaAction->setCheckable(true);
+  FCommaAction->setChecked(FOptions.DecimalComma);
+  FCommaAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  connect(FCommaAction, &QAction::toggled, this, [this](bool on) {
+    TOptions o = FOptions;
+    o.DecimalComma = on;
+    SetOptions(o);
+  });
+  QMenu* digits = options->addMenu(QStringLiteral("&Chiffres du résultat"));
+  FDigitsGroup = new QActionGroup(this);
+  for (int d = TOptions::MinDigits; d <= TOptions::MaxDigits; ++d) {
+    QAction* a = digits->addAction(d == TOptions::MinDigits ? QStringLiteral("&15 (le texte de la calculatrice)")
+                                                            : QStringLiteral("&%1").arg(d));
+    a->setCheckable(true);
+    a->setData(d);
+    a->setChecked(d == FOptions.Digits);
+    FDigitsGroup->addAction(a);
+  }
+  connect(FDigitsGroup, &QActionGroup::triggered, this, [this](QAction* a) {
+    TOptions o = FOptions;
+    o.Digits = a->data().toInt();
+    SetOptions(o);
+  });
+  QAction* more = options->addAction(QStringLiteral("&Plus de chiffres"), this, [this] {
+    TOptions o = FOptions;
+    o.Digits = std::min(o.Digits + 1, TOptions::MaxDigits);
+    SetOptions(o);
+  });
+  more->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus));
+  QAction* fewer = options->addAction(QStringLiteral("&Moins de chiffres"), this, [this] {
+    TOptions o = FOptions;
+    o.Digits = std::max(o.Digits - 1, TOptions::MinDigits);
+    SetOptions(o);
+  });
+  fewer->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  options->addSeparator();
+  QMenu* theme = options->addMenu(QStringLiteral("&Thème"));
+  FThemeGroup = new QActionGroup(this);
+  const std::pair<TTheme, QString> themes[] = {{TTheme::System, QStringLiteral("Celui du &bureau")},
+                                               {TTheme::Light, QStringLiteral("&Clair")},
+                                               {TTheme::Dark, QStringLiteral("&Sombre")}};
+  for (const auto& [value, label] : themes) {
+    QAction* a = theme->addAction(label);
+    a->setCheckable(true);
+    a->setData(static_cast<int>(value));
+    FThemeGroup->addAction(a);
+  }
+  connect(FThemeGroup, &QActionGroup::triggered, this,
+          [this](QAction* a) { SetTheme(static_cast<TTheme>(a->data().toInt())); });
+  QAction* next = options->addAction(QStringLiteral("Thème &suivant"), this,
+                                     [this] { SetTheme(static_cast<TTheme>((static_cast<int>(FTheme) + 1) % 3)); });
+  next->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("A&ide"));
+  QAction* keys = help->addAction(QStringLiteral("&Raccourcis clavier"), this, [this] {
+    auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), ShortcutList(FTracePanels != nullptr),
+                                QMessageBox::Close, this);
+    box->setObjectName(QStringLiteral("raccourcis"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+  });
+  keys->setShortcut(QKeySequence::HelpContents);
+}
+
+bool TAtelierWindow::IsInput(const QWidget* w) const { return w == FExpression || w == FNames || w == FValues; }
+
+void TAtelierWindow::Recalculate() {
+  const QString expression = FExpression->text();
+  FCalculation.Calculate(expression, FNames->text(), FValues->text(), FOptions);
+  TTokenClassifier classifier;
+  classifier.SetNames(FNames->text());
+  classifier.SetDecimalComma(FOptions.DecimalComma);
+  FExpression->SetClassifier(classifier);
+  FExpression->SetCompletionWords(TKeywordModel::CompletionWords(classifier.Names()));
+  FSyncing = true;
+  FSteps->SetCalculation(expression, &FCalculation, FOptions.DecimalComma);
+  FSyncing = false;
+  ShowOutcome();
+  ExpressionCursorMoved(FExpression->cursorPosition()); // the panel's row follows the typing
+  if (FTracePanels) FTracePanels->SetInputs(expression, FNames->text(), FValues->text());
+}
+
+void TAtelierWindow::ShowOutcome() {
+  const TOutcome& o = FCalculation.Outcome();
+  const QPalette& p = palette();
+  if (!o.Failed()) {
+    FResult->setText(o.Result);
+    FDigits21->setText(QStringLiteral("21 chiffres : ") + o.Digits21);
+    FFraction->setText(o.Fraction.isEmpty() ? QString() : QStringLiteral("= ") + o.Fraction);
+    FError->clear();
+    FExpression->SetErrorToken(-1);
+    return;
+  }
+  FResult->clear();
+  FDigits21->clear();
+  FFraction->clear();
+  QString text = QStringLiteral("<span style=\"color:%1\"><b>%2</b> : %3</span>")
+                     .arg(ErrorColour(p).name(), o.ErrorType.toHtmlEscaped(), o.ErrorMessage.toHtmlEscaped());
+  if (!o.PlaceText.isEmpty()) text += QStringLiteral("<br>") + o.PlaceText.toHtmlEscaped();
+  FError->setText(text);
+  FError->setAccessibleDescription(o.Summary());
+  int token = -1;
+  if (o.Place == TPlace::Token) token = o.Index;
+  if (o.Place == TPlace::ExpressionEnd) token = static_cast<int>(FExpression->Tokens().size()) - 1;
+  FExpression->SetErrorToken(token);
+}
+
+void TAtelierWindow::CopyResult() {
+  const TOutcome& o = FCalculation.Outcome();
+  QGuiApplication::clipboard()->setText(o.Summary());
+  statusBar()->showMessage(QStringLiteral("Copié : %1").arg(o.Summary()), 3000);
+}
+
+void TAtelierWindow::GoToError() {
+  const int token = FExpression->ErrorToken();
+  if (token < 0) return;
+  FExpression->setFocus(Qt::ShortcutFocusReason);
+  FExpression->SelectToken(token);
+}
+
+void TAtelierWindow::ShowPanel(QDockWidget* dock, QWidget* focus) {
+  dock->show();
+  dock->raise();
+  focus->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TAtelierWindow::StackRowChosen(int row) {
+  if (FSyncing) return;
+  FSyncing = true;
+  FExpression->SetMarkedToken(row);
+  FExpression->SelectToken(row);
+  FSyncing = false;
+}
+
+void TAtelierWindow::ExpressionCursorMoved(qsizetype position) {
+  if (FSyncing) return;
+  const int row = FSteps->RowAt(position);
+  if (FExpression->hasFocus()) FExpression->SetMarkedToken(-1); // the mark is the panel's choice
+  if (row < 0 || row == FStackView->currentIndex().row()) return;
+  FSyncing = true;
+  FStackView->setCurrentIndex(FSteps->index(row, TStepModel::TokenColumn));
+  FStackView->scrollTo(FSteps->index(row, TStepModel::TokenColumn));
+  FSyncing = false;
+}
+
+void TAtelierWindow::CommitToHistory() {
+  FHistoryTimer.stop();
+  const TOutcome& o = FCalculation.Outcome();
+  THistoryEntry e;
+  QDateTime now = QDateTime::currentDateTime();
+  now = now.toOffsetFromUtc(now.offsetFromUtc());
+  e.Time = now.addMSecs(-now.time().msec());
+  e.Expression = FExpression->text();
+  e.Names = FNames->text();
+  e.Values = FValues->text();
+  if (o.Failed()) {
+    e.ErrorType = o.ErrorType;
+    e.ErrorMessage =
+        o.PlaceText.isEmpty() ? o.ErrorMessage : o.ErrorMessage + QStringLiteral(" (") + o.PlaceText + u')';
+  } else {
+    e.Result = o.Result;
+  }
+  if (e.Expression.trimmed().isEmpty()) return;
+  FHistory->Add(e);
+}
+
+void TAtelierWindow::RecallHistory(const QModelIndex& proxyIndex) {
+  if (!proxyIndex.isValid()) return;
+  const THistoryEntry e = FHistory->Entry(FHistoryFilter->mapToSource(proxyIndex).row());
+  FHistoryTimer.stop();
+  FNames->ReplaceText(e.Names);
+  FValues->ReplaceText(e.Values);
+  FExpression->ReplaceText(e.Expression);
+  FHistoryTimer.stop(); // a recalled calculation is in the history already
+  FExpression->setFocus(Qt::OtherFocusReason);
+}
+
+void TAtelierWindow::DeleteHistoryEntry() {
+  const QModelIndex current = FHistoryView->currentIndex();
+  if (!current.isValid()) return;
+  FHistory->Remove(FHistoryFilter->mapToSource(current).row());
+}
+
+void TAtelierWindow::ClearHistory() {
+  if (FHistory->rowCount() == 0) return;
+  QMessageBox box(QMessageBox::Question, windowTitle(),
+                  QStringLiteral("Effacer les %1 calculs de l'historique ? Cela ne peut pas être annulé.")
+                      .arg(FHistory->rowCount()),
+                  QMessageBox::NoButton, this);
+  QPushButton* erase = box.addButton(QStringLiteral("Tout effacer"), QMessageBox::DestructiveRole);
+  QPushButton* keep = box.addButton(QStringLiteral("Garder"), QMessageBox::RejectRole);
+  box.setDefaultButton(keep);
+  box.setEscapeButton(keep);
+  box.exec();
+  if (box.clickedButton() == erase) FHistory->Clear();
+}
+
+void TAtelierWindow::InsertKeyword(const QModelIndex& index) {
+  const QString word = FKeywords->WordAt(index);
+  if (word.isEmpty()) return;
+  FExpression->setFocus(Qt::OtherFocusReason);
+  FExpression->InsertToken(word);
+}
+
+void TAtelierWindow::FocusChanged(QWidget* old, QWidget* now) {
+  // Leaving the inputs (not going from one to another) finishes a calculation.
+  if (IsInput(old) && !IsInput(now) && FHistoryTimer.isActive()) CommitToHistory();
+}
+
+void TAtelierWindow::SetOptions(const TOptions& options) {
+  FOptions = options;
+  FOptions.Digits = std::clamp(options.Digits, TOptions::MinDigits, TOptions::MaxDigits);
+  if (FCommaAction) {
+    const QSignalBlocker block(FCommaAction);
+    FCommaAction->setChecked(FOptions.DecimalComma);
+  }
+  if (FDigitsGroup)
+    for (QAction* a : FDigitsGroup->actions()) a->setChecked(a->data().toInt() == FOptions.Digits);
+  FSettings->SetOptions(FOptions);
+  if (FTracePanels) FTracePanels->SetDecimalComma(FOptions.DecimalComma);
+  Recalculate();
+}
+
+void TAtelierWindow::SetTheme(TTheme theme) {
+  const bool change = theme != FTheme;
+  FTheme = theme;
+  if (!change) {
+  } else if (theme == TTheme::System) {
+    QApplication::setStyle(FSystemStyle);
+    QApplication::setPalette(FSystemPalette);
+  } else {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(PaletteFor(theme, FSystemPalette));
+  }
+  if (FThemeGroup)
+    for (QAction* a : FThemeGroup->actions()) a->setChecked(a->data().toInt() == static_cast<int>(theme));
+  FSettings->SetTheme(theme);
+}
+
+void TAtelierWindow::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::PaletteChange && FError) ShowOutcome(); // the error's colour follows the palette
+  QMainWindow::changeEvent(e);
+}
+
+void TAtelierWindow::SaveSettings() {
+  TInputs inputs;
+  inputs.Expression = FExpression->text();
+  inputs.Names = FNames->text();
+  inputs.Values = FValues->text();
+  FSettings->SetInputs(inputs);
+  FSettings->SetOptions(FOptions);
+  FSettings->SetTheme(FTheme);
+  FSettings->SetGeometry(saveGeometry());
+  FSettings->SetWindowState(saveState());
+  if (FTracePanels) FSettings->SetTraceState(FTracePanels->State());
+  FSettings->Sync();
+}
+
+void TAtelierWindow::closeEvent(QCloseEvent* e) {
+  if (FHistoryTimer.isActive()) CommitToHistory();
+  SaveSettings();
+  FHistory->WaitForWriter();
+  QMainWindow::closeEvent(e);
+}
+
+} // namespace atelier

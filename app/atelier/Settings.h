@@ -1,0 +1,58 @@
+// What the Atelier remembers from one run to the next (QSettings, by default
+// ~/.config/polonaise/atelier.conf): the three inputs, the window's geometry
+// and panels, and the options.
+#pragma once
+
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+
+#include "Calculation.h"
+#include "Theme.h"
+
+namespace atelier {
+
+struct TInputs {
+  QString Expression = QStringLiteral("6 y 2 + 312 / - 12 +");
+  QString Names = QStringLiteral("x y");
+  QString Values = QStringLiteral("2 24");
+};
+
+// The choices made in the panels "Tracé" and "Tableau": the variable (by
+// name; empty: the first), the plot's range and points, the table's grid.
+// Numbers as read back, unchecked: the panels refuse what they cannot use.
+struct TTraceState {
+  QString Variable;
+  long double From = -10, To = 10;
+  int Points = 2000;
+  QString TableVariable;
+  long double Start = -10, Step = 0.5L;
+  qint64 Count = 41;
+};
+
+class TSettings {
+public:
+  TSettings();                                // the user's settings
+  explicit TSettings(const QString& iniPath); // a file of its own (tests)
+
+  TInputs Inputs() const;
+  void SetInputs(const TInputs& inputs);
+  TOptions Options() const; // digits clamped to 15..21
+  void SetOptions(const TOptions& options);
+  TTheme Theme() const;
+  void SetTheme(TTheme theme);
+  QByteArray Geometry() const;
+  void SetGeometry(const QByteArray& geometry);
+  QByteArray WindowState() const;
+  void SetWindowState(const QByteArray& state);
+  TTraceState TraceState() const; // what cannot be read is the default
+  void SetTraceState(const TTraceState& state);
+  void Sync() { FSettings->sync(); }
+
+private:
+  std::unique_ptr<QSettings> FSettings;
+};
+
+} // namespace atelier

@@ -1,0 +1,164 @@
+#include "Export.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <cerrno>
+
+#include <polonaise/Latin1.h>
+#include <polonaise/StringListUtil.h>
+
+#include "Csv.h"
+
+namespace trace {
+
+namespace {
+
+enum class ImageKind { Png, Svg, Unknown };
+
+ImageKind KindOf(const QString& file) {
+  const QString suffix = QFileInfo(file).suffix().toLower();
+  return suffix == QLatin1String("png")   ? ImageKind::Png
+         : suffix == QLatin1String("svg") ? ImageKind::Svg
+                                          : ImageKind::Unknown;
+}
+
+} // namespace
+
+bool ExportPlotImage(const QString& file, const PlotScene& scene, QSize size, const QPalette& palette, QString& error,
+                     Transform* used) {
+  if (size.width() < 100 || size.height() < 80 || size.width() > 20000 || size.height() > 20000) {
+    error = QStringLiteral("taille d'image hors des limites (100×80 à 20000×20000) : %1×%2")
+                .arg(size.width())
+                .arg(size.height());
+    return false;
+  }
+  const QRectF area(0, 0, size.width(), size.height());
+  switch (KindOf(file)) {
+  case ImageKind::Png: {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    {
+      QPainter painter(&image);
+      painter.setFont(QGuiApplication::font());
+      const Transform t = DrawPlot(painter, area, scene, palette);
+      if (used) *used = t;
+    }
+    QSaveFile out(file);
+    errno = 0;
+    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
+      error = CannotWrite(file, errno);
+      return false;
+    }
+    return true;
+  }
+  case ImageKind::Svg: {
+    QSaveFile out(file);
+    errno = 0;
+    if (!out.open(QIODevice::WriteOnly)) {
+      error = CannotWrite(file, errno);
+      return false;
+    }
+    QSvgGenerator svg;
+    svg.setOutputDevice(&out);
+    svg.setSize(size);
+    svg.setViewBox(area);
+    svg.setTitle(QStringLiteral("Tracé : %1").arg(scene.title));
+    svg.setDescription(QStringLiteral("Polonaise"));
+    {
+      QPainter painter(&svg);
+      painter.setFont(QGuiApplication::font());
+      const Transform t = DrawPlot(painter, area, scene, palette);
+      if (used) *used = t;
+    }
+    if (!out.commit()) {
+      error = CannotWrite(file, errno);
+      return false;
+    }
+    return true;
+  }
+  case ImageKind::Unknown:
+    break;
+  }
+  error = QStringLiteral("format d'image inconnu pour %1 : .png ou .svg").arg(file);
+  return false;
+}
+
+bool ExportSamplesCsv(const QString& file, const Samples& samples, const QString& variable, const QString& expression,
+                      bool decimalComma, QString& error) {
+  const char separator = CsvSeparator(decimalComma);
+  std::size_t next = 0;
+  bool header = true;
+  std::vector<std::string> fields(2);
+  return WriteTextFile(
+      file,
+      [&](std::string& out) {
+        if (header) {
+          fields = {variable.toStdString(), expression.toStdString()};
+          AppendCsvRecord(out, fields, separator);
+          header = false;
+        }
+        for (const std::size_t end = std::min(next + 4096, samples.Size()); next < end; ++next) {
+          fields[0] = NumberText(samples.xs[next], decimalComma);
+          fields[1] = samples.Ok(next) ? NumberText(samples.ys[next], decimalComma)
+                                       : samples.messages.Text(samples.status[next]);
+          AppendCsvRecord(out, fields, separator);
+        }
+        return next < samples.Size();
+      },
+      error);
+}
+
+int VariableIndex(const QString& names, const QString& variable) {
+  std::string latinNames, latinVariable;
+  if (!polonaise::Utf8ToLatin1(names.toStdString(), latinNames) ||
+      !polonaise::Utf8ToLatin1(variable.toStdString(), latinVariable))
+    return -1;
+  polonaise::TokenReader reader(latinNames);
+  int index = 0;
+  for (std::string_view token; reader.Next(token); ++index)
+    if (polonaise::SameText(token, latinVariable)) return index;
+  return -1;
+}
+
+bool RenderPlotToFile(const QString& file, const PlotFileRequest& request, QString& error) {
+  const int variable = VariableIndex(request.names, request.variable);
+  if (variable < 0) {
+    error = QStringLiteral("la variable %1 n'est pas parmi les noms « %2 »").arg(request.variable, request.names);
+    return false;
+  }
+  if (request.range.Empty() || !std::isfinite(request.range.lo) || !std::isfinite(request.range.hi)) {
+    error = QStringLiteral("intervalle vide : il faut A < B");
+    return false;
+  }
+  Function f;
+  if (!f.Prepare({request.expression.toStdString(), request.names.toStdString(), request.values.toStdString(), variable,
+                  request.decimalComma})) {
+    error = QString::fromStdString(f.Error());
+    return false;
+  }
+  QPalette palette = QGuiApplication::palette();
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Text, Qt::black);
+  const QRectF area(0, 0, request.size.width(), request.size.height());
+  PlotScene scene;
+  scene.x = request.range;
+  scene.title = request.expression;
+  scene.variable = QString::fromStdString(f.VariableName());
+  scene.decimalComma = request.decimalComma;
+  // The drawing's size in pixels sets the sampling's tolerance.
+  const Transform layout = PlotLayout(area, scene, QFontMetricsF(QGuiApplication::font()));
+  SamplingOptions options;
+  options.count = std::max(request.count, 2);
+  options.widthPx = layout.width;
+  options.heightPx = layout.height;
+  auto samples = std::make_shared<Samples>(Sample(f, request.range.lo, request.range.hi, options));
+  scene.y = samples->yRange;
+  scene.curves.push_back({request.expression, 0, samples});
+  return ExportPlotImage(file, scene, request.size, palette, error);
+}
+
+} // namespace trace

@@ -1,0 +1,247 @@
+#include "Function.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <polonaise/Latin1.h>
+#include <polonaise/NumberText.h>
+#include <polonaise/StringListUtil.h>
+
+namespace trace {
+
+using polonaise::FloatingPointFault;
+using polonaise::TPolonaise_inverse;
+
+namespace {
+
+// Rows handed to the engine at a time: the scratch rows stay small whatever
+// the number of points.
+constexpr std::size_t kBatch = 4096;
+
+std::vector<std::string> Tokens(std::string_view text) {
+  std::vector<std::string> tokens;
+  polonaise::TokenReader reader(text);
+  for (std::string_view token; reader.Next(token);) tokens.emplace_back(token);
+  return tokens;
+}
+
+// "Type : message" of a recorded error, UTF-8.
+std::string RecordedText(const TPolonaise_inverse& engine) {
+  return polonaise::Latin1ToUtf8(engine.ErrorTypeText() + " : " + engine.ErrorMessageText());
+}
+
+// The engine's own text for an unreadable value (code 5).
+std::string ValueErrorText() {
+  TPolonaise_inverse engine;
+  engine.FRaiseLevel = 0;
+  engine.SetError(5);
+  return RecordedText(engine);
+}
+
+std::string FaultText(FloatingPointFault::Kind kind) {
+  return "Processeur : " + polonaise::Latin1ToUtf8(FloatingPointFault::MessageOf(kind)) + " !";
+}
+
+std::string Plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n > 1 ? "s" : ""); }
+
+} // namespace
+
+std::uint16_t MessageTable::Status(const std::string& text) {
+  const auto found = std::find(FTexts.begin(), FTexts.end(), text);
+  if (found != FTexts.end()) return static_cast<std::uint16_t>(found - FTexts.begin() + 1);
+  // Past the last status a point can hold, the last message stands for the
+  // rest: the count of failures stays right, only their texts merge.
+  if (FTexts.size() == 0xFFFE) {
+    FTexts.back() = "(plusieurs erreurs)";
+    return 0xFFFE;
+  }
+  FTexts.push_back(text);
+  return static_cast<std::uint16_t>(FTexts.size());
+}
+
+std::string NumberText(long double value, bool decimalComma) {
+  std::string text = polonaise::ExtendedToText(value);
+  if (decimalComma) std::replace(text.begin(), text.end(), '.', ',');
+  return text;
+}
+
+bool ReadNumber(std::string_view text, bool decimalComma, long double& value) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty()) return false;
+  std::string copy(text);
+  if (decimalComma) std::replace(copy.begin(), copy.end(), ',', '.');
+  try {
+    return polonaise::TextToExtended(copy, value) == 0;
+  } catch (const FloatingPointFault&) {
+    return false;
+  }
+}
+
+Function::Function() { FEngine.FRaiseLevel = 0; }
+
+bool Function::Prepare(const FunctionInput& input) {
+  FInput = input;
+  FReady = false;
+  FError.clear();
+  FVariableName.clear();
+  std::string expression, names;
+  if (!polonaise::Utf8ToLatin1(input.expression, expression)) {
+    FError = "l'expression contient un caractère hors Latin-1";
+    return false;
+  }
+  if (!polonaise::Utf8ToLatin1(input.names, names)) {
+    FError = "les noms contiennent un caractère hors Latin-1";
+    return false;
+  }
+  FTokens = Tokens(input.expression);
+  const std::vector<std::string> nameList = Tokens(input.names);
+  FWidth = nameList.size();
+  if (input.variable < 0 || static_cast<std::size_t>(input.variable) >= FWidth) {
+    FError = "aucune variable à faire varier";
+    return false;
+  }
+  FVariableName = nameList[static_cast<std::size_t>(input.variable)];
+
+  // The values: one per name; the variable's own may be anything, or absent
+  // when it is the only name.
+  const std::vector<std::string> valueList = Tokens(input.values);
+  if (valueList.size() != FWidth && !(FWidth == 1 && valueList.empty())) {
+    FError = ValueErrorText() + " (" + Plural(valueList.size(), "valeur") + " pour " + Plural(FWidth, "variable") + ")";
+    return false;
+  }
+  FValues.assign(FWidth, 0.0L);
+  for (std::size_t i = 0; i < valueList.size(); ++i) {
+    if (i == static_cast<std::size_t>(input.variable)) continue;
+    if (!ReadNumber(valueList[i], input.decimalComma, FValues[i])) {
+      FError = ValueErrorText() + " (valeur " + std::to_string(i + 1) + " : " + valueList[i] + ")";
+      return false;
+    }
+  }
+
+  try {
+    if (!FEngine.Compile(expression, names)) {
+      FError = RecordedText(FEngine);
+      const int index = FEngine.ErrorIndex();
+      if (FEngine.ErrorPlace() == TPolonaise_inverse::TErrorPlace::Token && index >= 0 &&
+          static_cast<std::size_t>(index) < FTokens.size())
+        FError += " (jeton " + std::to_string(index + 1) + " : " + FTokens[static_cast<std::size_t>(index)] + ")";
+      else if (FEngine.ErrorPlace() == TPolonaise_inverse::TErrorPlace::ExpressionEnd)
+        FError += " (fin de l'expression)";
+      return false;
+    }
+  } catch (const FloatingPointFault& fault) {
+    // A constant beyond the extended range: name it.
+    FError = FaultText(fault.kind());
+    for (std::size_t k = 0; k < FTokens.size(); ++k) {
+      long double v;
+      try {
+        polonaise::TextToExtended(FTokens[k], v);
+      } catch (const FloatingPointFault&) {
+        FError += " (jeton " + std::to_string(k + 1) + " : " + FTokens[k] + ")";
+        break;
+      }
+    }
+    return false;
+  }
+  FReady = true;
+  return true;
+}
+
+std::string Function::FailureText(bool fault, FloatingPointFault::Kind kind) const {
+  std::string text;
+  int index = -1;
+  if (fault) {
+    text = FaultText(kind);
+    index = FEngine.PC();
+  } else {
+    text = RecordedText(FEngine);
+    if (FEngine.ErrorPlace() == TPolonaise_inverse::TErrorPlace::Token) index = FEngine.ErrorIndex();
+    if (FEngine.ErrorPlace() == TPolonaise_inverse::TErrorPlace::ExpressionEnd) text += " (fin de l'expression)";
+  }
+  if (index >= 0 && static_cast<std::size_t>(index) < FTokens.size())
+    text += " (jeton " + std::to_string(index + 1) + " : " + FTokens[static_cast<std::size_t>(index)] + ")";
+  return text;
+}
+
+std::size_t Function::Evaluate(std::span<const long double> xs, std::span<long double> ys,
+                               std::span<std::uint16_t> status, MessageTable& messages) {
+  if (!FReady) {
+    const std::uint16_t s = messages.Status(FError.empty() ? std::string("aucune expression") : FError);
+    std::fill(ys.begin(), ys.end(), 0.0L);
+    std::fill(status.begin(), status.end(), s);
+    return xs.size();
+  }
+  // Runs of finite abscissae go to the engine; an infinite or NaN one (a
+  // table's step carried past the extended range) cannot be bound.
+  std::size_t failed = 0;
+  for (std::size_t i = 0; i < xs.size();) {
+    std::size_t end = i;
+    while (end < xs.size() && std::isfinite(xs[end]) && end - i < kBatch) ++end;
+    if (end == i) {
+      ys[i] = 0.0L;
+      status[i] = messages.Status("abscisse hors de l'étendue des réels");
+      ++failed;
+      ++i;
+      continue;
+    }
+    failed += EvaluateFinite(xs.subspan(i, end - i), ys.subspan(i, end - i), status.subspan(i, end - i), messages);
+    i = end;
+  }
+  return failed;
+}
+
+std::size_t Function::EvaluateFinite(std::span<const long double> xs, std::span<long double> ys,
+                                     std::span<std::uint16_t> status, MessageTable& messages) {
+  const std::size_t n = xs.size();
+  const std::size_t slot = static_cast<std::size_t>(FInput.variable);
+  FRows.resize(n * FWidth);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::copy(FValues.begin(), FValues.end(), FRows.begin() + static_cast<std::ptrdiff_t>(i * FWidth));
+    FRows[i * FWidth + slot] = xs[i];
+  }
+  std::size_t failed = 0;
+  for (std::size_t i = 0; i < n;) {
+    const std::size_t done =
+        FEngine.Run(std::span<const long double>(FRows.data() + i * FWidth, (n - i) * FWidth), ys.subspan(i, n - i));
+    std::fill_n(status.begin() + static_cast<std::ptrdiff_t>(i), done, MessageTable::Ok);
+    i += done;
+    if (i == n) break;
+    // The row that stopped the run stays bound: its recorded error, or its
+    // fault raised again by a single run.
+    std::string text;
+    if (FEngine.FError) {
+      text = FailureText(false, {});
+    } else {
+      try {
+        const long double value = FEngine.Run();
+        if (!FEngine.FError) { // not expected: the row run stopped for a reason
+          ys[i] = value;
+          status[i++] = MessageTable::Ok;
+          continue;
+        }
+        text = FailureText(false, {});
+      } catch (const FloatingPointFault& fault) {
+        text = FailureText(true, fault.kind());
+      }
+    }
+    if (FEngine.FError) FEngine.SetError(0); // the program stays; the next row starts clean
+    ys[i] = 0.0L;
+    status[i] = messages.Status(text);
+    ++failed;
+    ++i;
+  }
+  return failed;
+}
+
+bool Function::At(long double x, long double& value, std::string& message) {
+  MessageTable messages;
+  std::uint16_t status = 0;
+  Evaluate(std::span<const long double>(&x, 1), std::span<long double>(&value, 1), std::span<std::uint16_t>(&status, 1),
+           messages);
+  if (status == MessageTable::Ok) return true;
+  message = messages.Text(status);
+  return false;
+}
+
+} // namespace trace
