@@ -277,7 +277,7 @@ int RunTable(const Options& options, const std::vector<std::string>& expressions
   }
 
   Job job;
-  const Format format{options.digits, options.decimalComma};
+  const Format format{options.digits, options.decimalComma, options.extended};
   if (const std::string error = job.Prepare(expressions, names, format, labels); !error.empty()) {
     Complain(error);
     return kFailed;

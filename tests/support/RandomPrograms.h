@@ -40,6 +40,7 @@ inline const Vocabulary kWholeLanguage{
     {"+", "-", "*", "/", "^", "/^", "<", "=", ">", ">=", "=>", "<=", "=<", "<>", "><", "et", "ou", "exo", "sans", "net",
      "nou", "nexo", "nsans"},
     {"0", "-0", "1", "-1", "2.5", "-8", "0.25", "3", "1e3000", "-1e-3000", "1545.5"},
+    {},
 };
 
 // Only operators computed inline, so that programs are put in another order;
