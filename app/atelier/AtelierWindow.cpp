@@ -90,6 +90,7 @@ QString ShortcutList(bool trace) {
   row(QStringLiteral("Ctrl+F"), QStringLiteral("rechercher dans l'historique"));
   row(QStringLiteral("Ctrl+Maj+Suppr"), QStringLiteral("effacer l'historique (après confirmation)"));
   row(QStringLiteral("Ctrl+,"), QStringLiteral("virgule décimale"));
+  row(QStringLiteral("Ctrl+Maj+L"), QStringLiteral("langage étendu (pi, racine, min...)"));
   row(QStringLiteral("Ctrl++, Ctrl+-"), QStringLiteral("plus ou moins de chiffres"));
   row(QStringLiteral("Ctrl+Maj+T"), QStringLiteral("thème suivant"));
   row(QStringLiteral("F1"), QStringLiteral("cette liste"));
@@ -359,7 +360,7 @@ void TAtelierWindow::BuildPanels() {
   connect(deleteKey, &QAction::triggered, this, &TAtelierWindow::DeleteHistoryEntry);
   FHistoryView->addAction(deleteKey);
 
-  FKeywords = new TKeywordModel(false, this);
+  FKeywords = new TKeywordModel(FOptions.Extended, this);
   FKeywordView = new QTreeView(this);
   FKeywordView->setObjectName(QStringLiteral("motsCles"));
   FKeywordView->setAccessibleName(QStringLiteral("Mots-clés, par famille"));
@@ -436,6 +437,18 @@ void TAtelierWindow::BuildMenus() {
     o.DecimalComma = on;
     SetOptions(o);
   });
+  FExtendedAction = options->addAction(QStringLiteral("&Langage étendu"));
+  FExtendedAction->setObjectName(QStringLiteral("langageEtendu"));
+  FExtendedAction->setCheckable(true);
+  FExtendedAction->setChecked(FOptions.Extended);
+  FExtendedAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+  FExtendedAction->setStatusTip(
+      QStringLiteral("Lire aussi les mots du langage étendu : pi, e, racine, log, min, max, dup, si..."));
+  connect(FExtendedAction, &QAction::toggled, this, [this](bool on) {
+    TOptions o = FOptions;
+    o.Extended = on;
+    SetOptions(o);
+  });
   QMenu* digits = options->addMenu(QStringLiteral("&Chiffres du résultat"));
   FDigitsGroup = new QActionGroup(this);
   for (int d = TOptions::MinDigits; d <= TOptions::MaxDigits; ++d) {
@@ -498,17 +511,15 @@ bool TAtelierWindow::IsInput(const QWidget* w) const { return w == FExpression |
 void TAtelierWindow::Recalculate() {
   const QString expression = FExpression->text();
   FCalculation.Calculate(expression, FNames->text(), FValues->text(), FOptions);
-  TTokenClassifier classifier;
-  classifier.SetNames(FNames->text());
-  classifier.SetDecimalComma(FOptions.DecimalComma);
+  const TTokenClassifier& classifier = FCalculation.Classifier();
   FExpression->SetClassifier(classifier);
-  FExpression->SetCompletionWords(TKeywordModel::CompletionWords(classifier.Names()));
+  FExpression->SetCompletionWords(TKeywordModel::CompletionWords(classifier.Names(), FOptions.Extended));
   FSyncing = true;
   FSteps->SetCalculation(expression, &FCalculation, FOptions.DecimalComma);
   FSyncing = false;
   ShowOutcome();
   ExpressionCursorMoved(FExpression->cursorPosition()); // the panel's row follows the typing
-  if (FTracePanels) FTracePanels->SetInputs(expression, FNames->text(), FValues->text());
+  if (FTracePanels) FTracePanels->SetInputs(expression, FNames->text(), FValues->text(), FOptions.Extended);
 }
 
 void TAtelierWindow::ShowOutcome() {
@@ -644,6 +655,14 @@ void TAtelierWindow::SetOptions(const TOptions& options) {
   if (FCommaAction) {
     const QSignalBlocker block(FCommaAction);
     FCommaAction->setChecked(FOptions.DecimalComma);
+  }
+  if (FExtendedAction) {
+    const QSignalBlocker block(FExtendedAction);
+    FExtendedAction->setChecked(FOptions.Extended);
+  }
+  if (FKeywords && FKeywordView) {
+    FKeywords->SetExtended(FOptions.Extended);
+    FKeywordView->expandAll();
   }
   if (FDigitsGroup)
     for (QAction* a : FDigitsGroup->actions()) a->setChecked(a->data().toInt() == FOptions.Digits);

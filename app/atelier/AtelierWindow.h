@@ -112,6 +112,7 @@ private:
   QMenu* FViewMenu = nullptr;
 
   QAction* FCommaAction = nullptr;
+  QAction* FExtendedAction = nullptr;
   QActionGroup* FDigitsGroup = nullptr;
   QActionGroup* FThemeGroup = nullptr;
 

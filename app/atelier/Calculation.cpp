@@ -86,6 +86,11 @@ const TOutcome& TCalculation::Calculate(const QString& expressionText, const QSt
   FReplayable = false;
   FEngine = std::make_unique<TPolonaise_inverse>();
   FEngine->FRaiseLevel = 0;
+  FEngine->SetLanguage(options.Extended ? TPolonaise_inverse::TLanguage::Extended
+                                        : TPolonaise_inverse::TLanguage::Standard);
+  FClassifier.SetNames(names);
+  FClassifier.SetDecimalComma(options.DecimalComma);
+  FClassifier.SetExtended(options.Extended);
 
   // The window's texts are UTF-16; the engine holds Latin-1 only, and a
   // character beyond it is named, not replaced.
@@ -109,13 +114,10 @@ const TOutcome& TCalculation::Calculate(const QString& expressionText, const QSt
   if (options.DecimalComma) {
     // Constants typed with a comma become the engine's: the same length, so
     // every token keeps its place.
-    TTokenClassifier classifier;
-    classifier.SetNames(names);
-    classifier.SetDecimalComma(true);
     polonaise::TokenReader reader(expressionBytes);
     for (std::string_view token; reader.Next(token);) {
-      if (token.find(',') == std::string_view::npos || classifier.IsName(QString::fromLatin1(token))) continue;
-      const std::string number = classifier.EngineNumber(std::string(token));
+      if (token.find(',') == std::string_view::npos || FClassifier.IsName(QString::fromLatin1(token))) continue;
+      const std::string number = FClassifier.EngineNumber(std::string(token));
       std::copy(number.begin(), number.end(), expressionBytes.begin() + (reader.Position() - token.size()));
     }
   }

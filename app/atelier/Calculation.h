@@ -10,13 +10,16 @@
 
 #include <polonaise/Polonaise_inverse.h>
 
+#include "Tokens.h"
+
 namespace atelier {
 
-// How numbers are read and written at the window's edge; the engine always
-// reads and writes ".".
+// How numbers are read and written at the window's edge (the engine always
+// reads and writes "."), and the language the engine reads.
 struct TOptions {
   bool DecimalComma = false; // values and constants typed "1,5", results written "1,5"
   int Digits = 15;           // significant digits of the result, 15 (the calculator's own text) to 21
+  bool Extended = true;      // the words of the extended language too (polonaise::ExtendedWords())
   static constexpr int MinDigits = 15, MaxDigits = 21;
 };
 
@@ -63,6 +66,8 @@ public:
   const TOutcome& Calculate(const QString& expression, const QString& names, const QString& values,
                             const TOptions& options);
   const TOutcome& Outcome() const { return FOutcome; }
+  // How the last calculation's expression reads: its names, decimal comma and language.
+  const TTokenClassifier& Classifier() const { return FClassifier; }
 
   // The engine of the last calculation when its program compiled and its
   // values were bound, so that it can run again step by step; else null.
@@ -83,6 +88,7 @@ private:
   bool FReplayable = false;
   TOutcome FOutcome;
   TOptions FOptions;
+  TTokenClassifier FClassifier;
   QString FExpression; // as typed, for the texts of its tokens
 };
 

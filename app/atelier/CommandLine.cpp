@@ -16,6 +16,8 @@ namespace {
 const QStringList ValueOptions = {QStringLiteral("--export"), QStringLiteral("--var"), QStringLiteral("--range"),
                                   QStringLiteral("--size")};
 const QString CommaFlag = QStringLiteral("--decimal-comma");
+// The language: the last of them wins.
+const QString ExtendedFlag = QStringLiteral("--etendu"), StandardFlag = QStringLiteral("--standard");
 
 TCommandLine Mode(TCommandLine::TMode mode) {
   TCommandLine line;
@@ -59,8 +61,9 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   // Without --export the arguments are Qt's, for the window; the export's
   // own options alone are a mistake.
   const auto isOurs = [](const QString& arg) {
-    return arg == CommaFlag || std::any_of(ValueOptions.begin(), ValueOptions.end(),
-                                           [&](const QString& o) { return arg == o || arg.startsWith(o + u'='); });
+    return arg == CommaFlag || arg == ExtendedFlag || arg == StandardFlag ||
+           std::any_of(ValueOptions.begin(), ValueOptions.end(),
+                       [&](const QString& o) { return arg == o || arg.startsWith(o + u'='); });
   };
   const auto end = std::find(arguments.begin(), arguments.end(), QStringLiteral("--"));
   const bool exporting = std::any_of(arguments.begin(), end, [](const QString& arg) {
@@ -84,6 +87,10 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     }
     if (arg == CommaFlag) {
       line.DecimalComma = true;
+      continue;
+    }
+    if (arg == ExtendedFlag || arg == StandardFlag) {
+      line.Extended = arg == ExtendedFlag;
       continue;
     }
     // Anything else beginning with "--" is an option; "-1 x *" or "-2" are
@@ -155,7 +162,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
 QString CommandLineHelp() {
   return QStringLiteral("Usage : polonaise-atelier [OPTIONS DE QT]\n"
                         "        polonaise-atelier --export FICHIER EXPRESSION NOMS [VALEURS] --var NOM --range A:B\n"
-                        "                          [--size LxH] [--decimal-comma]\n"
+                        "                          [--size LxH] [--decimal-comma] [--etendu | --standard]\n"
                         "\n"
                         "Ouvre l'Atelier : une expression en notation polonaise inverse calculée à chaque\n"
                         "frappe, sa pile jeton par jeton, l'historique des calculs, le tracé et le tableau\n"
@@ -170,6 +177,9 @@ QString CommandLineHelp() {
                         "  --range A:B       l'intervalle de la variable, A < B (par exemple -10:10)\n"
                         "  --size LxH        la taille de l'image en pixels (800x500 par défaut)\n"
                         "  --decimal-comma   VALEURS et A:B lus avec la virgule, étiquettes écrites avec\n"
+                        "  --etendu          l'expression lue dans le langage étendu (pi, racine, min...),\n"
+                        "                    comme dans la fenêtre par défaut ; c'est le choix par défaut\n"
+                        "  --standard        l'expression lue dans le seul langage de la calculatrice\n"
                         "  --help            cette aide\n"
                         "  --version         la version\n"
                         "  --                la fin des options (pour une expression commençant par --)\n"

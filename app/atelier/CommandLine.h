@@ -3,7 +3,7 @@
 // which draws the plot of an expression into a PNG or SVG file without a
 // window:
 //   polonaise-atelier --export FILE EXPRESSION NAMES [VALUES] --var VAR --range A:B
-//                     [--size WxH] [--decimal-comma]
+//                     [--size WxH] [--decimal-comma] [--etendu | --standard]
 #pragma once
 
 #include <QString>
@@ -23,6 +23,7 @@ struct TCommandLine {
   long double From = 0, To = 0;
   int Width = 800, Height = 500;
   bool DecimalComma = false;
+  bool Extended = true; // the extended language, as in the window by default; --standard turns it off
 
   static constexpr int MinWidth = 100, MinHeight = 80, MaxSide = 20000;
 };

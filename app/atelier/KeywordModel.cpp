@@ -1,11 +1,16 @@
 #include "KeywordModel.h"
 
+#include <polonaise/ExtendedWords.h>
 #include <polonaise/KeywordCatalogue.h>
 
 namespace atelier {
 namespace {
 
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString Example(std::string_view example, std::string_view result) {
+  return Utf8(example) + QStringLiteral(" → ") + Utf8(result);
+}
 
 } // namespace
 
@@ -19,6 +24,34 @@ void TKeywordModel::SetExtended(bool extended) {
   Build();
 }
 
+QString TKeywordModel::ExtendedFamilyName() { return QStringLiteral("Langage étendu"); }
+
+QStandardItem* TKeywordModel::AddFamily(const QString& name) {
+  auto* family = new QStandardItem(name);
+  QList<QStandardItem*> row{family, new QStandardItem(), new QStandardItem()};
+  for (QStandardItem* item : row) item->setEditable(false);
+  appendRow(row);
+  return family;
+}
+
+void TKeywordModel::AddWord(QStandardItem* family, const QString& word, int operands, const QString& description,
+                            const QString& example) {
+  auto* wordItem = new QStandardItem(word);
+  const QString tip = description + QStringLiteral("\nExemple : ") + example;
+  QList<QStandardItem*> row{wordItem, new QStandardItem(description), new QStandardItem(example)};
+  for (QStandardItem* item : row) {
+    item->setEditable(false);
+    item->setToolTip(tip);
+    item->setData(word, WordRole);
+  }
+  wordItem->setAccessibleText(QStringLiteral("%1, %2 opérande%3 : %4")
+                                  .arg(word)
+                                  .arg(operands)
+                                  .arg(operands > 1 ? QStringLiteral("s") : QString())
+                                  .arg(description));
+  family->appendRow(row);
+}
+
 void TKeywordModel::Build() {
   clear();
   setHorizontalHeaderLabels({QStringLiteral("Mot-clé"), QStringLiteral("Description"), QStringLiteral("Exemple")});
@@ -30,30 +63,14 @@ void TKeywordModel::Build() {
     if (first || k.Family != current) {
       current = k.Family;
       first = false;
-      family = new QStandardItem(Utf8(polonaise::FamilyName(k.Family)));
-      family->setEditable(false);
-      QList<QStandardItem*> row{family, new QStandardItem(), new QStandardItem()};
-      for (QStandardItem* item : row) item->setEditable(false);
-      appendRow(row);
+      family = AddFamily(Utf8(polonaise::FamilyName(k.Family)));
     }
-    const QString word = Utf8(k.Word);
-    const QString example = Utf8(k.Example) + QStringLiteral(" → ") + Utf8(k.Result);
-    auto* wordItem = new QStandardItem(word);
-    wordItem->setData(word, WordRole);
-    const QString tip = Utf8(k.Description) + QStringLiteral("\nExemple : ") + example;
-    QList<QStandardItem*> row{wordItem, new QStandardItem(Utf8(k.Description)), new QStandardItem(example)};
-    for (QStandardItem* item : row) {
-      item->setEditable(false);
-      item->setToolTip(tip);
-      item->setData(word, WordRole);
-    }
-    wordItem->setAccessibleText(QStringLiteral("%1, %2 opérande%3 : %4")
-                                    .arg(word)
-                                    .arg(k.Operands)
-                                    .arg(k.Operands > 1 ? QStringLiteral("s") : QString())
-                                    .arg(Utf8(k.Description)));
-    family->appendRow(row);
+    AddWord(family, Utf8(k.Word), k.Operands, Utf8(k.Description), Example(k.Example, k.Result));
   }
+  if (!FExtended) return;
+  family = AddFamily(ExtendedFamilyName());
+  for (const polonaise::TExtendedWord& w : polonaise::ExtendedWords())
+    AddWord(family, Utf8(w.Word), w.Operands, Utf8(w.Description), Example(w.Example, w.Result));
 }
 
 QString TKeywordModel::WordAt(const QModelIndex& index) const { return index.data(WordRole).toString(); }
@@ -65,6 +82,8 @@ QStringList TKeywordModel::CompletionWords(const std::vector<QString>& names, bo
     const QString word = Utf8(k.Word);
     if (word.front().isLetter()) words << word;
   }
+  if (extended)
+    for (const polonaise::TExtendedWord& w : polonaise::ExtendedWords()) words << Utf8(w.Word);
   for (const QString& name : names)
     if (!words.contains(name, Qt::CaseInsensitive)) words << name;
   return words;

@@ -49,6 +49,7 @@ TOptions TSettings::Options() const {
   bool ok = false;
   const int digits = FSettings->value(QStringLiteral("options/chiffres"), TOptions::MinDigits).toInt(&ok);
   options.Digits = ok ? std::clamp(digits, TOptions::MinDigits, TOptions::MaxDigits) : TOptions::MinDigits;
+  options.Extended = FSettings->value(QStringLiteral("options/etendu"), options.Extended).toBool();
   return options;
 }
 
@@ -56,6 +57,7 @@ void TSettings::SetOptions(const TOptions& options) {
   FSettings->setValue(QStringLiteral("options/virgule"), options.DecimalComma);
   FSettings->setValue(QStringLiteral("options/chiffres"),
                       std::clamp(options.Digits, TOptions::MinDigits, TOptions::MaxDigits));
+  FSettings->setValue(QStringLiteral("options/etendu"), options.Extended);
 }
 
 TTheme TSettings::Theme() const {

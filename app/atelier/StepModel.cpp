@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <polonaise/ExtendedWords.h>
 #include <polonaise/Polonaise_inverse.h>
 
 #include "Theme.h"
@@ -17,12 +18,15 @@ using polonaise::TPolonaise_inverse;
 namespace {
 
 // What a token does to the depth, from its text alone: an operator of one
-// operand keeps it, of two lowers it, anything else pushes.
-int DepthChange(QStringView token) {
-  std::string latin1;
-  qsizetype bad;
-  if (!ToLatin1(token, latin1, bad)) return 1;
-  const int k = TPolonaise_inverse::KeywordIndex(latin1);
+// operand keeps it, of two lowers it, a word of the extended language leaves
+// what it leaves less what it takes, anything else pushes.
+int DepthChange(const TTokenClassifier& classifier, QStringView token) {
+  const int k = classifier.Opcode(token);
+  if (k >= TPolonaise_inverse::KeywordCount) {
+    const polonaise::TExtendedWord& w =
+        polonaise::ExtendedWords()[static_cast<std::size_t>(k - TPolonaise_inverse::KeywordCount)];
+    return w.Results - w.Operands;
+  }
   return k <= 0 ? 1 : k > TPolonaise_inverse::LastOneOperandKeyword ? -1 : 0;
 }
 
@@ -148,7 +152,7 @@ void TStepModel::FillFromTokens(int block) const {
     const int end = std::min((b + 1) * BlockRows, static_cast<int>(FTokens.size()));
     for (int t = b * BlockRows; t < end; ++t) {
       const TToken& token = FTokens[static_cast<std::size_t>(t)];
-      depth += DepthChange(QStringView(FExpression).mid(token.Start, token.Length));
+      depth += DepthChange(FCalculation->Classifier(), QStringView(FExpression).mid(token.Start, token.Length));
     }
     FDepthBefore.push_back(depth);
   }
@@ -159,7 +163,7 @@ void TStepModel::FillFromTokens(int block) const {
     const int t = first + static_cast<int>(i);
     const TToken& token = FTokens[static_cast<std::size_t>(t)];
     const int before = depth;
-    depth += DepthChange(QStringView(FExpression).mid(token.Start, token.Length));
+    depth += DepthChange(FCalculation->Classifier(), QStringView(FExpression).mid(token.Start, token.Length));
     Row& out = rows[i];
     out.Reached = FFailingRow < 0 || t <= FFailingRow;
     out.Depth = FStepFailed && t == FFailingRow ? before : depth;

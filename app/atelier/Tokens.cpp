@@ -77,11 +77,25 @@ bool TTokenClassifier::IsName(QStringView token) const {
   return ToLatin1(token, latin1, bad) && FFolded.count(Folded(latin1)) > 0;
 }
 
+int TTokenClassifier::Opcode(const std::string& latin1) const {
+  using polonaise::TPolonaise_inverse;
+  const int k = TPolonaise_inverse::KeywordIndex(latin1);
+  if (k > 0) return k;
+  if (!FExtended || FFolded.count(Folded(latin1)) > 0) return 0; // a name wins over an extended word
+  return std::max(TPolonaise_inverse::KeywordIndex(latin1, TPolonaise_inverse::TLanguage::Extended), 0);
+}
+
+int TTokenClassifier::Opcode(QStringView token) const {
+  std::string latin1;
+  qsizetype bad;
+  return ToLatin1(token, latin1, bad) ? Opcode(latin1) : 0;
+}
+
 TTokenKind TTokenClassifier::Kind(QStringView token) const {
   std::string latin1;
   qsizetype bad;
   if (!ToLatin1(token, latin1, bad)) return TTokenKind::Unknown;
-  if (polonaise::TPolonaise_inverse::KeywordIndex(latin1) > 0) return TTokenKind::Keyword;
+  if (Opcode(latin1) > 0) return TTokenKind::Keyword;
   if (FFolded.count(Folded(latin1)) > 0) return TTokenKind::Variable;
   return ReadsAsNumber(EngineNumber(latin1)) ? TTokenKind::Number : TTokenKind::Unknown;
 }

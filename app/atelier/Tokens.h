@@ -25,20 +25,27 @@ std::vector<TToken> SplitTokens(QStringView text);
 int TokenAt(const std::vector<TToken>& tokens, qsizetype position);
 
 enum class TTokenKind {
-  Keyword,  // an operator
+  Keyword,  // an operator, or a word of the extended language read
   Variable, // one of the names declared
   Number,   // a constant
   Unknown   // none of them: the compiler rejects it (error 1)
 };
 
-// Classifies tokens in the compiler's order: keyword, then name, then number.
+// Classifies tokens in the compiler's order: keyword, then name, then (in
+// the extended language) extended word, then number.
 class TTokenClassifier {
 public:
   void SetNames(QStringView names);
   void SetDecimalComma(bool on) { FDecimalComma = on; }
   bool DecimalComma() const { return FDecimalComma; }
+  void SetExtended(bool on) { FExtended = on; }
+  bool Extended() const { return FExtended; }
 
   TTokenKind Kind(QStringView token) const;
+  // The opcode the compiler gives Token: a keyword's index (1 and up), an
+  // extended word's (TPolonaise_inverse::KeywordCount and up, its constants
+  // too), or 0 for anything pushed by name or number, or unknown.
+  int Opcode(QStringView token) const;
   bool IsName(QStringView token) const;
   // The names declared, each once (the first spelling), in order.
   const std::vector<QString>& Names() const { return FNames; }
@@ -48,9 +55,12 @@ public:
   std::string EngineNumber(const std::string& latin1Token) const;
 
 private:
+  int Opcode(const std::string& latin1) const;
+
   std::unordered_set<std::string> FFolded; // Latin-1, letter case folded
   std::vector<QString> FNames;
   bool FDecimalComma = false;
+  bool FExtended = false;
 };
 
 // The Latin-1 bytes of a text; false when a character lies beyond Latin-1,

@@ -46,21 +46,22 @@ TTracePanels* TTracePanels::Build(TAtelierWindow& window, QDockWidget* beside) {
   return panels;
 }
 
-void TTracePanels::SetInputs(const QString& expression, const QString& names, const QString& values) {
+void TTracePanels::SetInputs(const QString& expression, const QString& names, const QString& values, bool extended) {
   FExpression = expression;
   FNames = names;
   FValues = values;
+  FExtended = extended;
   FPlotStale = FTableStale = true;
   Feed();
 }
 
 void TTracePanels::Feed() {
   if (FPlotStale && FPlotShown) {
-    FPlot->SetInput(FExpression, FNames, FValues);
+    FPlot->SetInput(FExpression, FNames, FValues, FExtended);
     FPlotStale = false;
   }
   if (FTableStale && FTableShown) {
-    FTable->SetInput(FExpression, FNames, FValues);
+    FTable->SetInput(FExpression, FNames, FValues, FExtended);
     FTableStale = false;
   }
 }
@@ -72,8 +73,8 @@ void TTracePanels::SetDecimalComma(bool on) {
 
 void TTracePanels::Restore(const TTraceState& state) {
   // Both panels take the inputs now, shown or not, to find the variables by name.
-  FPlot->SetInput(FExpression, FNames, FValues);
-  FTable->SetInput(FExpression, FNames, FValues);
+  FPlot->SetInput(FExpression, FNames, FValues, FExtended);
+  FTable->SetInput(FExpression, FNames, FValues, FExtended);
   FPlotStale = FTableStale = false;
   if (const int v = trace::VariableIndex(FNames, state.Variable); v >= 0) FPlot->SetVariable(v);
   if (const int v = trace::VariableIndex(FNames, state.TableVariable); v >= 0) FTable->SetVariable(v);
@@ -103,7 +104,7 @@ namespace atelier {
 
 TTracePanels::TTracePanels(TAtelierWindow& window) : QObject(&window) {}
 TTracePanels* TTracePanels::Build(TAtelierWindow&, QDockWidget*) { return nullptr; }
-void TTracePanels::SetInputs(const QString&, const QString&, const QString&) {}
+void TTracePanels::SetInputs(const QString&, const QString&, const QString&, bool) {}
 void TTracePanels::Feed() {}
 void TTracePanels::SetDecimalComma(bool) {}
 void TTracePanels::Restore(const TTraceState&) {}

@@ -28,8 +28,8 @@ public:
   // when the Atelier is built without them (no Qt SVG).
   static TTracePanels* Build(TAtelierWindow& window, QDockWidget* beside);
 
-  // The window's inputs, on every change.
-  void SetInputs(const QString& expression, const QString& names, const QString& values);
+  // The window's inputs and language, on every change.
+  void SetInputs(const QString& expression, const QString& names, const QString& values, bool extended);
   void SetDecimalComma(bool on);
   // The choices kept from the last run, once the inputs are set.
   void Restore(const TTraceState& state);
@@ -50,6 +50,7 @@ private:
   QDockWidget* FPlotDock = nullptr;
   QDockWidget* FTableDock = nullptr;
   QString FExpression, FNames, FValues;
+  bool FExtended = false;
   bool FPlotStale = true, FTableStale = true;
   // Whether each panel is in sight: a tab behind another stays "visible" to
   // Qt, moved out of the window, so the docks' signals tell.

@@ -50,6 +50,7 @@ int Export(const atelier::TCommandLine& line, char* program) {
   request.range = {line.From, line.To};
   request.size = QSize(line.Width, line.Height);
   request.decimalComma = line.DecimalComma;
+  request.extended = line.Extended;
   QString error;
   if (!trace::RenderPlotToFile(line.File, request, error)) return Complain(error, 1);
   return 0;

@@ -136,7 +136,7 @@ bool RenderPlotToFile(const QString& file, const PlotFileRequest& request, QStri
   }
   Function f;
   if (!f.Prepare({request.expression.toStdString(), request.names.toStdString(), request.values.toStdString(), variable,
-                  request.decimalComma})) {
+                  request.decimalComma, request.extended})) {
     error = QString::fromStdString(f.Error());
     return false;
   }

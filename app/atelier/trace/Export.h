@@ -29,6 +29,7 @@ struct PlotFileRequest {
   Range range{-10, 10};
   QSize size{800, 500};
   bool decimalComma = false;
+  bool extended = false; // the expression read in the extended language
   int count = 1000;
 };
 // Samples and draws Request into File (PNG or SVG by extension) without a

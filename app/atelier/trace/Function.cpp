@@ -119,6 +119,8 @@ bool Function::Prepare(const FunctionInput& input) {
     }
   }
 
+  FEngine.SetLanguage(input.extended ? TPolonaise_inverse::TLanguage::Extended
+                                     : TPolonaise_inverse::TLanguage::Standard);
   try {
     if (!FEngine.Compile(expression, names)) {
       FError = RecordedText(FEngine);

@@ -20,6 +20,7 @@ struct FunctionInput {
   std::string values;        // one per name; the variable's own is not used
   int variable = 0;          // index of the variable among the names
   bool decimalComma = false; // values written "1,5"
+  bool extended = false;     // the engine reads the extended language
 
   bool operator==(const FunctionInput&) const = default;
 };

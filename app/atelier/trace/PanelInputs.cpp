@@ -9,11 +9,12 @@
 
 namespace trace {
 
-bool PanelInputs::Set(const QString& expression, const QString& names, const QString& values) {
-  if (expression == FExpression && names == FNames && values == FValues) return false;
+bool PanelInputs::Set(const QString& expression, const QString& names, const QString& values, bool extended) {
+  if (expression == FExpression && names == FNames && values == FValues && extended == FExtended) return false;
   FExpression = expression;
   FNames = names;
   FValues = values;
+  FExtended = extended;
   return true;
 }
 
@@ -31,7 +32,7 @@ void PanelInputs::FillVariables(QComboBox& box) const {
 }
 
 FunctionInput PanelInputs::Input(int variable, bool decimalComma) const {
-  return {FExpression.toStdString(), FNames.toStdString(), FValues.toStdString(), variable, decimalComma};
+  return {FExpression.toStdString(), FNames.toStdString(), FValues.toStdString(), variable, decimalComma, FExtended};
 }
 
 QComboBox* NewVariableBox() {

@@ -16,8 +16,8 @@ namespace trace {
 // The window's three inputs and the variable to vary.
 class PanelInputs {
 public:
-  // True when anything changed.
-  bool Set(const QString& expression, const QString& names, const QString& values);
+  // True when anything changed. Extended: the engine reads the extended language.
+  bool Set(const QString& expression, const QString& names, const QString& values, bool extended);
   // Fills Box with the names, keeping the chosen one when it is still there
   // (any letter case), else the first.
   void FillVariables(QComboBox& box) const;
@@ -27,6 +27,7 @@ public:
 
 private:
   QString FExpression, FNames, FValues;
+  bool FExtended = false;
 };
 
 // The widgets both panels build alike.

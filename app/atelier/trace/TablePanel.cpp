@@ -86,8 +86,8 @@ TablePanel::TablePanel(QWidget* parent) : QWidget(parent) {
   ReadGrid();
 }
 
-void TablePanel::SetInput(const QString& expression, const QString& names, const QString& values) {
-  if (!FInputs.Set(expression, names, values)) return;
+void TablePanel::SetInput(const QString& expression, const QString& names, const QString& values, bool extended) {
+  if (!FInputs.Set(expression, names, values, extended)) return;
   FInputs.FillVariables(*FVariable);
   Refresh();
 }

@@ -24,7 +24,8 @@ class TablePanel : public QWidget {
 public:
   explicit TablePanel(QWidget* parent = nullptr);
 
-  void SetInput(const QString& expression, const QString& names, const QString& values);
+  // Extended: the expression is read in the extended language.
+  void SetInput(const QString& expression, const QString& names, const QString& values, bool extended = false);
   void SetDecimalComma(bool on);
   // The grid; false (nothing changed) when the step is not a positive or
   // negative number or the count is out of bounds.

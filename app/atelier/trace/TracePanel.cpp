@@ -120,8 +120,8 @@ void TracePanel::BuildActions() {
   FUnpinAction->setEnabled(false);
 }
 
-void TracePanel::SetInput(const QString& expression, const QString& names, const QString& values) {
-  if (!FInputs.Set(expression, names, values)) return;
+void TracePanel::SetInput(const QString& expression, const QString& names, const QString& values, bool extended) {
+  if (!FInputs.Set(expression, names, values, extended)) return;
   FInputs.FillVariables(*FVariable);
   FReader.Prepare(FInputs.Input(FVariable->currentIndex(), FDecimalComma));
   Resample();

@@ -31,7 +31,8 @@ public:
   ~TracePanel() override;
 
   // The window's inputs; the curve follows them.
-  void SetInput(const QString& expression, const QString& names, const QString& values);
+  // Extended: the expression is read in the extended language.
+  void SetInput(const QString& expression, const QString& names, const QString& values, bool extended = false);
   void SetDecimalComma(bool on);
   // The range [From, To] the plot shows and Home goes back to; false when empty.
   bool SetRange(long double from, long double to);
