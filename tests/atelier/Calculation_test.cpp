@@ -23,6 +23,8 @@ private slots:
   void KeepsTheEngineForTheStepsOnlyWhenTheValuesWereBound();
   void TwentyOneDigitsReadBackToTheResult();
   void AFractionOnlyWhenItIsTheResultToTheLastBit();
+  void ReadsTheExtendedLanguageOnlyWhenAskedAndNamesWin_data();
+  void ReadsTheExtendedLanguageOnlyWhenAskedAndNamesWin();
 };
 
 void CalculationTest::ShowsTheResultOrTheErrorInPlace_data() {
@@ -203,6 +205,78 @@ void CalculationTest::AFractionOnlyWhenItIsTheResultToTheLastBit() {
     const TOutcome& o = calculation.Calculate(QString::fromLatin1(e), QString(), QString(), TOptions());
     QCOMPARE(o.Fraction, QString::fromLatin1(fraction));
   }
+}
+
+void CalculationTest::ReadsTheExtendedLanguageOnlyWhenAskedAndNamesWin_data() {
+  QTest::addColumn<QString>("expression");
+  QTest::addColumn<QString>("names");
+  QTest::addColumn<QString>("values");
+  QTest::addColumn<bool>("extended");
+  QTest::addColumn<QString>("summary");
+  QTest::addColumn<int>("code");
+  const QString unknown =
+      QStringLiteral("Compilation : Expression ni fonction, ni variable, ni constante ! (jeton %1)");
+  QTest::newRow("racine on") << "2 racine"
+                             << ""
+                             << "" << true << "1.4142135623731" << 0;
+  QTest::newRow("racine off") << "2 racine"
+                              << ""
+                              << "" << false << unknown.arg("2 : racine") << 1;
+  QTest::newRow("pi on") << "2 pi /"
+                         << ""
+                         << "" << true << "1.5707963267949" << 0;
+  QTest::newRow("pi off") << "2 pi /"
+                          << ""
+                          << "" << false << unknown.arg("2 : pi") << 1;
+  QTest::newRow("stack words on") << "2 3 swap / dup *"
+                                  << ""
+                                  << "" << true << "0.444444444444444" << 0;
+  // A declared name keeps its meaning, in any letter case.
+  QTest::newRow("variable e") << "E 1 +"
+                              << "e"
+                              << "5" << true << "6" << 0;
+  QTest::newRow("variable min") << "min 2 *"
+                                << "Min"
+                                << "4" << true << "8" << 0;
+  QTest::newRow("min beside a variable") << "a 3 min"
+                                         << "a"
+                                         << "7" << true << "3" << 0;
+  // The extended words' errors, with their token, like any run error.
+  QTest::newRow("25") << "-1 racine"
+                      << ""
+                      << "" << true << "Domaine : Racine : x < 0 ! (jeton 2 : racine)" << 25;
+  QTest::newRow("26") << "x log"
+                      << "x"
+                      << "0" << true << "Domaine : Log : x <= 0 ! (jeton 2 : log)" << 26;
+  QTest::newRow("27") << "0 LOG2"
+                      << ""
+                      << "" << true << "Domaine : Log2 : x <= 0 ! (jeton 2 : LOG2)" << 27;
+  QTest::newRow("28") << "1 0 inv +"
+                      << ""
+                      << "" << true << "Domaine : Inv : x = 0 ! (jeton 3 : inv)" << 28;
+  QTest::newRow("29") << "0 3 mod"
+                      << ""
+                      << "" << true << "Domaine : Mod : x = 0 ! (jeton 3 : mod)" << 29;
+  // Short of operands: a compile error at the word.
+  QTest::newRow("si short") << "1 2 si"
+                            << ""
+                            << "" << true << "Compilation : Dépilage excessif ! (jeton 3 : si)" << 3;
+}
+
+void CalculationTest::ReadsTheExtendedLanguageOnlyWhenAskedAndNamesWin() {
+  QFETCH(QString, expression);
+  QFETCH(QString, names);
+  QFETCH(QString, values);
+  QFETCH(bool, extended);
+  QFETCH(QString, summary);
+  QFETCH(int, code);
+  TCalculation calculation;
+  TOptions options;
+  options.Extended = extended;
+  const TOutcome& o = calculation.Calculate(expression, names, values, options);
+  QCOMPARE(o.Summary(), summary);
+  QCOMPARE(o.ErrorCode, code);
+  QCOMPARE(calculation.Classifier().Extended(), extended);
 }
 
 QTEST_GUILESS_MAIN(CalculationTest)

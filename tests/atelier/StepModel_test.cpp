@@ -19,6 +19,8 @@ private slots:
   void WritesValuesWithTheDecimalComma();
   void FillsLongExpressionsLaterButExactly();
   void FindsTheRowOfACursor();
+  void FollowsTheExtendedLanguage_data();
+  void FollowsTheExtendedLanguage();
 };
 
 // The texts of a row: token, depth, then the values from the top down.
@@ -32,9 +34,11 @@ QStringList Row(const TStepModel& model, int row) {
 struct Shown {
   TCalculation calculation;
   TStepModel model;
-  Shown(const QString& expression, const QString& names, const QString& values, bool comma = false) {
+  Shown(const QString& expression, const QString& names, const QString& values, bool comma = false,
+        bool extended = true) {
     TOptions options;
     options.DecimalComma = comma;
+    options.Extended = extended;
     calculation.Calculate(expression, names, values, options);
     model.SetCalculation(expression, &calculation, comma);
   }
@@ -156,6 +160,49 @@ void StepModelTest::FindsTheRowOfACursor() {
   QCOMPARE(s.model.RowAt(3), 1);
   QCOMPARE(s.model.RowAt(5), 1);
   QCOMPARE(s.model.RowAt(7), 2);
+}
+
+// The words of the extended language take and leave their own numbers of
+// values: run, and counted from the tokens when the values cannot be bound.
+void StepModelTest::FollowsTheExtendedLanguage_data() {
+  QTest::addColumn<QString>("expression");
+  QTest::addColumn<QString>("names");
+  QTest::addColumn<QString>("values");
+  QTest::addColumn<bool>("extended");
+  QTest::addColumn<int>("failing");
+  QTest::addColumn<QList<QStringList>>("rows");
+  const QString pi = QStringLiteral("3.14159265358979");
+  QTest::newRow("run") << "x dup * pi swap drop"
+                       << "x"
+                       << "2" << true << -1
+                       << QList<QStringList>{{"x", "1", "2"},      {"dup", "2", "2", "2"}, {"*", "1", "4"},
+                                             {"pi", "2", pi, "4"}, {"swap", "2", "4", pi}, {"drop", "1", pi}};
+  QTest::newRow("from the tokens") << "x dup * pi swap drop 1 2 si"
+                                   << "x"
+                                   << "a" << true << -1 << QList<QStringList>{{"x", "1"},  {"dup", "2"},  {"*", "1"},
+                                                                              {"pi", "2"}, {"swap", "2"}, {"drop", "1"},
+                                                                              {"1", "2"},  {"2", "3"},    {"si", "1"}};
+  // A name wins: "si" pushes its value, and four values are left.
+  QTest::newRow("a name si") << "x 1 2 si"
+                             << "x si"
+                             << "1 2" << true << 3
+                             << QList<QStringList>{{"x", "1"}, {"1", "2"}, {"2", "3"}, {"si", "4"}};
+  QTest::newRow("not read") << "x dup *"
+                            << "x"
+                            << "2" << false << 1 << QList<QStringList>{{"x", "1"}, {"dup", "—"}, {"*"}};
+}
+
+void StepModelTest::FollowsTheExtendedLanguage() {
+  QFETCH(QString, expression);
+  QFETCH(QString, names);
+  QFETCH(QString, values);
+  QFETCH(bool, extended);
+  QFETCH(int, failing);
+  QFETCH(QList<QStringList>, rows);
+  Shown s(expression, names, values, false, extended);
+  QCOMPARE(s.model.FailingRow(), failing);
+  QCOMPARE(s.model.rowCount(), rows.size());
+  for (int r = 0; r < rows.size(); ++r) QCOMPARE(Row(s.model, r), rows[r]);
 }
 
 QTEST_MAIN(StepModelTest)

@@ -75,9 +75,11 @@ void TokensTest::ClassifiesInTheCompilersOrder_data() {
   QTest::addColumn<QString>("names");
   QTest::addColumn<QString>("token");
   QTest::addColumn<bool>("comma");
+  QTest::addColumn<bool>("extended");
   QTest::addColumn<TTokenKind>("kind");
-  const auto row = [](const char* name, const char* names, const char* token, bool comma, TTokenKind kind) {
-    QTest::newRow(name) << QString::fromUtf8(names) << QString::fromUtf8(token) << comma << kind;
+  const auto row = [](const char* name, const char* names, const char* token, bool comma, TTokenKind kind,
+                      bool extended = false) {
+    QTest::newRow(name) << QString::fromUtf8(names) << QString::fromUtf8(token) << comma << extended << kind;
   };
   row("keyword", "", "exp", false, TTokenKind::Keyword);
   row("keyword in any case", "", "ExP", false, TTokenKind::Keyword);
@@ -98,21 +100,34 @@ void TokensTest::ClassifiesInTheCompilersOrder_data() {
   row("a tab makes one token", "", "1\t2", false, TTokenKind::Unknown);
   row("beyond latin-1", "", "√", false, TTokenKind::Unknown);
   row("a name beyond latin-1 matches nothing", "名", "名", false, TTokenKind::Unknown);
+  // The extended language: its words are keywords when it is read, unless
+  // a name is spelt so.
+  row("extended word", "x", "racine", false, TTokenKind::Keyword, true);
+  row("extended constant in any case", "", "PI", false, TTokenKind::Keyword, true);
+  row("extended word not read", "x", "racine", false, TTokenKind::Unknown);
+  row("a name e wins", "x e", "E", false, TTokenKind::Variable, true);
+  row("a name min wins", "Min", "min", false, TTokenKind::Variable, true);
+  row("a keyword still wins", "exp", "exp", false, TTokenKind::Keyword, true);
+  row("a near miss", "", "log3", false, TTokenKind::Unknown, true);
+  row("a number with the comma", "", "1,5", true, TTokenKind::Number, true);
 }
 
 void TokensTest::ClassifiesInTheCompilersOrder() {
   QFETCH(QString, names);
   QFETCH(QString, token);
   QFETCH(bool, comma);
+  QFETCH(bool, extended);
   QFETCH(TTokenKind, kind);
   TTokenClassifier classifier;
   classifier.SetNames(names);
   classifier.SetDecimalComma(comma);
+  classifier.SetExtended(extended);
   QCOMPARE(classifier.Kind(token), kind);
 }
 
 // Over a vocabulary of near misses, a token is unknown exactly when the
-// compiler rejects it as neither keyword, name nor number (error 1).
+// compiler rejects it as neither keyword, name nor number (error 1), in
+// either language.
 void TokensTest::UnknownIsExactlyWhatTheCompilerRejects() {
   const char* tokens[] = {"x",
                           "X",
@@ -145,20 +160,37 @@ void TokensTest::UnknownIsExactlyWhatTheCompilerRejects() {
                           "\xC9",
                           "abs",
                           "1e5000",
-                          "\t"};
-  TTokenClassifier classifier;
-  classifier.SetNames(QStringLiteral("x \u00E9 y2"));
-  for (const char* t : tokens) {
-    const QString token = QString::fromLatin1(t);
-    polonaise::TPolonaise_inverse engine;
-    engine.FRaiseLevel = 0;
-    bool rejected = false;
-    try {
-      rejected = !engine.Compile(std::string(t) + " nul", "x \xE9 y2") && engine.ErrorCode() == 1;
-    } catch (const polonaise::FloatingPointFault&) {
-      rejected = false; // a number, only too large
+                          "\t",
+                          "pi",
+                          "PI",
+                          "e",
+                          "E",
+                          "e1",
+                          "min",
+                          "Max",
+                          "racine",
+                          "racines",
+                          "log2",
+                          "log3",
+                          "si"};
+  using L = polonaise::TPolonaise_inverse::TLanguage;
+  for (const L language : {L::Standard, L::Extended}) {
+    TTokenClassifier classifier;
+    classifier.SetNames(QStringLiteral("x \u00E9 y2 Max"));
+    classifier.SetExtended(language == L::Extended);
+    for (const char* t : tokens) {
+      const QString token = QString::fromLatin1(t);
+      polonaise::TPolonaise_inverse engine;
+      engine.FRaiseLevel = 0;
+      engine.SetLanguage(language);
+      bool rejected = false;
+      try {
+        rejected = !engine.Compile(std::string(t) + " nul", "x \xE9 y2 Max") && engine.ErrorCode() == 1;
+      } catch (const polonaise::FloatingPointFault&) {
+        rejected = false; // a number, only too large
+      }
+      QVERIFY2((classifier.Kind(token) == TTokenKind::Unknown) == rejected, t);
     }
-    QVERIFY2((classifier.Kind(token) == TTokenKind::Unknown) == rejected, t);
   }
 }
 
