@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStringListModel>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -57,6 +59,7 @@ private slots:
   void RecallsSearchesDeletesAndClearsTheHistory();
   void InsertsAKeywordFromItsPanel();
   void OptionsChangeTheNumbersAndAreRemembered();
+  void TheExtendedLanguageIsAnOptionOnByDefault();
   void InputsComeBackAtTheNextStart();
   void EveryActionHasAShortcutOfItsOwn();
   void KeyboardReachesEverything();
@@ -69,6 +72,7 @@ private slots:
   void AHiddenPanelCatchesUpWhenShown();
   void PinsAndReframesFromTheInputs();
   void TheDecimalCommaReachesThePlotAndTheTable();
+  void TheExtendedLanguageReachesThePlotAndTheTable();
   void ThePanelsChoicesComeBackAtTheNextStart();
 #endif
 
@@ -413,6 +417,58 @@ void AtelierWindowTest::OptionsChangeTheNumbersAndAreRemembered() {
   QCOMPARE(Label("resultat"), QStringLiteral("0,333333333333333"));
 }
 
+// Ctrl+Maj+L: the calculation, the colours, the keyword panel, completion
+// and recalled calculations read the extended language or not; the choice
+// is remembered.
+void AtelierWindowTest::TheExtendedLanguageIsAnOptionOnByDefault() {
+  auto* option = FWindow->findChild<QAction*>(QStringLiteral("langageEtendu"));
+  QVERIFY(option && option->isCheckable() && option->isChecked());
+  QCOMPARE(option->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+  QVERIFY(FWindow->Options().Extended);
+  auto* keywords = FWindow->findChild<QTreeView*>(QStringLiteral("motsCles"))->model();
+  const auto completion = [this] {
+    return qobject_cast<QStringListModel*>(Expression()->Completer()->model())->stringList();
+  };
+  TypeInputs(QStringLiteral("e 2 + racine"), QStringLiteral("e"), QStringLiteral("7"));
+  // On: a name e keeps its meaning and its colour; racine is a keyword.
+  QCOMPARE(Label("resultat"), QStringLiteral("3"));
+  const QString text = Expression()->text();
+  const QColor variable = Expression()->ColourAt(0), keyword = Expression()->ColourAt(text.indexOf(u'+'));
+  QVERIFY(variable != keyword);
+  QCOMPARE(Expression()->ColourAt(text.indexOf(QStringLiteral("racine"))), keyword);
+  QCOMPARE(keywords->index(keywords->rowCount() - 1, 0).data().toString(), QStringLiteral("Langage étendu"));
+  QVERIFY(FWindow->findChild<QTreeView*>(QStringLiteral("motsCles"))
+              ->isExpanded(keywords->index(keywords->rowCount() - 1, 0)));
+  QVERIFY(completion().contains(QStringLiteral("racine")));
+  QTest::keyClick(Expression(), Qt::Key_Return);
+  QTRY_COMPARE(HistoryRows(), 1);
+  // An extended word's error in place, with its token.
+  Retype(Expression(), QStringLiteral("-1 racine"));
+  QVERIFY(Label("erreur").contains(QStringLiteral("Racine : x &lt; 0 !")));
+  QVERIFY(Label("erreur").contains(QStringLiteral("jeton 2 : racine")));
+  QCOMPARE(Expression()->ErrorToken(), 1);
+
+  const int families = keywords->rowCount();
+  QTest::keyClick(Expression(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+  QVERIFY(!FWindow->Options().Extended && !option->isChecked());
+  QVERIFY(Label("erreur").contains(QStringLiteral("Expression ni fonction, ni variable, ni constante !")));
+  QVERIFY(Label("erreur").contains(QStringLiteral("jeton 2 : racine")));
+  QCOMPARE(keywords->rowCount(), families - 1);
+  QVERIFY(!completion().contains(QStringLiteral("racine")));
+  QCOMPARE(Expression()->ColourAt(3), ErrorColour(Expression()->palette())); // racine, unknown
+  // A calculation recalled is read as the option says now.
+  View("historique")->setFocus();
+  View("historique")->setCurrentIndex(View("historique")->model()->index(0, 1));
+  QTest::keyClick(View("historique"), Qt::Key_Return);
+  QCOMPARE(Expression()->text(), QStringLiteral("e 2 + racine"));
+  QVERIFY(Label("erreur").contains(QStringLiteral("jeton 4 : racine")));
+  Open();
+  QVERIFY(!FWindow->Options().Extended);
+  QVERIFY(!FWindow->findChild<QAction*>(QStringLiteral("langageEtendu"))->isChecked());
+  QTest::keyClick(Expression(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+  QCOMPARE(Label("resultat"), QStringLiteral("3"));
+}
+
 void AtelierWindowTest::InputsComeBackAtTheNextStart() {
   Retype(Expression(), QStringLiteral("x x *"));
   Retype(Input("variables"), QStringLiteral("x"));
@@ -714,6 +770,23 @@ void AtelierWindowTest::TheDecimalCommaReachesThePlotAndTheTable() {
       fields << e->text();
   fields.sort();
   QCOMPARE(fields, (QStringList{"-2,5", "0,5", "2,5"}));
+}
+
+// The extended language reaches the plot and the table: "x racine" has a gap
+// below 0 with it, and does not compile without it.
+void AtelierWindowTest::TheExtendedLanguageReachesThePlotAndTheTable() {
+  QTest::keyClick(Expression(), Qt::Key_5, Qt::AltModifier);
+  TypeInputs(QStringLiteral("x racine"), QStringLiteral("x"), QString());
+  QCOMPARE(Cell(0, 1), QStringLiteral("Domaine : Racine : x < 0 ! (jeton 2 : racine)"));
+  QCOMPARE(Cell(28, 1), QStringLiteral("2"));
+  QTest::keyClick(Expression(), Qt::Key_4, Qt::AltModifier);
+  auto samples = Trace()->CurrentSamples();
+  QVERIFY(samples && samples->failed > 0 && samples->failed < samples->Size());
+  QTest::keyClick(Expression(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+  const QString unknown = QStringLiteral("Expression ni fonction, ni variable, ni constante ! (jeton 2 : racine)");
+  QVERIFY2(Trace()->StatusText().contains(unknown), qPrintable(Trace()->StatusText()));
+  QTest::keyClick(Expression(), Qt::Key_5, Qt::AltModifier);
+  QVERIFY2(Table()->StatusText().contains(unknown), qPrintable(Table()->StatusText()));
 }
 
 // The plot's variable, range and points, the table's variable and grid.

@@ -27,6 +27,7 @@ void SettingsTest::StartsWithTheCalculatorsExample() {
   QCOMPARE(inputs.Values, QStringLiteral("2 24"));
   QCOMPARE(settings.Options().DecimalComma, false);
   QCOMPARE(settings.Options().Digits, 15);
+  QCOMPARE(settings.Options().Extended, true); // the Atelier reads the extended language unless told not to
   QCOMPARE(settings.Theme(), TTheme::System);
   QVERIFY(settings.Geometry().isEmpty());
 }
@@ -37,7 +38,7 @@ void SettingsTest::GivesBackWhatWasLeft() {
   {
     TSettings settings(path);
     settings.SetInputs({QStringLiteral("x\t2 *"), QStringLiteral("x é"), QStringLiteral("1,5 2")});
-    settings.SetOptions({true, 19});
+    settings.SetOptions({true, 19, false});
     settings.SetTheme(TTheme::Dark);
     settings.SetGeometry(QByteArray("\x01\x02geometry", 10));
     TTraceState trace;
@@ -58,6 +59,7 @@ void SettingsTest::GivesBackWhatWasLeft() {
   QCOMPARE(settings.Inputs().Values, QStringLiteral("1,5 2"));
   QCOMPARE(settings.Options().DecimalComma, true);
   QCOMPARE(settings.Options().Digits, 19);
+  QCOMPARE(settings.Options().Extended, false);
   QCOMPARE(settings.Theme(), TTheme::Dark);
   QCOMPARE(settings.Geometry(), QByteArray("\x01\x02geometry", 10));
   const TTraceState trace = settings.TraceState();
