@@ -18,6 +18,8 @@ class CommandLineTest : public QObject {
 private slots:
   void ReadsTheModeAndTheExport_data();
   void ReadsTheModeAndTheExport();
+  void ReadsTheLanguageTheLastFlagWins_data();
+  void ReadsTheLanguageTheLastFlagWins();
   void NamesWhatIsWrong_data();
   void NamesWhatIsWrong();
 };
@@ -91,6 +93,25 @@ void CommandLineTest::ReadsTheModeAndTheExport() {
   QCOMPARE(line.DecimalComma, comma);
 }
 
+void CommandLineTest::ReadsTheLanguageTheLastFlagWins_data() {
+  QTest::addColumn<QStringList>("flags");
+  QTest::addColumn<bool>("extended");
+  QTest::newRow("none: extended, as the window") << QStringList{} << true;
+  QTest::newRow("--standard") << QStringList{"--standard"} << false;
+  QTest::newRow("--etendu") << QStringList{"--etendu"} << true;
+  QTest::newRow("--standard then --etendu") << QStringList{"--standard", "--etendu"} << true;
+  QTest::newRow("--etendu then --standard") << QStringList{"--etendu", "--standard"} << false;
+}
+
+void CommandLineTest::ReadsTheLanguageTheLastFlagWins() {
+  QFETCH(QStringList, flags);
+  QFETCH(bool, extended);
+  const TCommandLine line = ParseCommandLine(With(Sinc, flags));
+  QCOMPARE(line.Mode, TMode::Export);
+  QCOMPARE(line.Extended, extended);
+  QCOMPARE(line.Expression, QStringLiteral("x sin x /"));
+}
+
 void CommandLineTest::NamesWhatIsWrong_data() {
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<QString>("error");
@@ -103,6 +124,8 @@ void CommandLineTest::NamesWhatIsWrong_data() {
   const QStringList inputs = {"x sin", "x"};
   QTest::newRow("--var without --export") << QStringList{"--var", "x"} << "--var ne sert qu'avec --export";
   QTest::newRow("--size= without --export") << QStringList{"--size=100x100"} << "--size ne sert qu'avec --export";
+  QTest::newRow("--etendu without --export") << QStringList{"--etendu"} << "--etendu ne sert qu'avec --export";
+  QTest::newRow("--standard without --export") << QStringList{"--standard"} << "--standard ne sert qu'avec --export";
   QTest::newRow("an unknown option") << With(Sinc, {"--colour", "red"}) << "option inconnue : --colour";
   QTest::newRow("an option without its value")
       << QStringList{"--export", "a.svg", "x", "x", "--var", "x", "--range"} << "l'option --range attend une valeur";

@@ -99,6 +99,12 @@ void ExportCommandTest::DrawsAnSvgWithoutADisplay_data() {
   QTest::newRow("x ln y over y, with the comma")
       << QStringList{"y ln x *", "x y", "2 0", "--var", "Y", "--range", "-1:0,5", "--decimal-comma"}
       << "Tracé : y ln x *" << QStringList{"-1,0", "0,0", "0,4"} << 1;
+  // The extended language by default, as in the window: √x from 0 on.
+  QTest::newRow("x racine, extended by default") << QStringList{"x racine", "x", "--var", "x", "--range", "-1:1"}
+                                                 << "Tracé : x racine" << QStringList{"-1.0", "0.0", "1.0"} << 1;
+  QTest::newRow("x racine, --standard then --etendu")
+      << QStringList{"--standard", "x racine", "x", "--var", "x", "--range", "-1:1", "--etendu"} << "Tracé : x racine"
+      << QStringList{"-1.0", "0.0", "1.0"} << 1;
 }
 
 void ExportCommandTest::DrawsAnSvgWithoutADisplay() {
@@ -152,6 +158,9 @@ void ExportCommandTest::FailsWithAStatusAndAFrenchMessage_data() {
   QTest::newRow("an expression that does not compile")
       << QStringList{"--export", "FILE", "x +", "x", "--var", "x"} + range << 1
       << "Compilation : Dépilage excessif ! (jeton 2 : +)";
+  QTest::newRow("an extended word with --standard")
+      << QStringList{"--export", "FILE", "x racine", "x", "--var", "x", "--standard"} + range << 1
+      << "Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : racine)";
   QTest::newRow("a value that is not a number")
       << QStringList{"--export", "FILE", "x y *", "x y", "0 deux", "--var", "x"} + range << 1
       << "Convertion : Représentation ASCII corrompue pour une variable ! "

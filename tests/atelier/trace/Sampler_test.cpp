@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "CurveSampling.h"
 #include "TraceTestSupport.h"
 
 using namespace trace;
@@ -55,6 +56,7 @@ private slots:
   void otherVariables();
   void preparationErrors_data();
   void preparationErrors();
+  void readsTheExtendedLanguageWhenAsked();
 };
 
 void SamplerTest::gaps_data() {
@@ -383,6 +385,46 @@ void SamplerTest::preparationErrors() {
   std::string message;
   QVERIFY(!f.At(1, y, message));
   QCOMPARE(QString::fromStdString(message), error);
+}
+
+// The same curve in either language, sampled together: with the extended
+// language "x racine" has a gap below 0, without it it does not compile; a
+// variable named e keeps its value.
+void SamplerTest::readsTheExtendedLanguageWhenAsked() {
+  PlotRequest request;
+  for (const bool extended : {true, false}) {
+    FunctionInput input = Input(QStringLiteral("x racine"));
+    input.extended = extended;
+    request.inputs.push_back(input);
+  }
+  request.x = {-1, 1};
+  request.options.count = 200;
+  CurveSampler sampler;
+  const PlotResult result = sampler.Run(request);
+  QCOMPARE(result.curves.size(), std::size_t{2});
+  const Samples& s = *result.curves[0].samples;
+  QVERIFY(result.curves[0].error.empty());
+  QVERIFY(s.failed > 0 && s.failed < s.Size());
+  for (std::size_t i = 0; i < s.Size(); ++i) {
+    if (s.xs[i] < 0) {
+      QCOMPARE(s.messages.Text(s.status[i]), std::string("Domaine : Racine : x < 0 ! (jeton 2 : racine)"));
+    } else {
+      QCOMPARE(s.status[i], MessageTable::Ok);
+      QCOMPARE(s.ys[i], std::sqrt(s.xs[i]));
+    }
+  }
+  QVERIFY(!result.curves[1].samples);
+  QCOMPARE(result.curves[1].error,
+           std::string("Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : racine)"));
+
+  FunctionInput named = Input(QStringLiteral("e x *"), QStringLiteral("x e"), QStringLiteral("0 3"));
+  named.extended = true;
+  Function f;
+  QVERIFY(f.Prepare(named));
+  long double y = 0;
+  std::string message;
+  QVERIFY(f.At(2, y, message));
+  QCOMPARE(y, 6.0L);
 }
 
 QTEST_GUILESS_MAIN(SamplerTest)
