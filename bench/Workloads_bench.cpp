@@ -20,6 +20,9 @@
 #ifdef POLONAISE_HAVE_MUPARSER
 #include <muParser.h>
 #endif
+#ifdef POLONAISE_HAVE_FPARSER
+#include <fparser.hh>
+#endif
 
 using polonaise::TPolonaise_inverse;
 
@@ -64,6 +67,13 @@ const Workload kWorkloads[] = {
        return s;
      }},
 };
+
+// The floor as a caller that binds values pays for it: the values read
+// where they were just stored, and passed in memory to a function that is
+// not inlined.
+[[gnu::noinline]] long double CallFloor(long double (*floor)(long double, long double), const long double* bound) {
+  return floor(bound[0], bound[1]);
+}
 
 // Run as it comes (machine code once the runs pay for it), then with machine
 // code from the start, and with the fused form only.
@@ -148,17 +158,29 @@ void BM_MuparserCompile(benchmark::State& state) {
 BENCHMARK(BM_MuparserCompile)->DenseRange(0, 2)->ArgName("W");
 #endif
 
+#ifdef POLONAISE_HAVE_FPARSER
+// muparser's text in fparser's language, whose natural logarithm is log.
+std::string FparserText(std::string text) {
+  for (std::size_t at; (at = text.find("ln(")) != std::string::npos;) text.replace(at, 2, "log");
+  return text;
+}
+#endif
+
 // Every engine side by side: batches of 1,024 evaluations of each, taken in
 // turn on the same changing (x, y) pairs, so that all see the same machine at
 // the same moment (a shared virtual machine drifts by tens of per cent within
 // a second). Counters, ns per evaluation:
 //   floor       the hand-written function
+//   call        the same, each pair stored first as run's pairs are, then
+//               passed as long double parameters (in memory, by the ABI)
+//               to the out-of-line function: the per-call floor
 //   rows        Run over the rows, machine code (read in place)
 //   run         Run on values stored into BindValues() first, machine code
 //   fused       Run over the rows, fused form
 //   steps       RunSteps on values stored into BindValues()
 //   muparser    Eval on variables stored first (double)
-// and rows_ratio, rows / floor.
+//   fparser     Eval on a pointer to the pair (double), when built with it
+// and rows_ratio, rows / floor, and run_ratio, run / call.
 void BM_SideBySide(benchmark::State& state) {
   using Mode = TPolonaise_inverse::TNativeMode;
   TPolonaise_inverse native, fused;
@@ -172,6 +194,8 @@ void BM_SideBySide(benchmark::State& state) {
   }
   const std::span<const long double> all(&rows[0][0], 2 * kPairs);
   const auto values = native.BindValues();
+  // The per-call floor's bound values: stored as run's are, in memory.
+  static long double bound[2];
 #ifdef POLONAISE_HAVE_MUPARSER
   double x = 0, y = 0;
   mu::Parser parser;
@@ -180,8 +204,15 @@ void BM_SideBySide(benchmark::State& state) {
   parser.SetExpr(w.infix);
   parser.Eval();
 #endif
+#ifdef POLONAISE_HAVE_FPARSER
+  FunctionParser fparser;
+  if (fparser.Parse(FparserText(w.infix), "x,y") >= 0) state.SkipWithError("fparser does not parse");
+  static double pairs[kPairs][2];
+  for (int i = 0; i < kPairs; ++i)
+    for (int j = 0; j < 2; ++j) pairs[i][j] = static_cast<double>(rows[i][j]);
+#endif
   using Clock = std::chrono::steady_clock;
-  enum { Floor, Rows, Run, Fused, Steps, Muparser, Count };
+  enum { Floor, Call, Rows, Run, Fused, Steps, Muparser, Fparser, Count };
   Clock::duration spent[Count] = {};
   const auto timed = [&](int which, auto&& batch) {
     const auto t0 = Clock::now();
@@ -189,11 +220,11 @@ void BM_SideBySide(benchmark::State& state) {
     spent[which] += Clock::now() - t0;
     benchmark::DoNotOptimize(results);
   };
-  // Each pair stored into the bound values, then run.
-  const auto eachBound = [&](auto run) {
+  // Each pair stored into bound values (the engine's, or the floor's), then run.
+  const auto eachBound = [&](long double* to, auto run) {
     for (int i = 0; i < kPairs; ++i) {
-      values[0] = rows[i][0];
-      values[1] = rows[i][1];
+      to[0] = rows[i][0];
+      to[1] = rows[i][1];
       results[i] = run();
     }
   };
@@ -202,10 +233,11 @@ void BM_SideBySide(benchmark::State& state) {
     timed(Floor, [&] {
       for (int i = 0; i < kPairs; ++i) results[i] = w.floor(rows[i][0], rows[i][1]);
     });
+    timed(Call, [&] { eachBound(bound, [&] { return CallFloor(w.floor, bound); }); });
     timed(Rows, [&] { native.Run(all, results); });
-    timed(Run, [&] { eachBound([&] { return native.Run(); }); });
+    timed(Run, [&] { eachBound(values.data(), [&] { return native.Run(); }); });
     timed(Fused, [&] { fused.Run(all, results); });
-    timed(Steps, [&] { eachBound([&] { return native.RunSteps(); }); });
+    timed(Steps, [&] { eachBound(values.data(), [&] { return native.RunSteps(); }); });
 #ifdef POLONAISE_HAVE_MUPARSER
     timed(Muparser, [&] {
       for (int i = 0; i < kPairs; ++i) {
@@ -215,15 +247,21 @@ void BM_SideBySide(benchmark::State& state) {
       }
     });
 #endif
+#ifdef POLONAISE_HAVE_FPARSER
+    timed(Fparser, [&] {
+      for (int i = 0; i < kPairs; ++i) results[i] = fparser.Eval(pairs[i]);
+    });
+#endif
     evaluations += kPairs;
   }
   const auto ns = [&](int which) {
     return std::chrono::duration<double, std::nano>(spent[which]).count() / double(evaluations);
   };
-  const char* names[Count] = {"floor", "rows", "run", "fused", "steps", "muparser"};
+  const char* names[Count] = {"floor", "call", "rows", "run", "fused", "steps", "muparser", "fparser"};
   for (int k = 0; k < Count; ++k)
     if (spent[k].count() != 0) state.counters[names[k]] = ns(k);
   state.counters["rows_ratio"] = ns(Rows) / ns(Floor);
+  state.counters["run_ratio"] = ns(Run) / ns(Call);
 }
 BENCHMARK(BM_SideBySide)->DenseRange(0, 2)->ArgName("W")->Unit(benchmark::kMicrosecond);
 

@@ -103,8 +103,23 @@ public:
 
   /// Runs the compiled program on the values bound by Evaluate or through
   /// BindValues(); the result, or 0 when an error is recorded (before or during
-  /// the run). Throws Erreur_Polonaise_inverse or FloatingPointFault.
-  long double Run();
+  /// the run). Throws Erreur_Polonaise_inverse or FloatingPointFault. The
+  /// per-call form: once a program of arithmetic, comparisons and fuzzy logic
+  /// has machine code, a call costs little more than that code (inline here).
+  long double Run() {
+    if (FPureCode && !FError && EngineModesInPlace()) [[likely]] {
+      const long double result = FPureCode(FValues.data(), FPureMemory, this, FPureConstants);
+      if (result == result) [[likely]] { // (a NaN: the step run must do the run instead)
+        FStack[0] = result;
+        FTop = 0;
+        FPC = FLastStep;
+        FOperandPos = FLastOperand;
+        return result;
+      }
+      return RunStepsAfterFastRun();
+    }
+    return RunOtherwise();
+  }
   /// Runs each row of Rows (one value per name, rows one after another) as
   /// Run() would after binding it, its result into Results (one per row).
   /// Returns the number of rows before the first that records an error or
@@ -378,6 +393,19 @@ private:
   // modes being the engine's, or the caller's put aside.
   long double RunInModes(const long double* Values);
   long double RunInOtherModes(const long double* Values);
+  long double RunOtherwise(); // Run off its common path
+  // Whether the x87 unit computes as the engine does: extended precision,
+  // rounding to nearest, every exception masked (fpu::Modes::AreRight).
+  static bool EngineModesInPlace() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    std::uint16_t cw;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    return (cw & 0x0F3F) == 0x033F;
+#else
+    return false;
+#endif
+  }
+  void ChooseRunPath() noexcept; // sets FPureCode and what goes with it
   // The machine code's result on Values, the run state left as it was.
   long double RunNative(const long double* Values, bool& Done);
   long double RunRows(const long double* Rows, std::size_t Count, long double* Results, std::size_t& Done);
@@ -432,6 +460,14 @@ private:
   bool FExtendedSteps = false;          // the program holds words of the extended language
   std::unique_ptr<TNativeCode> FNative; // null: Run executes the fused form
   int FNativeCountdown = 0;             // fused runs left before the machine code is made; 0: never
+  // Run's common path, chosen once per program and machine code: the machine
+  // code when it calls no handler (null otherwise), with its memory and
+  // constants, and the step and operand position a finished run leaves.
+  long double (*FPureCode)(const long double*, long double*, TPolonaise_inverse*, const long double*) = nullptr;
+  long double* FPureMemory = nullptr;
+  const long double* FPureConstants = nullptr;
+  int FLastStep = 0;
+  int FLastOperand = 0;
 };
 
 } // namespace polonaise

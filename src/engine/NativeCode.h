@@ -5,6 +5,7 @@
 
 #include <polonaise/Polonaise_inverse.h>
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 
@@ -13,11 +14,11 @@ namespace polonaise {
 class TNativeCode {
 public:
   // values: FValues or a copy of them; memory: where the values under the registers go (FStack
-  // when the program calls handlers); status is set to 1 when the step run
-  // must do the run instead (the value returned is then meaningless);
-  // constants: constants() below.
+  // when the program calls handlers); constants: constants() below. The
+  // result is a quiet NaN, which no finished run gives, when the step run
+  // must do the run instead.
   using Function = long double (*)(const long double* values, long double* memory, TPolonaise_inverse* engine,
-                                   int* status, const long double* constants);
+                                   const long double* constants);
 
   // What the code calls for a keyword's handler: (engine, keyword, step,
   // operand position, top), nonzero when the step run must take over.
@@ -50,21 +51,16 @@ private:
 // Inline in Run: for a pure program, the call of the machine code is about
 // all a run costs.
 inline long double TPolonaise_inverse::RunNative(const long double* Values, bool& Done) {
-  int status = 0;
   long double* const memory = FNative->memory();
   long double result;
   if (memory) {
-    result = FNative->function()(Values, memory, this, &status, FNative->constants());
+    result = FNative->function()(Values, memory, this, FNative->constants());
   } else { // handlers are called
     const TRunning running(*this, true);
-    result = FNative->function()(Values, FStack.data(), this, &status, FNative->constants());
+    result = FNative->function()(Values, FStack.data(), this, FNative->constants());
   }
-  if (status != 0) {
-    Done = false;
-    return 0.0L;
-  }
-  Done = true;
-  return result;
+  Done = !std::isnan(result);
+  return Done ? result : 0.0L;
 }
 
 // The mode of a new engine: POLONAISE_NATIVE=0 (or off) turns machine code

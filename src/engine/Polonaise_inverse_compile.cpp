@@ -59,6 +59,7 @@ void TPolonaise_inverse::ResetProgram() noexcept {
   FFused.clear();
   FNative.reset();
   FNativeCountdown = 0;
+  FPureCode = nullptr;
   FOpcodes.clear();
   FConstants.clear();
   FOperandRefs.clear();
@@ -68,6 +69,7 @@ void TPolonaise_inverse::ResetProgram() noexcept {
 bool TPolonaise_inverse::Compile(const std::string& Expression, const std::string& VariableNames) {
   const fpu::Environment environment;
   FRunnable = false; // until the whole program is built, whatever ends Compile
+  FPureCode = nullptr;
   SetError(0);
   try {
     if (!Translate(Expression, VariableNames)) {
@@ -88,6 +90,7 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
     throw;
   }
   FRunnable = true;
+  ChooseRunPath();
   return true;
 }
 

@@ -125,10 +125,10 @@ public:
           TNativeCode::Thunk thunk)
       : a(a), FRefs(refs), FConstants(constants), FCalls(thunk != nullptr), FThunk(thunk),
         rValues(FCalls ? x86::rbx : x86::rdi), rMemory(FCalls ? x86::r12 : x86::rsi),
-        rEngine(FCalls ? x86::r13 : x86::rdx), rStatus(FCalls ? x86::r14 : x86::rcx),
-        rConstants(FCalls ? x86::r15 : x86::r8) {
+        rEngine(FCalls ? x86::r13 : x86::rdx), rConstants(FCalls ? x86::r14 : x86::rcx) {
     for (Label& l : FFail) l = a.newLabel();
     FHalf = a.newLabel();
+    FNaN = a.newLabel();
   }
 
   // The two values pushed most often, if at least twice, stay in a register
@@ -155,8 +155,7 @@ public:
     if (FCalls) {
       // (five pushes leave rsp at a multiple of 16, as calls need)
       a.push(x86::rbx), a.push(x86::r12), a.push(x86::r13), a.push(x86::r14), a.push(x86::r15);
-      a.mov(rValues, x86::rdi), a.mov(rMemory, x86::rsi), a.mov(rEngine, x86::rdx), a.mov(rStatus, x86::rcx);
-      a.mov(rConstants, x86::r8);
+      a.mov(rValues, x86::rdi), a.mov(rMemory, x86::rsi), a.mov(rEngine, x86::rdx), a.mov(rConstants, x86::rcx);
     }
   }
 
@@ -197,14 +196,14 @@ public:
     Epilogue();
     a.ret();
     // The way out when the step run must take over: the registers in use are
-    // emptied, the status set.
+    // emptied, and a quiet NaN (which no finished run returns) says so; loading
+    // it raises no flag.
     for (int d = kRegisters; d > 0; --d) {
       a.bind(FFail[d]);
       a.fstp(x86::st(0));
     }
     a.bind(FFail[0]);
-    a.mov(x86::dword_ptr(rStatus), 1);
-    a.fldz();
+    a.fld(x86::ptr(FNaN, 0, 8));
     Epilogue();
     a.ret();
     // The values whose half is themselves: a zero goes back, the others out.
@@ -228,6 +227,8 @@ public:
     a.align(AlignMode::kData, 8);
     a.bind(FHalf);
     a.embedDouble(0.5);
+    a.bind(FNaN);
+    a.embedUInt64(0x7FF8000000000000); // the double quiet NaN
   }
 
   std::size_t MemorySize() const { return static_cast<std::size_t>(FMemorySize); }
@@ -244,9 +245,10 @@ private:
   const T_Vecteur1_extended& FConstants;
   bool FCalls;
   TNativeCode::Thunk FThunk;
-  x86::Gp rValues, rMemory, rEngine, rStatus, rConstants;
+  x86::Gp rValues, rMemory, rEngine, rConstants;
   Label FFail[kRegisters + 1]; // by the number of registers in use
   Label FHalf;                 // the double 0.5, after the code
+  Label FNaN;                  // the double quiet NaN, after it
   // Out of line, after the code: whether st(i), its own half, is a zero.
   struct Zero {
     Label test, back;
@@ -1044,6 +1046,16 @@ void TPolonaise_inverse::BuildNativeProgram() {
   } catch (const std::bad_alloc&) {
     FNative.reset(); // the fused form goes on
   }
+  ChooseRunPath();
+}
+
+void TPolonaise_inverse::ChooseRunPath() noexcept {
+  const bool pure = FRunnable && FNative && FNative->memory() != nullptr;
+  FPureCode = pure ? FNative->function() : nullptr;
+  FPureMemory = pure ? FNative->memory() : nullptr;
+  FPureConstants = pure ? FNative->constants() : nullptr;
+  FLastStep = static_cast<int>(FOpcodes.size()) - 1;
+  FLastOperand = static_cast<int>(FOperandRefs.size()) - 1;
 }
 
 bool TPolonaise_inverse::CanMakeNativeCode() noexcept { return POLONAISE_NATIVE_CODE != 0; }
@@ -1056,6 +1068,7 @@ void TPolonaise_inverse::SetNativeMode(TNativeMode Mode) {
   FNative.reset();
   FNativeCountdown = 0;
   if (FRunnable) ScheduleNativeProgram();
+  ChooseRunPath();
 }
 
 int TPolonaise_inverse::NativeCall(TPolonaise_inverse* Engine, int Keyword, int Step, int Pos, int Top) noexcept {

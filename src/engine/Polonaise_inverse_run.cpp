@@ -86,7 +86,10 @@ long double TPolonaise_inverse::RunStepsAfterFastRun() {
   return RunInModes(Values);
 }
 
-long double TPolonaise_inverse::Run() {
+// Run off its common path (inline in the header): machine code that calls
+// handlers, the fused form, the step run, an error recorded, or modes other
+// than the engine's.
+[[gnu::noinline]] long double TPolonaise_inverse::RunOtherwise() {
   if (FError || !FRunnable) return 0.0L;
   // The fast runs test values for faults, which needs round-to-nearest and
   // masked faults. The caller's modes are nearly always the engine's: then

@@ -28,6 +28,7 @@ struct Outcome {
   std::optional<FloatingPointFault::Kind> fault;
   std::string raised; // the message of Erreur_Polonaise_inverse
   int top = 0, pc = 0, operandPos = 0;
+  long double bottom = 0; // Stack()[0], which holds the result after a run
 };
 
 template <class RunFn>
@@ -59,6 +60,7 @@ Outcome Observe(const std::string& expression, const std::string& values, int ra
     o.top = engine.Top();
     o.pc = engine.PC();
     o.operandPos = engine.OperandPos();
+    o.bottom = engine.Stack()[0];
   }
   o.error = engine.FError;
   o.code = engine.ErrorCode();
@@ -88,6 +90,7 @@ void ExpectSame(const std::string& expression, const std::string& values, int ra
     EXPECT_EQ(run.top, steps.top);
     EXPECT_EQ(run.pc, steps.pc);
     EXPECT_EQ(run.operandPos, steps.operandPos);
+    EXPECT_EQ(std::memcmp(&run.bottom, &steps.bottom, 10), 0);
   }
 }
 

@@ -34,6 +34,7 @@ struct Ending {
   std::optional<Kind> fault;
   int code = 0;
   long double bottom = 0;
+  int top = 0, pc = 0, operandPos = 0; // the run state left
 };
 
 // Compiles, binds x and y, and runs with Run (in a mode) or RunSteps.
@@ -52,6 +53,9 @@ Ending RunBound(const std::string& expression, long double x, long double y, std
   }
   end.code = engine.ErrorCode();
   end.bottom = engine.Stack()[0];
+  end.top = engine.Top();
+  end.pc = engine.PC();
+  end.operandPos = engine.OperandPos();
   return end;
 }
 
@@ -97,6 +101,43 @@ TEST(Native, MadeWhenItPaysFreedAtTheNextCompile) {
   EXPECT_FALSE(engine.Compile("x +", "x")); // a failed Compile has no program
   engine.SetNativeMode(Mode::Always);
   EXPECT_FALSE(engine.HasNativeCode());
+}
+
+// One engine run after run on changing values, as a simulation calls it: a
+// run that the machine code hands over (an operator error, a fault) leaves
+// what a fresh step run leaves, and the next values run on the machine code
+// again from that state.
+TEST(Native, RunAfterRunOverChangingValuesEndsAsAFreshStepRun) {
+  const std::string expression = "x y / 2 * 1 +";
+  const struct { long double x, y; } rows[] = {{6, 3}, {1, 0}, {5, 2}, {LDBL_MAX, 0.5L}, {7, 7}, {1, 0}, {-3, 4}};
+  for (Mode mode : {Mode::Off, Mode::Always}) {
+    SCOPED_TRACE(mode == Mode::Off ? "fused form" : "machine code");
+    E engine;
+    engine.FRaiseLevel = 0;
+    engine.SetNativeMode(mode);
+    ASSERT_TRUE(engine.Compile(expression, "x y"));
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::to_string(static_cast<double>(row.x)) + ", " + std::to_string(static_cast<double>(row.y)));
+      const Ending steps = RunBound(expression, row.x, row.y, std::nullopt);
+      engine.BindValues()[0] = row.x;
+      engine.BindValues()[1] = row.y;
+      Ending run;
+      try {
+        run.value = engine.Run();
+      } catch (const FloatingPointFault& f) {
+        run.fault = f.kind();
+      }
+      EXPECT_TRUE(SameBits(run.value, steps.value)) << static_cast<double>(run.value);
+      EXPECT_TRUE(SameBits(engine.Stack()[0], steps.bottom));
+      EXPECT_EQ(run.fault, steps.fault);
+      EXPECT_EQ(engine.ErrorCode(), steps.code);
+      EXPECT_EQ(engine.Top(), steps.top);
+      EXPECT_EQ(engine.PC(), steps.pc);
+      EXPECT_EQ(engine.OperandPos(), steps.operandPos);
+      EXPECT_EQ(engine.HasNativeCode(), mode == Mode::Always && E::CanMakeNativeCode());
+      engine.SetError(0);
+    }
+  }
 }
 
 // A mode set while an error is recorded applies at once: Off stops the
