@@ -59,48 +59,10 @@ std::string Escape(std::string_view utf8) {
 }
 
 void FormatResult(long double value, const Format& format, std::string& out) {
-  if (format.digits == 0 || value == 0.0L || !std::isfinite(value)) {
+  if (format.digits == 0)
     polonaise::ExtendedToText(value, out);
-  } else {
-    // Correctly rounded to `digits` significant digits: d.ddd...e±X.
-    char sci[64];
-    const char* end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, format.digits - 1).ptr;
-    const char* p = sci;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    char digits[32];
-    int m = 0;
-    for (; p < end && *p != 'e'; ++p)
-      if (*p != '.') digits[m++] = *p;
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
-    const int E = exponent + 1; // 10^(E-1) <= |v| < 10^E
-    while (m > 1 && digits[m - 1] == '0') --m;
-    out.clear();
-    if (negative) out += '-';
-    if (E >= -3 && E <= format.digits) {
-      if (E <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-E), '0');
-        out.append(digits, static_cast<std::size_t>(m));
-      } else if (m <= E) {
-        out.append(digits, static_cast<std::size_t>(m));
-        out.append(static_cast<std::size_t>(E - m), '0');
-      } else {
-        out.append(digits, static_cast<std::size_t>(E));
-        out += '.';
-        out.append(digits + E, static_cast<std::size_t>(m - E));
-      }
-    } else {
-      out += digits[0];
-      if (m > 1) {
-        out += '.';
-        out.append(digits + 1, static_cast<std::size_t>(m - 1));
-      }
-      out += 'E';
-      out += std::to_string(E - 1);
-    }
-  }
+  else
+    polonaise::ExtendedToDigitsText(value, format.digits, out); // correctly rounded to that many digits
   if (format.decimalComma) std::replace(out.begin(), out.end(), '.', ',');
 }
 
