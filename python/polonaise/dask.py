@@ -14,6 +14,8 @@ from __future__ import annotations
 
 import functools
 import itertools
+import pickle
+import sys
 from typing import Any, Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
@@ -23,6 +25,37 @@ from . import EvaluationError, Expression, Names, _as_array, _names_text
 __all__ = ["evaluate", "evaluate_frame"]
 
 Errors = Literal["raise", "nan", "codes"]
+
+
+def _carry_long_fill_values() -> None:
+    """Lets masked np.longdouble arrays cross between processes any number of
+    times. Distributed writes a masked array's fill value into a msgpack
+    header, which cannot hold an np.longdouble, and an array that crossed
+    once comes back with its fill value made np.longdouble: it could not
+    cross again (a result moved from worker to worker, then to the client).
+    Such a fill value goes pickled instead, a form every receiver reads.
+    Only where distributed is loaded already (on its workers, always)."""
+    global _fill_values_carried
+    if _fill_values_carried or "distributed" not in sys.modules:
+        return
+    _fill_values_carried = True
+    try:
+        from distributed.protocol import dask_serialize
+        from distributed.protocol.numpy import serialize_numpy_maskedarray
+    except ImportError:
+        return
+
+    def serialize(x: Any, context: Any = None) -> Any:
+        header, frames = serialize_numpy_maskedarray(x, context)
+        pickled, value = header["fill-value"]
+        if not pickled and isinstance(value, np.generic):
+            header["fill-value"] = (True, pickle.dumps(value))
+        return header, frames
+
+    dask_serialize.register(np.ma.core.MaskedArray)(serialize)
+
+
+_fill_values_carried = False
 
 
 @functools.lru_cache(maxsize=256)
@@ -43,6 +76,7 @@ def _located(error: EvaluationError, start: Tuple[int, ...], shape: Tuple[int, .
 def _block(*blocks: Any, text, names, extended, errors, threads, variables=True, block_info=None):
     """One block's results; with errors="raise", the pair (values, None), or
     (None, the block's first failure counted in the whole array)."""
+    _carry_long_fill_values()
     expr = _compiled(text, names, extended)
     try:
         result = expr.evaluate(*(blocks if variables else ()), errors=errors, threads=threads)
@@ -147,6 +181,7 @@ def evaluate(
             return v
         return _as_array(v, n)
 
+    _carry_long_fill_values()
     names_text = _names_of(names)
     extended = bool(extended)
     expr = _compiled(text, names_text, extended)

@@ -148,6 +148,21 @@ def test_the_first_failing_row_of_the_whole_array_whichever_block_fails_first(cl
     assert polonaise.dask.evaluate("2 3 ^").compute() == 9
 
 
+def test_masked_results_cross_between_processes_again_and_again(client):
+    # A masked np.longdouble array comes back from one crossing with an
+    # np.longdouble fill value, which distributed's own header cannot carry:
+    # a result moved from worker to worker, then to the client, was lost.
+    from distributed.protocol import dumps, loads, to_serialize
+
+    y = np.ma.masked_less(np.linspace(-5, 5, 20), -3)
+    moved = polonaise.dask.evaluate("3 y + ln", "y", y=da.from_array(y, chunks=7)).compute()
+    expected = polonaise.evaluate("3 y + ln", "y", y=y)
+    for _ in range(3):
+        moved = loads(dumps({"x": to_serialize(moved)}))["x"]
+        assert moved.dtype == np.longdouble and (moved.mask == y.mask).all()
+        assert bits(moved[~y.mask]) == bits(expected[~y.mask])
+
+
 def test_masked_blocks_give_masked_results(client):
     y = np.ma.masked_array(np.linspace(-5, 5, 60).reshape(3, 20), mask=np.zeros((3, 20), bool))
     y.mask[y.data < -3] = True  # ln(y + 3) would fail there
