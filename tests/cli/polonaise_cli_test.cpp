@@ -330,9 +330,9 @@ TEST(Cli, HelpAnywhereIsFrenchAndExplainsArgumentsOrderOptionsAndKeywords) {
        std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"x 1 +", "x", "-h"}, {"--digits", "99", "--help"}}) {
     const Result r = RunCli(args, "");
     EXPECT_EQ(r.status, 0) << args[0];
-    for (const char* part :
-         {"EXPRESSION", "NOMS", "VALEURS", "x a /", "nsans", "ahtan", "/^", "\xC2\xB1", "--csv", "--column", "--digits",
-          "--jobs", "--decimal-comma", "--output-name", "chiffres significatifs", "--table VAR=A:B:N", "--format", "--etendu"})
+    for (const char* part : {"EXPRESSION", "NOMS", "VALEURS", "x a /", "nsans", "ahtan", "/^", "\xC2\xB1", "--csv",
+                             "--column", "--digits", "--jobs", "--decimal-comma", "--output-name",
+                             "chiffres significatifs", "--table VAR=A:B:N", "--format", "--etendu"})
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
     for (const polonaise::TExtendedWord& w : polonaise::ExtendedWords()) {
       std::string word(1, ' '); // (built in steps: GCC 12 warns falsely of " " + word)
@@ -1338,17 +1338,17 @@ TEST(Cli, TableEndsAreExactAndPointsFollowTheGrid) {
     int n;
   } grids[] = {{"0.1", "1.9", 7}, {"0.1", "1e-5", 3}, {"-10", "10", 21}, {"1", "0", 11}, {"-1e-4950", "7e-4951", 4}};
   for (const auto& g : grids) {
-    const std::string spec = "x=" + std::string(g.a) + ":" + g.b + ":" + std::to_string(g.n);
-    const Result r = RunCli({"--digits", "21", "--table", spec, "x"}, "");
-    ASSERT_EQ(r.status, 0) << spec << r.err;
+    const std::string grid = "x=" + std::string(g.a) + ":" + g.b + ":" + std::to_string(g.n);
+    const Result r = RunCli({"--digits", "21", "--table", grid, "x"}, "");
+    ASSERT_EQ(r.status, 0) << grid << r.err;
     const auto lines = Cells(r.out);
-    ASSERT_EQ(lines.size(), std::size_t(g.n)) << spec;
+    ASSERT_EQ(lines.size(), std::size_t(g.n)) << grid;
     const long double a = Read(g.a), b = Read(g.b);
     for (int i = 0; i < g.n; ++i) {
-      ASSERT_EQ(lines[i].size(), 2u) << spec;
+      ASSERT_EQ(lines[i].size(), 2u) << grid;
       const long double x = Read(lines[i][0]);
-      EXPECT_EQ(x, GridPoint(a, b, g.n, i)) << spec << " point " << i << ": " << lines[i][0];
-      EXPECT_EQ(lines[i][1], lines[i][0]) << spec;
+      EXPECT_EQ(x, GridPoint(a, b, g.n, i)) << grid << " point " << i << ": " << lines[i][0];
+      EXPECT_EQ(lines[i][1], lines[i][0]) << grid;
     }
   }
   // Ends so far apart that B − A is beyond the range: the points stay within it.
