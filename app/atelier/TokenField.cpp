@@ -5,17 +5,11 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QStringListModel>
-#include <QStyle>
-#include <QStyleHints>
-#include <QStyleOptionFrame>
 #include <QTextLayout>
-#include <QTextLine>
 
 #include <algorithm>
-#include <cmath>
 
 #include "Theme.h"
 
@@ -24,46 +18,6 @@ namespace {
 
 // The room the field keeps between its frame's contents and the text.
 constexpr int HorizontalMargin = 2;
-constexpr int VerticalMargin = 1;
-// Characters laid out at first on each side of the cursor; doubled until enough.
-constexpr qsizetype FirstReach = 128;
-
-bool Joins(QChar c) { return c.isLowSurrogate() || c.isMark(); }
-
-// The stretch of text [From, To) around the cursor, laid out as the field
-// lays out what it shows (line breaks drawn as blanks).
-struct Stretch {
-  qsizetype From = 0, To = 0;
-  QTextLayout Layout;
-  qreal X(qsizetype position) const {
-    return Layout.lineAt(0).cursorToX(static_cast<int>(std::clamp(position, From, To) - From));
-  }
-};
-
-void LayOut(Stretch& s, const QString& text, qsizetype from, qsizetype to, const QFont& font) {
-  const qsizetype size = text.size();
-  from = std::clamp<qsizetype>(from, 0, size);
-  to = std::clamp<qsizetype>(to, from, size);
-  while (from > 0 && from < size && Joins(text[from])) --from;
-  while (to < size && Joins(text[to])) ++to;
-  QString shown = text.mid(from, to - from);
-  for (QChar& c : shown) {
-    const char16_t u = c.unicode();
-    if (u == u'\n' || u == u'\r' || u == QChar::LineSeparator || u == QChar::ParagraphSeparator ||
-        u == QChar::ObjectReplacementCharacter)
-      c = u' ';
-  }
-  s.From = from;
-  s.To = to;
-  s.Layout.setText(shown);
-  s.Layout.setFont(font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  s.Layout.setTextOption(option);
-  s.Layout.beginLayout();
-  s.Layout.createLine();
-  s.Layout.endLayout();
-}
 
 } // namespace
 
@@ -137,7 +91,7 @@ void TTokenField::InsertCompletion(const QString& word) {
 
 void TTokenField::InsertToken(const QString& word) {
   const QString t = text();
-  const qsizetype anchor = Anchor(), cursor = cursorPosition();
+  const qsizetype anchor = selectionAnchor(), cursor = cursorPosition();
   const qsizetype from = std::min(anchor, cursor), to = std::max(anchor, cursor);
   const auto isBreak = [](QChar c) { return c == u' ' || c == u'\r' || c == u'\n'; };
   QString insert = word;
@@ -158,36 +112,6 @@ void TTokenField::SelectToken(int index) {
   setSelection(token.Start, token.Length);
 }
 
-qsizetype TTokenField::Anchor() const {
-  // The field gives input methods the anchor within 256 characters of the
-  // cursor; farther, the selected text's length says where it is.
-  const qsizetype cursor = cursorPosition();
-  if (!hasSelectedText()) return cursor;
-  const qsizetype start = std::max<qsizetype>(0, cursor - 256);
-  const qsizetype anchor = start + inputMethodQuery(Qt::ImAnchorPosition).toLongLong();
-  if (anchor > start && anchor < cursor + 256) return anchor;
-  const qsizetype length = selectedText().size();
-  return anchor <= start ? cursor - length : cursor + length;
-}
-
-// The frame as the field's style draws it, and the text's room inside it,
-// as the field lays them out.
-QStyleOptionFrame TTokenField::FrameOption() const {
-  QStyleOptionFrame option;
-  option.initFrom(this);
-  option.rect = contentsRect();
-  option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
-  option.midLineWidth = 0;
-  option.state |= QStyle::State_Sunken;
-  return option;
-}
-
-QRect TTokenField::TextArea() const {
-  const QStyleOptionFrame option = FrameOption();
-  const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
-  return contents.adjusted(HorizontalMargin, VerticalMargin, -HorizontalMargin, -VerticalMargin);
-}
-
 QColor TTokenField::ColourAt(qsizetype position) const {
   const int i = TokenAt(FTokens, position);
   if (i < 0 || position >= FTokens[static_cast<std::size_t>(i)].End()) return palette().color(QPalette::Text);
@@ -195,82 +119,25 @@ QColor TTokenField::ColourAt(qsizetype position) const {
   return TokenColour(FClassifier.Kind(QStringView(text()).mid(t.Start, t.Length)), palette());
 }
 
-void TTokenField::paintEvent(QPaintEvent* e) {
-  if (!FPreedit.isEmpty()) {
-    TInputField::paintEvent(e); // an input method composing: the field draws it plainly
-    return;
-  }
+void TTokenField::AddTextFormats(qsizetype from, qsizetype to, QList<QTextLayout::FormatRange>& formats) const {
+  if (!FPreedit.isEmpty()) return; // an input method composing: the text is drawn plainly
   const QString t = text();
-  const qsizetype cursor = cursorPosition();
-  const qsizetype anchor = Anchor();
-  if (cursor != FLastCursor || anchor != FLastAnchor || !t.isSharedWith(FLastText)) {
-    FCursorOn = true; // the field restarts its blink on every change
-    FLastCursor = cursor;
-    FLastAnchor = anchor;
-    FLastText = t;
-  }
-
-  QPainter painter(this);
-  const QStyleOptionFrame option = FrameOption();
-  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
-
-  const QRect r = TextArea();
-  painter.setClipRect(r);
-  // The field draws the cursor at a whole pixel: its x anchors the stretch.
-  const qreal cursorX = cursorRect().left() + 1;
-  Stretch s;
-  for (qsizetype reach = FirstReach;; reach *= 2) {
-    LayOut(s, t, cursor - reach, cursor + reach, font());
-    const bool left = s.From == 0 || s.X(cursor) - s.X(s.From) >= cursorX - r.left();
-    const bool right = s.To == t.size() || s.X(s.To) - s.X(cursor) >= r.right() - cursorX;
-    if (left && right) break;
-  }
-  const QFontMetrics metrics(font());
-  const QPointF origin(cursorX - s.X(cursor), r.top() + (r.height() - metrics.height() + 1) / 2);
-
-  QList<QTextLayout::FormatRange> formats;
-  const auto add = [&](qsizetype from, qsizetype to, const QTextCharFormat& format) {
-    from = std::max(from, s.From);
-    to = std::min(to, s.To);
-    if (from < to) formats.append({static_cast<int>(from - s.From), static_cast<int>(to - from), format});
-  };
   const QPalette& p = palette();
-  int first = std::max(0, TokenAt(FTokens, s.From));
-  for (int i = first; i < static_cast<int>(FTokens.size()) && FTokens[static_cast<std::size_t>(i)].Start < s.To; ++i) {
+  for (int i = std::max(0, TokenAt(FTokens, from));
+       i < static_cast<int>(FTokens.size()) && FTokens[static_cast<std::size_t>(i)].Start < to; ++i) {
     const TToken& token = FTokens[static_cast<std::size_t>(i)];
-    QTextCharFormat format;
-    format.setForeground(TokenColour(FClassifier.Kind(QStringView(t).mid(token.Start, token.Length)), p));
-    if (i == FMarkedToken) format.setBackground(MarkBackground(p));
+    const qsizetype start = std::max(token.Start, from), end = std::min(token.End(), to);
+    if (start >= end) continue;
+    QTextLayout::FormatRange range{static_cast<int>(start - from), static_cast<int>(end - start), {}};
+    range.format.setForeground(TokenColour(FClassifier.Kind(QStringView(t).mid(token.Start, token.Length)), p));
+    if (i == FMarkedToken) range.format.setBackground(MarkBackground(p));
     if (i == FErrorToken) {
-      format.setBackground(ErrorBackground(p));
-      format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-      format.setUnderlineColor(ErrorColour(p));
+      range.format.setBackground(ErrorBackground(p));
+      range.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+      range.format.setUnderlineColor(ErrorColour(p));
     }
-    add(token.Start, token.End(), format);
+    formats.append(range);
   }
-  if (anchor != cursor) {
-    QTextCharFormat selected;
-    selected.setBackground(p.brush(QPalette::Highlight));
-    selected.setForeground(p.brush(QPalette::HighlightedText));
-    add(std::min(anchor, cursor), std::max(anchor, cursor), selected);
-  }
-  painter.setPen(p.color(QPalette::Text));
-  s.Layout.draw(&painter, origin, formats);
-  if (hasFocus() && FCursorOn) {
-    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
-    s.Layout.drawCursor(&painter, origin, static_cast<int>(cursor - s.From), width);
-  }
-}
-
-void TTokenField::timerEvent(QTimerEvent* e) {
-  // The field's only timer is its cursor's blink.
-  FCursorOn = !FCursorOn;
-  TInputField::timerEvent(e);
-}
-
-void TTokenField::focusInEvent(QFocusEvent* e) {
-  FCursorOn = true;
-  TInputField::focusInEvent(e);
 }
 
 void TTokenField::keyPressEvent(QKeyEvent* e) {

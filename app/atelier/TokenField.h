@@ -3,16 +3,15 @@
 // kind, the failing token and a chosen token marked, completion of keywords
 // and names (Ctrl+Espace), and signals for Enter and for cursor moves.
 //
-// The colours are drawn by this field itself: it lays out, as the field
-// does, only the stretch of text around the cursor that is shown, so that a
-// repaint costs what the field's width costs, whatever the text's length.
+// The colours are formats handed to the field's own drawing, for the
+// stretch of text it shows only, so that a repaint costs what the field's
+// width costs, whatever the text's length.
 // (A QSyntaxHighlighter over a single-line QPlainTextEdit lays out and
 // colours the whole line on every keystroke: measured under Xvfb, 89 ms a
 // keystroke at 10,000 tokens and 1.4 s at 100,000, for the field alone.)
 #pragma once
 
 #include <QStringList>
-#include <QStyleOptionFrame>
 
 #include <vector>
 
@@ -58,18 +57,13 @@ public:
 
 protected:
   bool event(QEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
-  void timerEvent(QTimerEvent* e) override;
-  void focusInEvent(QFocusEvent* e) override;
+  void AddTextFormats(qsizetype from, qsizetype to, QList<QTextLayout::FormatRange>& formats) const override;
 
 private:
   void Retokenize();
   void InsertCompletion(const QString& word);
-  QStyleOptionFrame FrameOption() const;
-  QRect TextArea() const;
-  qsizetype Anchor() const;
   qsizetype CompletionStart() const; // where the word before the cursor starts
 
   std::vector<TToken> FTokens;
@@ -79,10 +73,6 @@ private:
   QCompleter* FCompleter;
   QStringListModel* FWords;
   QString FPreedit;
-  bool FCursorOn = true;
-  qsizetype FLastCursor = -1;
-  qsizetype FLastAnchor = -1;
-  QString FLastText;
 };
 
 } // namespace atelier

@@ -205,13 +205,19 @@ void TLineField::del() {
   }
 }
 
-QRect TLineField::TextRect() const {
+// The frame as the style draws a line edit's.
+QStyleOptionFrame TLineField::FrameOption() const {
   QStyleOptionFrame option;
   option.initFrom(this);
   option.rect = contentsRect();
   option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
   option.midLineWidth = 0;
   option.state |= QStyle::State_Sunken;
+  return option;
+}
+
+QRect TLineField::TextRect() const {
+  const QStyleOptionFrame option = FrameOption();
   const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
   return contents.adjusted(HorizontalMargin, VerticalMargin, -HorizontalMargin, -VerticalMargin);
 }
@@ -511,14 +517,11 @@ bool TLineField::event(QEvent* e) {
   return QWidget::event(e);
 }
 
+void TLineField::AddTextFormats(qsizetype, qsizetype, QList<QTextLayout::FormatRange>&) const {}
+
 void TLineField::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  QStyleOptionFrame option;
-  option.initFrom(this);
-  option.rect = contentsRect();
-  option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
-  option.midLineWidth = 0;
-  option.state |= QStyle::State_Sunken;
+  const QStyleOptionFrame option = FrameOption();
   style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
 
   const QRect r = TextRect();
@@ -527,7 +530,8 @@ void TLineField::paintEvent(QPaintEvent*) {
   const QFontMetrics metrics(font());
   const QPointF origin(r.left() + FirstX - s.X(First), r.top() + (r.height() - metrics.height() + 1) / 2);
 
-  QList<QTextLayout::FormatRange> selections;
+  QList<QTextLayout::FormatRange> formats;
+  AddTextFormats(s.From, s.To, formats);
   const auto [from, to] = Selection();
   const qsizetype shownFrom = std::max(from, s.From), shownTo = std::min(to, s.To);
   if (shownFrom < shownTo) {
@@ -536,10 +540,10 @@ void TLineField::paintEvent(QPaintEvent*) {
     range.length = static_cast<int>(shownTo - shownFrom);
     range.format.setBackground(palette().brush(QPalette::Highlight));
     range.format.setForeground(palette().brush(QPalette::HighlightedText));
-    selections.append(range);
+    formats.append(range);
   }
   painter.setPen(palette().color(QPalette::Text));
-  s.Layout->draw(&painter, origin, selections);
+  s.Layout->draw(&painter, origin, formats);
   if (hasFocus() && CursorOn) {
     const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
     s.Layout->drawCursor(&painter, origin, static_cast<int>(std::clamp(Cursor, s.From, s.To) - s.From), width);

@@ -18,6 +18,7 @@
 #include <vector>
 
 class QMenu;
+class QStyleOptionFrame;
 
 class TLineField : public QWidget {
   Q_OBJECT
@@ -32,6 +33,7 @@ public:
   qsizetype cursorPosition() const { return Cursor; }
   void setCursorPosition(qsizetype position);
   bool hasSelectedText() const { return Anchor != Cursor; }
+  qsizetype selectionAnchor() const { return Anchor; } // the selection's other end (the cursor without one)
   QString selectedText() const;
   void setSelection(qsizetype start, qsizetype length);
 
@@ -74,6 +76,10 @@ protected:
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
+  // Formats of the shown characters [From, To), appended to Formats with
+  // their starts counted from From; the selection is drawn over them. None
+  // here.
+  virtual void AddTextFormats(qsizetype From, qsizetype To, QList<QTextLayout::FormatRange>& Formats) const;
 
 private:
   // A laid-out stretch of the text: characters [From, To) on one line.
@@ -94,6 +100,7 @@ private:
   };
 
   std::pair<qsizetype, qsizetype> Selection() const { return {std::min(Anchor, Cursor), std::max(Anchor, Cursor)}; }
+  QStyleOptionFrame FrameOption() const;
   QRect TextRect() const;
   Slice Lay(qsizetype from, qsizetype to) const;
   Slice SliceFrom(qsizetype first, qreal width) const;
