@@ -62,13 +62,21 @@ Figures Of(std::vector<double> v) {
   return {v[v.size() / 2], v[v.size() * 9 / 10]};
 }
 
+// An Atelier on settings and a history of its own, shown and exposed.
+struct ShownWindow {
+  QTemporaryDir dir;
+  atelier::TAtelierWindow window{std::make_unique<atelier::TSettings>(dir.filePath(QStringLiteral("a.ini"))),
+                                 dir.filePath(QStringLiteral("h.tsv"))};
+  ShownWindow() {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not exposed\n");
+  }
+};
+
 void Measure(int tokens) {
   const QString text = LongExpression(tokens);
-  QTemporaryDir dir;
-  atelier::TAtelierWindow window(std::make_unique<atelier::TSettings>(dir.filePath(QStringLiteral("a.ini"))),
-                                 dir.filePath(QStringLiteral("h.tsv")));
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not exposed\n");
+  ShownWindow shown;
+  atelier::TAtelierWindow& window = shown.window;
   auto* field = window.findChild<atelier::TTokenField*>(QStringLiteral("expression"));
   auto* stack = window.findChild<QTableView*>(QStringLiteral("pile"));
   auto* steps = static_cast<atelier::TStepModel*>(stack->model());
@@ -125,11 +133,8 @@ void Measure(int tokens) {
 
 #if POLONAISE_ATELIER_TRACE
 void MeasureTrace(int points) {
-  QTemporaryDir dir;
-  atelier::TAtelierWindow window(std::make_unique<atelier::TSettings>(dir.filePath(QStringLiteral("a.ini"))),
-                                 dir.filePath(QStringLiteral("h.tsv")));
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not exposed\n");
+  ShownWindow shown;
+  atelier::TAtelierWindow& window = shown.window;
   auto* field = window.findChild<atelier::TTokenField*>(QStringLiteral("expression"));
   auto* trace = window.findChild<trace::TracePanel*>();
   window.findChild<QDockWidget*>(QStringLiteral("panneauTrace"))->raise(); // the plot in front, as Alt+4 does
