@@ -109,13 +109,8 @@ public:
   long double Run() {
     if (FPureCode && !FError && EngineModesInPlace()) [[likely]] {
       const long double result = FPureCode(FValues.data(), FPureMemory, this, FPureConstants);
-      if (result == result) [[likely]] { // (a NaN: the step run must do the run instead)
-        FStack[0] = result;
-        FTop = 0;
-        FPC = FLastStep;
-        FOperandPos = FLastOperand;
-        return result;
-      }
+      if (result == result) [[likely]] // (a NaN: the step run must do the run instead)
+        return Finished(result);
       return RunStepsAfterFastRun();
     }
     return RunOtherwise();
@@ -416,8 +411,8 @@ private:
   long double Finished(long double Result) noexcept {
     FStack[0] = Result;
     FTop = 0;
-    FPC = static_cast<int>(FOpcodes.size()) - 1;
-    FOperandPos = static_cast<int>(FOperandRefs.size()) - 1;
+    FPC = FLastStep;
+    FOperandPos = FLastOperand;
     return Result;
   }
   // Called by the machine code for a keyword's handler, with the state the
