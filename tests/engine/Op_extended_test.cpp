@@ -73,7 +73,15 @@ struct ValueCase {
   const char* word;
   std::vector<long double> operands; // x, then a, then c
   long double expected;              // all 80 bits, the sign of a zero too
+  double ulps = 0;                   // or within this many ulps of it (an exact value)
 };
+
+// The distance of got from the exact value expected, in ulps of expected.
+double UlpsFrom(long double got, long double expected) {
+  int e;
+  std::frexp(expected, &e);
+  return std::fabs(static_cast<double>(std::ldexp(got - expected, 64 - e)));
+}
 
 TEST(ExtendedWords, GiveTheirValuesToTheLastBit) {
   const ValueCase rows[] = {
@@ -81,7 +89,8 @@ TEST(ExtendedWords, GiveTheirValuesToTheLastBit) {
       {"racine", {2}, 1.41421356237309504880L},
       {"racine", {-0.0L}, -0.0L},
       {"racine", {0x1p-16444L}, 0x1p-8222L},
-      {"log", {1000}, 3},
+      // The C library's log10 of 1000 is 3 on some processors, 3 + 1 ulp on others.
+      {"log", {1000}, 3, 1},
       {"log", {1}, 0},
       {"log2", {0x1p-16445L}, -16445},
       {"ent", {-2.5L}, -3},
@@ -144,12 +153,16 @@ TEST(ExtendedWords, GiveTheirValuesToTheLastBit) {
       {"si", {-0.0L, 5, 0}, -0.0L},
   };
   for (const ValueCase& row : rows) {
-    SCOPED_TRACE(std::string(row.word) + " of " + std::to_string(static_cast<double>(row.operands[0])));
+    SCOPED_TRACE(std::string(row.word) + " of " + test::Describe(row.operands[0]));
     const Ending end = Apply(row.word, row.operands);
     EXPECT_EQ(end.code, 0);
     EXPECT_FALSE(end.fault.has_value());
-    EXPECT_TRUE(SameBits(end.value, row.expected))
-        << static_cast<double>(end.value) << " instead of " << static_cast<double>(row.expected);
+    if (row.ulps == 0)
+      EXPECT_TRUE(SameBits(end.value, row.expected))
+          << test::Describe(end.value) << " instead of " << test::Describe(row.expected);
+    else
+      EXPECT_LE(UlpsFrom(end.value, row.expected), row.ulps)
+          << test::Describe(end.value) << " instead of " << test::Describe(row.expected);
   }
 }
 
@@ -369,8 +382,7 @@ TEST(ExtendedAccuracy, AgainstMpfrNextToTheCLibrary) {
   std::map<std::string, Worst> byRange, byWord;
   for (const auto& row : rows) {
     const std::string word = row.name.substr(0, row.name.find(':'));
-    SCOPED_TRACE(row.name + " " + std::to_string(static_cast<double>(row.x)) + " " +
-                 std::to_string(static_cast<double>(row.a)));
+    SCOPED_TRACE(row.name + " " + test::Describe(row.x) + " " + test::Describe(row.a));
     long double value;
     if (word == "pi" || word == "e") {
       E engine;
@@ -389,9 +401,9 @@ TEST(ExtendedAccuracy, AgainstMpfrNextToTheCLibrary) {
     const bool hasLibrary = !std::isnan(library);
     const double libraryError = hasLibrary ? std::fabs(test::UlpError(library, row)) : 0;
     if (Bound(word) == 0) {
-      EXPECT_TRUE(SameBits(value, row.y)) << static_cast<double>(value) << " instead of " << static_cast<double>(row.y);
+      EXPECT_TRUE(SameBits(value, row.y)) << test::Describe(value) << " instead of " << test::Describe(row.y);
     } else {
-      EXPECT_LE(error, Bound(word));
+      EXPECT_LE(error, Bound(word)) << test::Describe(value) << " against " << test::Describe(row.y);
     }
     for (Worst* w : {&byRange[row.name], &byWord[word]}) {
       w->engine = std::max(w->engine, error);

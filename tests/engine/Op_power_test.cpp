@@ -301,7 +301,7 @@ TEST(PowerAccuracy, EveryPathWithinItsBoundOfMpfr) {
       EXPECT_NO_THROW(value = engine.Run());
       EXPECT_FALSE(engine.FError) << engine.ErrorMessageText();
       const double error = std::fabs(test::UlpError(value, row));
-      EXPECT_LE(error, path.bound);
+      EXPECT_LE(error, path.bound) << test::Describe(value) << " against " << test::Describe(row.y);
       if (error > worst) worst = error, at = row.x, atBase = row.a;
       library = std::max(library, std::fabs(test::UlpError(Library(row, root), row)));
       if (row.name == "root" && row.x == 3) cbrt = std::max(cbrt, std::fabs(test::UlpError(std::cbrt(row.a), row)));

@@ -239,7 +239,7 @@ TEST(OperatorSymmetry, OddOperatorsNegateAndHcosIgnoresTheSign) {
       {"!", true, 1545.0L},    {"hcos", false, 0.25L}, {"hcos", false, 11356.0L},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::string(row.op) + " " + std::to_string(static_cast<double>(row.x)));
+    SCOPED_TRACE(std::string(row.op) + " " + test::Describe(row.x));
     const long double positive = Apply(row.op, row.x).value;
     const long double negative = Apply(row.op, -row.x).value;
     EXPECT_TRUE(SameBits(negative, row.odd ? -positive : positive));
@@ -291,11 +291,11 @@ TEST(OperatorAccuracy, OverTheirDomainsAgainstMpfr) {
   ASSERT_GT(rows.size(), 2000u);
   std::map<std::string, std::pair<double, int>> worst; // |ulps|, count
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.name + " " + std::to_string(static_cast<double>(row.x)));
+    SCOPED_TRACE(row.name + " " + test::Describe(row.x));
     const Applied out = Apply(row.name, row.x);
     ASSERT_EQ(out.code, 0) << out.message;
     const double error = std::fabs(test::UlpError(out.value, row));
-    EXPECT_LE(error, kLibraryTolerance);
+    EXPECT_LE(error, kLibraryTolerance) << test::Describe(out.value) << " against " << test::Describe(row.y);
     auto& w = worst[row.name];
     w.first = std::max(w.first, error);
     ++w.second;

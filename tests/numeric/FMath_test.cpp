@@ -79,7 +79,7 @@ TEST(GammaSign, FollowsTheSignOfGammaAndOfTheIntervalBelowAPole) {
       {-std::numeric_limits<long double>::infinity(), -1},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(static_cast<double>(row.x));
+    SCOPED_TRACE(test::Describe(row.x));
     EXPECT_EQ(GammaSign(row.x), row.expected);
   }
 }
@@ -130,7 +130,7 @@ TEST(Gamma, BeyondTheRangeOfGammaOfTheMagnitudeTheReflectionUnderflowsQuietly) {
     int sign;
   } rows[] = {{-1720.25L, -1}, {-1755.5L, 1}, {-1756.5L, -1}, {-1800.5L, -1}, {-1e6L - 0.5L, -1}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(static_cast<double>(row.x));
+    SCOPED_TRACE(test::Describe(row.x));
     const long double g = WithoutFault([&] { return Gamma(row.x); });
     EXPECT_TRUE(std::isfinite(g));
     EXPECT_EQ(std::signbit(g), row.sign < 0);
@@ -215,10 +215,10 @@ TEST(GammaAccuracy, EachBranchAgainstMpfr) {
   std::map<std::string, Worst> worst;
   for (const auto& row : rows) {
     if (row.name != "gamma") continue;
-    SCOPED_TRACE(static_cast<double>(row.x));
+    SCOPED_TRACE(test::Describe(row.x));
     const long double g = WithoutFault([&] { return Gamma(row.x); });
     const double error = test::UlpError(g, row);
-    EXPECT_LE(std::fabs(error), kGammaBound);
+    EXPECT_LE(std::fabs(error), kGammaBound) << test::Describe(g) << " against " << test::Describe(row.y);
     Worst& w = worst[GammaBranch(row.x)];
     w.ours = std::max(w.ours, std::fabs(error));
     w.library = std::max(w.library, std::fabs(test::UlpError(std::tgamma(row.x), row)));
@@ -233,10 +233,10 @@ TEST(GammaAccuracy, StirlingBeyondTheDoubleRange) {
   for (const auto& row : rows) {
     if (row.name != "stirling") continue;
     ++count;
-    SCOPED_TRACE(static_cast<double>(row.x));
+    SCOPED_TRACE(test::Describe(row.x));
     const long double g = WithoutFault([&] { return GammaStirling(row.x); });
     const double error = test::UlpError(g, row);
-    EXPECT_LE(std::fabs(error), kGammaBound);
+    EXPECT_LE(std::fabs(error), kGammaBound) << test::Describe(g) << " against " << test::Describe(row.y);
     Worst& w = worst[row.x > 1024.0L ? "(1024, 1700]" : "(171, 1024]"];
     w.ours = std::max(w.ours, std::fabs(error));
     w.library = std::max(w.library, std::fabs(test::UlpError(std::tgamma(row.x), row)));

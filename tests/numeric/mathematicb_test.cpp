@@ -153,12 +153,12 @@ TEST(RealFactorialAccuracy, SweepOverTheWholeRangeAgainstMpfr) {
   };
   std::map<Path, Worst> worst;
   for (const auto& row : rows) {
-    SCOPED_TRACE(static_cast<double>(row.x));
+    SCOPED_TRACE(test::Describe(row.x));
     const long double f = WithoutFault([&] { return RealFactorial(row.x); });
     const Path path = PathOf(row.x);
     const double error = test::UlpError(f, row);
     const double relative = std::fabs(static_cast<double>((f - row.y) / row.y));
-    EXPECT_LE(std::fabs(error), BoundOf(path).bound);
+    EXPECT_LE(std::fabs(error), BoundOf(path).bound) << test::Describe(f) << " against " << test::Describe(row.y);
     EXPECT_LE(relative, 1e-17);
     Worst& w = worst[path];
     if (std::fabs(error) > w.ulps) w.ulps = std::fabs(error), w.at = row.x;

@@ -3,13 +3,25 @@
 #pragma once
 
 #include <cfenv>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
 namespace polonaise::test {
 
 inline constexpr int kFaultFlags = FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO;
+
+// An extended real as a failure message shows it: 21 significant digits,
+// enough to tell any two apart, and its exact hexadecimal form, whatever the
+// locale ("3.00000000000000000022 (0xc.000000000000001p-2)").
+inline std::string Describe(long double v) {
+  char digits[64], hex[64];
+  const auto d = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general, 21);
+  const auto h = std::to_chars(hex, hex + sizeof hex, std::fabs(v), std::chars_format::hex);
+  return std::string(digits, d.ptr) + " (" + (std::signbit(v) ? "-" : "") + "0x" + std::string(hex, h.ptr) + ")";
+}
 
 // Bitwise identity of two extended reals (tells a negative zero apart).
 inline bool SameBits(long double a, long double b) {
@@ -21,13 +33,12 @@ inline bool SameBits(long double a, long double b) {
 inline testing::AssertionResult Matches(long double got, long double expected, long double relTolerance) {
   if (relTolerance == 0) {
     if (SameBits(got, expected)) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << static_cast<double>(got) << " is not all the bits of "
-                                       << static_cast<double>(expected);
+    return testing::AssertionFailure() << Describe(got) << " is not all the bits of " << Describe(expected);
   }
   const double ratio = static_cast<double>(got / expected);
   if (std::fabs(ratio - 1.0) <= static_cast<double>(relTolerance)) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << static_cast<double>(got) << " / " << static_cast<double>(expected) << " = "
-                                     << ratio << ", further from 1 than " << static_cast<double>(relTolerance);
+  return testing::AssertionFailure() << Describe(got) << " / " << Describe(expected) << " = " << ratio
+                                     << ", further from 1 than " << static_cast<double>(relTolerance);
 }
 
 // The value of f(), computed with the flags cleared first; a fault flag that
