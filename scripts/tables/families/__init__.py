@@ -1,0 +1,7 @@
+"""One module per family of functions; each write(path) writes its header."""
+from . import exp, log
+
+ALL = {
+    "exp": exp.write,
+    "log": log.write,
+}

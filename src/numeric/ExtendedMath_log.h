@@ -1,0 +1,111 @@
+// The kernel of the logarithms, shared by the functions built on ln x:
+// x = 2^E m reduced twice by factors of few bits to 1 + r = m c1 c2 with
+// |r| < 2^-13.98 (the generator scripts/tables/families/log.py checks the
+// ranges), then ln x = E' ln 2 - ln c1 - ln c2 + r Q(r), summed in fixed
+// point, or r Q(r) alone, relatively exact, where x is that close to 1.
+#pragma once
+
+#include "numeric/ExtendedMath_core.h"
+#include "numeric/ExtendedMath_log_tables.h"
+
+namespace polonaise::xmath {
+
+namespace detail {
+
+// H(r) and Q(r) = 1 - r/2 + r^2 H(r), with ln(1 + r) = r Q(r), for r of
+// unit 2^-133 and |r| < 2^-13.98: H of unit 2^-64, within 2^-62, and Q of
+// unit 2^-126, within 2^-110.
+inline i64 LogTail(i128 r) { // H(r), unit 2^-64, by Horner's scheme
+  using namespace tables;
+  const i64 rv = static_cast<i64>(r >> 57); // unit 2^-76
+  i64 h = kLogTail[4];
+  for (int k = 3; k >= 0; --k) h = kLogTail[k] + (MulHiSigned(h, rv) >> 12);
+  return h;
+}
+
+inline i128 LogQuotient(i128 r) {
+  const i64 h = LogTail(r);
+  // r^2 H(r) to within a few units of 2^-126, however small r is
+  const u128 magnitude = static_cast<u128>(r < 0 ? -r : r);
+  const u128 r2 = MulHi(magnitude, magnitude); // r^2, unit 2^-138
+  const i128 r2h = MulHiSigned(static_cast<i128>(r2), static_cast<u64>(h)) - (h < 0 ? static_cast<i128>(r2) : 0);
+  return (static_cast<i128>(1) << 126) - (r >> 8) + (r2h >> 12);
+}
+
+// (a b) >> 32 for |b| < 2^31, rounded down.
+inline i128 MulShift32(i128 a, i64 b) { return (a >> 32) * b + ((static_cast<i128>(a & 0xFFFFFFFF) * b) >> 32); }
+
+// The reduced argument of ln(m 2^(E - 127)): 1 + r = m c1 c2 2^-(E' - E),
+// r of unit 2^-133, and the indices of c1 and c2.
+struct Reduced {
+  int i, i2, e; // e is E'
+  i128 r;
+};
+
+// For a significand of 64 bits (m's low half zero): every step exact.
+[[gnu::always_inline]] inline Reduced Reduce(u64 significand, int E) {
+  using namespace tables;
+  Reduced a;
+  a.i = static_cast<int>(significand >> 56) & 127;
+  a.e = E + (a.i == 127);
+  const u128 m1 = Mul64(significand, kLogC1[a.i]);                      // 1 + r1, unit 2^-73
+  const i128 r1 = static_cast<i128>(m1) - (static_cast<i128>(1) << 73); // |r1| < 2^66
+  a.i2 = static_cast<int>((r1 + (static_cast<i128>(1) << 59)) >> 60);   // round(r1 2^13)
+  const u64 c2 = kLogC2[a.i2 + kLogReach];
+  const u128 m2 = Mul64(Lo(m1), c2) + (static_cast<u128>(Hi(m1) * c2) << 64); // 1 + r, unit 2^-105
+  a.r = static_cast<i128>(m2 - (static_cast<u128>(1) << 105)) << 28;
+  return a;
+}
+
+// For a significand of 128 bits: r within 2^-132 (m C1, of 138 bits, is cut
+// to 134).
+[[gnu::always_inline]] inline Reduced Reduce(u128 m, int E) {
+  using namespace tables;
+  Reduced a;
+  a.i = static_cast<int>(Hi(m) >> 56) & 127;
+  a.e = E + (a.i == 127);
+  // 1 + r1 = m c1: r1 in unit 2^-133 is the low 128 bits of (m C1) >> 4, as
+  // 2^133 is zero modulo 2^128 and |r1| < 2^126.
+  const u64 c1 = kLogC1[a.i];
+  const u128 lo = Mul64(Lo(m), c1);
+  const u128 top = Mul64(Hi(m), c1) + Hi(lo); // (m C1) >> 64
+  const i128 r1 = static_cast<i128>((top << 60) | (Lo(lo) >> 4));
+  a.i2 = static_cast<int>((r1 + (static_cast<i128>(1) << 119)) >> 120); // round(r1 2^13)
+  // 1 + r = (1 + r1) c2: r = r1 + r1 (c2 - 1) + (c2 - 1)
+  const i64 d = static_cast<i64>(kLogC2[a.i2 + kLogReach]) - (i64{1} << 32); // c2 - 1, unit 2^-32
+  a.r = r1 + MulShift32(r1, d) + (static_cast<i128>(d) << 101);
+  return a;
+}
+
+// Whether c1 c2 = 1 and E' = 0: ln x = ln(1 + r) alone.
+inline bool NearOne(const Reduced& a) { return a.e == 0 && (a.i == 0 || a.i == 127) && a.i2 == 0; }
+
+// ln of the reduced argument: E' ln 2 - ln c1 - ln c2 + r Q(r).
+[[gnu::always_inline]] inline Signed LogOfReduced(const Reduced& a) {
+  using namespace tables;
+  const i128 q = LogQuotient(a.r);
+  if (NearOne(a)) [[unlikely]] { // ln x = r Q(r)
+    if (a.r == 0) return {};
+    const Wide wr = Normalize(static_cast<u128>(a.r < 0 ? -a.r : a.r), -6); // |r| 2^-133
+    return {Mul(wr, Normalize(static_cast<u128>(q), 1)), a.r < 0};
+  }
+  // E' ln 2 - ln c1 - ln c2 + r Q(r), unit 2^-113: at least 2^-14.1 in
+  // magnitude, so within 2^-99 relatively
+  const i128 s = MulSmall(a.e, kLn2Unit113) + ((kLogL1[a.i].Signed() + kLogL2[a.i2 + kLogReach].Signed()) >> 12) +
+                 (MulHiSigned(a.r << 7, static_cast<u128>(q)) >> 25);
+  const u128 magnitude = static_cast<u128>(s < 0 ? -s : s);
+  return {Normalize(magnitude, 14), s < 0};
+}
+
+} // namespace detail
+
+// ln(S 2^(E - 63)) for a significand S >= 2^63: within 2^-99 relatively
+// (2^-110 where the argument is within 2^-14 of 1).
+[[gnu::always_inline]] inline Signed LogOf(u64 significand, int E) {
+  return detail::LogOfReduced(detail::Reduce(significand, E));
+}
+
+// ln(m 2^(E - 127)) for m >= 2^127, as precise.
+inline Signed LogOf(u128 m, int E) { return detail::LogOfReduced(detail::Reduce(m, E)); }
+
+} // namespace polonaise::xmath
