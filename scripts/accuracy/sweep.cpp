@@ -6,10 +6,14 @@
 // the 80-bit format (2^-16445 below the normal range). Built and run by
 // scripts/accuracy/run.sh; prints a Markdown table per function.
 //
-//   sweep [--points N] [--threads T] [--seed S] [function...]
+//   sweep [--points N] [--threads T] [--seed S] [--reference FILE] [function...]
 //
 // N points per function (1,000,000 by default), spread over its ranges in
-// proportion to their weights, plus each range's fixed edge points.
+// proportion to their weights, plus each range's fixed edge points. With
+// --reference, every point measured is also written to FILE as the accuracy
+// tests read it (tests/numeric/data/ReferenceData.h: name, arguments, the
+// exact value rounded, and what the rounding left out in ulps), exact zeros
+// and infinities left out.
 #include <mpfr.h>
 
 #include <algorithm>
@@ -162,6 +166,16 @@ double UlpError(long double v, mpfr_srcptr y, long double& rounded) {
   return err;
 }
 
+// "%La" without its "0x" prefix, as the reference files hold it.
+std::string Hex(long double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%La", v);
+  std::string t(buf);
+  const auto at = t.find("0x");
+  if (at != std::string::npos) t.erase(at, 2);
+  return t;
+}
+
 struct Tally {
   long points = 0;
   double worst = 0, worstLibrary = 0;
@@ -176,7 +190,8 @@ struct Tally {
   }
 };
 
-void Measure(const Function& f, long double x, long double y, Tally& t, mpfr_ptr mx, mpfr_ptr my, mpfr_ptr exact) {
+void Measure(const Function& f, long double x, long double y, Tally& t, mpfr_ptr mx, mpfr_ptr my, mpfr_ptr exact,
+             std::vector<std::string>* lines) {
   mpfr_set_ld(mx, x, MPFR_RNDN);
   long double ours, library;
   if (f.arity == 1) {
@@ -191,6 +206,12 @@ void Measure(const Function& f, long double x, long double y, Tally& t, mpfr_ptr
   }
   if (mpfr_nan_p(exact) || mpfr_inf_p(exact)) return;
   long double rounded;
+  if (lines && !mpfr_zero_p(exact)) {
+    const double rest = -UlpError(mpfr_get_ld(exact, MPFR_RNDN), exact, rounded);
+    char fraction[32];
+    std::snprintf(fraction, sizeof fraction, "%.4f", rest);
+    lines->push_back(f.name + " " + Hex(x) + (f.arity == 2 ? " " + Hex(y) : "") + " " + Hex(rounded) + " " + fraction);
+  }
   const double e = std::fabs(UlpError(ours, exact, rounded));
   const double el = std::fabs(UlpError(library, exact, rounded));
   ++t.points;
@@ -208,6 +229,7 @@ int main(int argc, char** argv) {
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   std::uint64_t seed = 20270103;
   std::vector<std::string> names;
+  const char* reference = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--points" && i + 1 < argc)
@@ -216,8 +238,21 @@ int main(int argc, char** argv) {
       threads = static_cast<unsigned>(std::atoi(argv[++i]));
     else if (a == "--seed" && i + 1 < argc)
       seed = std::strtoull(argv[++i], nullptr, 10);
+    else if (a == "--reference" && i + 1 < argc)
+      reference = argv[++i];
     else
       names.push_back(a);
+  }
+  std::FILE* out = nullptr;
+  if (reference) {
+    out = std::fopen(reference, "w");
+    if (!out) {
+      std::perror(reference);
+      return 1;
+    }
+    std::fprintf(out, "# The extended functions against MPFR at 256 bits.\n"
+                      "# Written by scripts/reference/make_reference.sh (scripts/accuracy/sweep.cpp):\n"
+                      "# <name> <x> [<y>] <exact rounded> <exact - rounded in its ulps>.\n");
   }
   for (const Function& f : Functions()) {
     if (!names.empty() && std::find(names.begin(), names.end(), f.name) == names.end()) continue;
@@ -231,6 +266,7 @@ int main(int argc, char** argv) {
       const Range& r = f.ranges[ri];
       const long n = weights > 0 ? static_cast<long>(std::llround(points * r.weight / weights)) : 0;
       std::vector<Tally> parts(threads);
+      std::vector<std::vector<std::string>> lines(threads);
       std::vector<std::thread> pool;
       for (unsigned t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
@@ -242,14 +278,17 @@ int main(int argc, char** argv) {
           for (long i = t; i < n; i += threads) {
             long double x = 0, y = 0;
             r.sample(g, x, y);
-            Measure(f, x, y, parts[t], mx, my, exact);
+            Measure(f, x, y, parts[t], mx, my, exact, out ? &lines[t] : nullptr);
           }
           if (t == 0)
             for (std::size_t k = 0; k < r.edges.size(); ++k)
-              Measure(f, r.edges[k], k < r.edges2.size() ? r.edges2[k] : 0, parts[t], mx, my, exact);
+              Measure(f, r.edges[k], k < r.edges2.size() ? r.edges2[k] : 0, parts[t], mx, my, exact,
+                      out ? &lines[t] : nullptr);
           mpfr_clears(mx, my, exact, static_cast<mpfr_ptr>(nullptr));
         });
       for (auto& th : pool) th.join();
+      for (const auto& part : lines)
+        for (const std::string& line : part) std::fprintf(out, "%s\n", line.c_str());
       Tally range;
       for (const Tally& p : parts) range.Add(p);
       total.Add(range);
@@ -263,4 +302,5 @@ int main(int argc, char** argv) {
     if (f.arity == 2) std::printf(", %La\n", total.at2);
     std::fflush(stdout);
   }
+  if (out) std::fclose(out);
 }

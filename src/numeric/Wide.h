@@ -294,19 +294,18 @@ inline Wide Div(Wide a, Wide b) {
 }
 
 // sqrt(m) for m >= 2^126 in 64.64 fixed point (so in [2^127, 2^128)), within
-// 2^7 units of the exact root.
+// 2^6 units of the exact root.
 inline u128 RootOf(u128 m) {
-  // y ~ 2^63 / sqrt(a) for a = m 2^-126 in [1, 4), in units of 2^-63: from
-  // the double-precision root (a seed: the exact remainder below corrects
-  // it), then one Newton step y (3 - a y^2) / 2 in integers.
+  // y ~ 1/sqrt(a) for a = m 2^-126 in [1, 4), in units of 2^-63: from the
+  // double-precision root (a seed: the exact remainder below corrects it),
+  // then one Newton step y + y (1 - a y^2) / 2, with 1 - a y^2 in 128 bits.
   const u64 top = Hi(m); // a in units of 2^-62
   const double seed = 1.0 / __builtin_sqrt(static_cast<double>(top) * 0x1p-62);
   u64 y = static_cast<u64>(static_cast<i64>(seed * 0x1p62)) << 1;
-  const u64 y2 = MulHi64(y, y);          // y^2, units of 2^-62
-  const u64 ay2 = MulHi64(top, y2) << 2; // a y^2, units of 2^-62, about 1
-  y = MulHi64(y, (u64{3} << 62) - ay2) << 1;
-  // root ~ sqrt(m) = m y 2^-126, within a few units of 2^-60 relatively;
-  // then sqrt(m) = root + (m - root^2) / (2 root) + O(2^-120 root).
+  const i128 rest1 = (static_cast<i128>(1) << 124) - static_cast<i128>(MulHi(Mul64(y, y), top)); // 1 - a y^2, 2^-124
+  y += static_cast<u64>(MulHiSigned(rest1, y) >> 61);
+  // root ~ sqrt(m) = m y 2^-126, within 2^-62 relatively; then
+  // sqrt(m) = root + (m - root^2) / (2 root) - O(2^-125 root).
   const u64 root = static_cast<u64>(MulHi(m, y) >> 62);
   const i128 rest = static_cast<i128>(m - Mul64(root, root)); // small, of either sign
   // rest / (2 root) in units of 2^-64: rest y 2^-63 (1/root = y 2^-126)
@@ -314,7 +313,7 @@ inline u128 RootOf(u128 m) {
   return (static_cast<u128>(root) << 64) + static_cast<u128>(low);
 }
 
-// sqrt(a), within 2^-120 of the exact root, relatively.
+// sqrt(a), within 2^-121 of the exact root, relatively.
 inline Wide Sqrt(Wide a) {
   // a = m 2^(e - 127): make the power of two even, m in [2^126, 2^128).
   u128 m = a.m;

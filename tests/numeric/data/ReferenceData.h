@@ -2,6 +2,7 @@
 // scripts/reference/make_reference.sh) and measuring errors in ulps.
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -73,11 +74,11 @@ inline std::vector<Reference> LoadReference(const std::string& file) {
 
 // The signed error of computed against the exact reference, in units of the
 // last place of the reference: 1 ulp is 2^-63 of the value at its binade's
-// bottom, 2^-64 at its top.
+// bottom, 2^-64 at its top, and 2^-16445 below the normal range.
 inline double UlpError(long double computed, const Reference& ref) {
   int e;
   std::frexp(ref.y, &e); // y = m 2^e, 1/2 <= |m| < 1
-  return static_cast<double>(std::ldexp(computed - ref.y, 64 - e)) - ref.rest;
+  return static_cast<double>(std::ldexp(computed - ref.y, 64 - std::max(e, -16381))) - ref.rest;
 }
 
 } // namespace polonaise::test
