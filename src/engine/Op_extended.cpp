@@ -13,6 +13,7 @@
 
 #include "engine/ExtendedWords.h"
 #include "engine/Operators.h"
+#include "numeric/ExtendedMath.h"
 #include "numeric/FpuFlags.h"
 
 namespace polonaise {
@@ -21,10 +22,8 @@ namespace {
 
 using op::Ranged;
 using namespace extended;
-constexpr Ranged kLog10Range{Ranged::NotPositive, 0.0, kWords[kLog10].ErrorCode,
-                             [](long double x) noexcept { return std::log10(x); }};
-constexpr Ranged kLog2Range{Ranged::NotPositive, 0.0, kWords[kLog2].ErrorCode,
-                            [](long double x) noexcept { return std::log2(x); }};
+constexpr Ranged kLog10Range{Ranged::NotPositive, 0.0, kWords[kLog10].ErrorCode, xmath::Log10};
+constexpr Ranged kLog2Range{Ranged::NotPositive, 0.0, kWords[kLog2].ErrorCode, xmath::Log2};
 
 void RaiseForNaN(long double v, long double w = 0.0L) noexcept {
   if (std::isnan(v) || std::isnan(w)) fpu::Raise(FE_INVALID);

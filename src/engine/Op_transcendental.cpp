@@ -9,6 +9,7 @@
 #include <polonaise/mathematicb.h>
 
 #include "engine/Operators.h"
+#include "numeric/ExtendedMath.h"
 
 namespace polonaise {
 
@@ -19,8 +20,8 @@ constexpr long double kFactLimit = 1545.0L;    // 1545! is about 8.0E4257
 constexpr long double kAhtanAtOne = 1.1E4932L; // artanh(+-1), a fixed value just below the largest
 
 using op::Ranged;
-constexpr Ranged kExp{Ranged::Above, kExpLimit, 6, [](long double x) noexcept { return std::exp(x); }};
-constexpr Ranged kLn{Ranged::NotPositive, 0.0, 17, [](long double x) noexcept { return std::log(x); }};
+constexpr Ranged kExp{Ranged::Above, kExpLimit, 6, xmath::Exp};
+constexpr Ranged kLn{Ranged::NotPositive, 0.0, 17, xmath::Ln};
 constexpr Ranged kSin{Ranged::MagnitudeAbove, kTrigLimit, 10, [](long double x) noexcept { return std::sin(x); }};
 constexpr Ranged kCos{Ranged::MagnitudeAbove, kTrigLimit, 11, [](long double x) noexcept { return std::cos(x); }};
 constexpr Ranged kTan{Ranged::MagnitudeAbove, kTrigLimit, 12, [](long double x) noexcept { return std::tan(x); }};

@@ -18,9 +18,9 @@
 
 namespace polonaise::xmath {
 
-long double Exp(long double x);   ///< e^x
-long double Ln(long double x);    ///< the natural logarithm
-long double Log10(long double x); ///< the decimal logarithm
-long double Log2(long double x);  ///< the binary logarithm
+long double Exp(long double x) noexcept;   ///< e^x
+long double Ln(long double x) noexcept;    ///< the natural logarithm
+long double Log10(long double x) noexcept; ///< the decimal logarithm
+long double Log2(long double x) noexcept;  ///< the binary logarithm
 
 } // namespace polonaise::xmath

@@ -32,7 +32,7 @@ long double ExpNearZero(const Fields& f) {
 
 } // namespace
 
-long double Exp(long double x) {
+long double Exp(long double x) noexcept {
   const Fields f = Split(x);
   if (f.kind != Fields::Finite) [[unlikely]] {
     if (f.kind == Fields::Zero) return 1.0L;

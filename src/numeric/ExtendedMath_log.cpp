@@ -52,7 +52,7 @@ long double ScaledLog(long double x, u128 c, int ce) {
 
 } // namespace
 
-long double Ln(long double x) {
+long double Ln(long double x) noexcept {
   const Fields f = Split(x);
   if (long double special; Special(x, f, special)) [[unlikely]]
     return special;
@@ -65,7 +65,7 @@ long double Ln(long double x) {
   return Round(l.negative, l.w.m, l.w.e);
 }
 
-long double Log2(long double x) { return ScaledLog(x, tables::kLog2e, 0); }
-long double Log10(long double x) { return ScaledLog(x, tables::kLog10e, -2); }
+long double Log2(long double x) noexcept { return ScaledLog(x, tables::kLog2e, 0); }
+long double Log10(long double x) noexcept { return ScaledLog(x, tables::kLog10e, -2); }
 
 } // namespace polonaise::xmath

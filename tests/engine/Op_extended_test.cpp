@@ -89,8 +89,8 @@ TEST(ExtendedWords, GiveTheirValuesToTheLastBit) {
       {"racine", {2}, 1.41421356237309504880L},
       {"racine", {-0.0L}, -0.0L},
       {"racine", {0x1p-16444L}, 0x1p-8222L},
-      // The C library's log10 of 1000 is 3 on some processors, 3 + 1 ulp on others.
-      {"log", {1000}, 3, 1},
+      {"log", {1000}, 3},
+      {"log", {1e27L}, 27},
       {"log", {1}, 0},
       {"log2", {0x1p-16445L}, -16445},
       {"ent", {-2.5L}, -3},
@@ -362,11 +362,13 @@ long double Library(const std::string& word, long double x, long double a) {
   return std::nanl("");
 }
 
-// The bound of each word, in ulps: correctly rounded, or the C library's
-// (glibc's long double log10, log2 and atan2 stay within 1 ulp on these
-// sweeps, hypot within 0.5; 2 leaves room for another release).
+// The bound of each word, in ulps: correctly rounded, within 1 ulp (the
+// library's own functions), or the C library's (glibc's long double atan2
+// stays within 1 ulp on these sweeps, hypot within 0.5; 2 leaves room for
+// another release).
 double Bound(const std::string& word) {
-  if (word == "log" || word == "log2" || word == "atan2" || word == "hypot") return 2.0;
+  if (word == "log" || word == "log2") return 1.0;
+  if (word == "atan2" || word == "hypot") return 2.0;
   if (word == "pi" || word == "e" || word == "racine" || word == "inv" || word == "carre") return 0.5;
   return 0.0; // exact: every bit, the sign of a zero too
 }
