@@ -46,4 +46,26 @@ inline void ExpArgument(const Fields& x, i64& K, u128& F) {
   F = (F ^ wide) - wide;
 }
 
+// L 256 log2(e) = K + F 2^-128 for a signed wide L with |L| < 2^30, to
+// within 2^-93 absolutely (so e^L within 2^-100 relatively from
+// Exp2Scaled's argument).
+inline void ExpArgument(const Signed& L, i64& K, u128& F) {
+  if (L.w.m == 0) {
+    K = 0, F = 0;
+    return;
+  }
+  const Wide y = Mul(L.w, Wide{tables::kLog2e, 8}); // |L| 256 log2(e) = m 2^(e - 127)
+  if (y.e < 0) {                                    // below 1: no whole part
+    K = 0;
+    F = ShiftRight(y.m, -(y.e + 1));
+  } else {
+    K = static_cast<i64>(y.m >> (127 - y.e));
+    F = y.m << (y.e + 1);
+  }
+  if (L.negative) { // -(K + f) = (-K - 1) + (1 - f), or -K when f = 0
+    K = F != 0 ? -K - 1 : -K;
+    F = -F;
+  }
+}
+
 } // namespace polonaise::xmath

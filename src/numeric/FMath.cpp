@@ -1,62 +1,148 @@
-// The gamma function: one branch per range of the argument, each reduced to a
-// rational or Stirling approximation on a small interval, and Stirling's
-// formula formed in parts that keep it within a few ulps.
+// The gamma function: one branch per range of the argument, each carried in
+// the wide numbers of the extended functions (numeric/Wide.h) and rounded
+// once at the end, so that the rounding of each step (a recurrence of up to
+// 13 factors, a rational function, Stirling's formula) costs nothing.
+//
+// - |x| <= 13: the recurrence Gamma(y + 1) = y Gamma(y) brings x into (2, 3)
+//   (or next to zero), then the rational function of the coefficient tables
+//   (or 1/Gamma(1 + y) by its polynomial next to zero);
+// - x > 13: Stirling's formula, Gamma(x) = e^L with
+//   L = (x - 1/2) ln x - x + ln sqrt(2 pi) + S(x) and Stirling's series S to
+//   x^-19 (the first term left out is below 2^-73 relatively from 13 on);
+// - x < -13: the reflection Gamma(-z) = -pi / (z sin(pi d) Gamma(z)), with
+//   d the distance of z to the nearest whole number.
 #include <polonaise/FMath.h>
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
-#include <iterator>
-#include <numbers>
+
+#include "numeric/ExtendedMath_core.h"
+#include "numeric/ExtendedMath_exp.h"
+#include "numeric/ExtendedMath_log.h"
+#include "numeric/FMath_wide.h"
 
 namespace polonaise {
 namespace {
 
+using namespace xmath;
+
 constexpr long double kFaultValue = 1.797693134862315e308L;
-constexpr long double kSqrt2Pi = 2.50662827463100050241576528481104525L;
-constexpr long double kPi = std::numbers::pi_v<long double>;
 // Below this, pi / (|Z sin(pi D)| Gamma(Z)) would leave the double range.
 constexpr long double kReflectionBound = 1.74756892189523061476E-308L;
 constexpr long double kNearZeroBound = 1.0L / 32.0L;
 constexpr long double kStirlingStart = 13.0L;
-// Gamma(Z), and with it Q of the reflection, leaves the extended range at
-// about 1755 while Gamma(-Z) is still representable: from here on the
-// reflection divides by the parts of Gamma(Z) in turn.
-constexpr long double kReflectionHugeGamma = 1700.0L;
 // From here on |Gamma(-Z)| < 1e-5000, below the smallest subnormal.
 constexpr long double kReflectionZero = 1800.0L;
 
-// ln Gamma(x) - ((x - 1/2) ln x - x + ln sqrt(2 pi)) by Stirling's series up
-// to x^-19, for x >= 13: the first term left out is below 6e-23 there.
-long double StirlingSeries(long double x) {
-  static constexpr long double c[] = {
-      -174611.0L / 125400.0L, 43867.0L / 244188.0L, -3617.0L / 122400.0L, 1.0L / 156.0L,  -691.0L / 360360.0L,
-      1.0L / 1188.0L,         -1.0L / 1680.0L,      1.0L / 1260.0L,       -1.0L / 360.0L, 1.0L / 12.0L};
-  const long double w = 1.0L / x, w2 = w * w;
-  long double r = c[0];
-  for (std::size_t i = 1; i < std::size(c); ++i) r = r * w2 + c[i];
-  return r * w;
-}
-
-// The parts of Gamma(x) = sqrt(2 pi) h (h e) (1 + m) for x >= 13: the half
-// power h = x^((x - 1/2)/2), e = e^-x and m = e^series - 1. Forming
-// x^(x - 1/2) e^-x as e^((x - 1/2) ln x - x) would turn the rounding of an
-// exponent near 10^4 into thousands of ulps; each part here is within about
-// an ulp (the library's power, exponential and expm1 from exact arguments:
-// x - 1/2 is exact). The library's power may flag an overflow for a finite
-// result: the flag is kept only if it was raised before.
-struct StirlingParts {
-  long double half, exp, series;
+// The coefficients of a table as signed wide numbers (exact).
+template <std::size_t N>
+struct WideTable {
+  Signed c[N];
+  explicit WideTable(const std::array<long double, N>& t) {
+    for (std::size_t i = 0; i < N; ++i) c[i] = ToSigned(t[i]);
+  }
 };
 
-StirlingParts Parts(long double x) {
-  const bool before = std::fetestexcept(FE_OVERFLOW) != 0;
-  const long double half = std::pow(x, (x - 0.5L) * 0.5L);
-  if (!before && std::isfinite(half)) std::feclearexcept(FE_OVERFLOW);
-  return {half, std::exp(-x), std::expm1(StirlingSeries(x))};
+// PolyEval in wide numbers: each step within 2^-125 of its exact value.
+template <std::size_t N>
+Signed WidePoly(const Signed& x, const WideTable<N>& t) {
+  Signed r = t.c[0];
+  for (std::size_t i = 1; i < N; ++i) r = Add(Mul(r, x), t.c[i]);
+  return r;
+}
+
+const WideTable<9>& RecipPos() {
+  static const WideTable<9> t(RecipGammaPosTable);
+  return t;
+}
+const WideTable<9>& RecipNeg() {
+  static const WideTable<9> t(RecipGammaNegTable);
+  return t;
+}
+const WideTable<8>& Num() {
+  static const WideTable<8> t(GammaNumTable);
+  return t;
+}
+const WideTable<9>& Den() {
+  static const WideTable<9> t(GammaDenTable);
+  return t;
 }
 
 } // namespace
+
+namespace gamma {
+
+Signed NearZero(const Signed& y, const Signed& z) {
+  if (!y.negative) return Div(z, Mul(y, WidePoly(y, RecipPos())));
+  const Signed t = Negate(y);
+  return Div(z, Mul(t, WidePoly(t, RecipNeg())));
+}
+
+Signed Small(long double X) {
+  const Signed one = ToSigned(1.0L), two = ToSigned(2.0L), three = ToSigned(3.0L);
+  const Signed bound = ToSigned(kNearZeroBound);
+  Signed p = one, y = ToSigned(X);
+  const auto less = [](const Signed& a, const Signed& b) { // a < b
+    if (a.negative != b.negative) return a.negative && (a.w.m != 0 || b.w.m != 0);
+    return a.negative ? Less(b.w, a.w) : Less(a.w, b.w);
+  };
+  while (!less(y, three)) { // y >= 3
+    y = Sub(y, one);
+    p = Mul(p, y);
+  }
+  while (less(y, Negate(bound))) { // y < -1/32
+    p = Div(p, y);
+    y = Add(y, one);
+  }
+  if (!less(bound, y)) return NearZero(y, p); // -1/32 <= y <= 1/32
+  while (less(y, two)) {
+    p = Div(p, y);
+    y = Add(y, one);
+  }
+  const Signed t = Sub(y, two);
+  if (t.w.m == 0) return p;
+  return Div(Mul(p, WidePoly(t, Num())), WidePoly(t, Den()));
+}
+
+Signed LnStirling(Wide x) {
+  // Stirling's series S(x) x = 1/12 - w/360 + w^2/1260 - ... in w = 1/x^2,
+  // signed fixed point of unit 2^-126, by Horner's scheme.
+  static constexpr std::int64_t kSeries[][2] = {
+      {-174611, 125400}, {43867, 244188}, {-3617, 122400}, {1, 156},  {-691, 360360},
+      {1, 1188},         {-1, 1680},      {1, 1260},       {-1, 360}, {1, 12},
+  };
+  const Wide inverse = Div(Wide{static_cast<u128>(1) << 127, 0}, x);
+  const Wide w = Mul(inverse, inverse); // 1/x^2 <= 1/169, as a fraction of unit 2^-128:
+  const u128 w128 = ShiftRight(w.m, -(w.e + 1));
+  i128 series = 0;
+  for (const auto& c : kSeries) {
+    const i128 coefficient = ((static_cast<i128>(c[0]) << 104) / c[1]) << 22; // within 2^-104
+    series = coefficient + MulHiSigned(series, w128);
+  }
+  const Signed s = Mul(Signed{Normalize(static_cast<u128>(series), 1), false}, Signed{inverse, false});
+  // (x - 1/2) ln x - x + ln sqrt(2 pi) + S(x); x - 1/2 is exact
+  const Signed lnx = LogOf(x.m, x.e);
+  const Wide half = Sub(x, Wide{static_cast<u128>(1) << 127, -1});
+  Signed l = Sub(Mul(Signed{half, false}, lnx), Signed{x, false});
+  l = Add(l, Signed{gamma::LnSqrt2Pi(), false});
+  return Add(l, s);
+}
+
+// The wait for the library's own sine (its family's kernel): sin(pi d) from
+// the C library.
+Signed SinPi(long double d) { return ToSigned(std::sin(3.141592653589793238462643383279502884L * d)); }
+
+Signed Exp(const Signed& l, bool& overflow) {
+  i64 K;
+  u128 F;
+  ExpArgument(l, K, F);
+  overflow = K >= 16384 * 256;
+  if (K < -17000 * 256) return {}; // far below the range
+  const Wide w = Exp2Scaled(K, F);
+  return {w, false};
+}
+
+} // namespace gamma
 
 long double MathFaultValue(int Code) { return Code == FaultSingularity || Code == FaultOverflow ? kFaultValue : 0.0L; }
 
@@ -76,16 +162,15 @@ int GammaSign(long double X) {
 }
 
 long double GammaStirling(long double X) {
-  const StirlingParts p = Parts(X);
-  const long double g = kSqrt2Pi * p.half * (p.half * p.exp);
-  return g + g * p.series;
+  bool overflow;
+  const Signed g = gamma::Exp(gamma::LnStirling(FromFields(Split(X))), overflow);
+  if (overflow) return Overflow(false);
+  return Round(g);
 }
 
 long double GammaNearZero(long double X, long double Z) {
   if (X == 0.0L) return MathFaultValue(FaultSingularity);
-  if (X > 0.0L) return Z / (X * PolyEval(X, RecipGammaPosTable, 8));
-  const long double t = -X;
-  return Z / (t * PolyEval(t, RecipGammaNegTable, 8));
+  return Round(gamma::NearZero(ToSigned(X), ToSigned(Z)));
 }
 
 long double Gamma(long double X) {
@@ -94,54 +179,33 @@ long double Gamma(long double X) {
   if (X == 0.0L || (X < 0.0L && X == std::trunc(X))) return g * MathFaultValue(FaultSingularity);
   // Beyond the double range, as the callers of this library expect.
   if (X > GammaOverflowBound) return MathFaultValue(FaultOverflow);
+  if (std::isnan(X)) return X;
   const long double z = std::fabs(X);
   // Large positive X: Stirling's formula is accurate from 13 on.
-  if (z > kStirlingStart && X > 0.0L) return g * GammaStirling(X);
+  if (z > kStirlingStart && X > 0.0L) return GammaStirling(X);
   if (z > kStirlingStart) {
     // Large negative X: reflection, Gamma(-z) = -pi / (z sin(pi z) Gamma(z)),
     // with sin(pi z) taken as +-sin(pi D) for the distance D to the nearest
-    // whole number.
+    // whole number. Gamma(z) is a wide number here, beyond the format's
+    // range too.
     if (z > kReflectionZero) return g * 0.0L;
     long double n = std::trunc(z);
-    long double d = z - n;
+    long double d = z - n; // exact
     if (d > 0.5L) {
       n += 1.0L;
       d = z - n;
     }
-    const long double zs = std::fabs(z * std::sin(kPi * d));
-    if (z > kReflectionHugeGamma) {
-      // Gamma(z) nears the end of the range: divide by its parts in turn, so
-      // that the tiny result underflows gradually at the last step instead.
-      const StirlingParts p = Parts(z);
-      const long double q = zs * kSqrt2Pi * (1.0L + p.series);
-      return g * (kPi / q / p.half / (p.half * p.exp));
-    }
-    const long double q = zs * GammaStirling(z);
-    if (q <= kReflectionBound) return g * MathFaultValue(FaultOverflow);
-    return g * (kPi / q);
+    bool overflow;
+    const Signed gz = gamma::Exp(gamma::LnStirling(FromFields(Split(z))), overflow);
+    const Signed sine = gamma::SinPi(d);
+    Signed q = Mul(Mul(ToSigned(z), sine), gz);
+    q.negative = false; // |z sin(pi D)| Gamma(z)
+    if (!Less(ToSigned(kReflectionBound).w, q.w)) return g * MathFaultValue(FaultOverflow);
+    Signed r = Div(Signed{gamma::Pi(), false}, q);
+    r.negative = g < 0;
+    return Round(r);
   }
-  // Small |X|: the recurrence Gamma(y + 1) = y Gamma(y) brings X into [2, 3)
-  // (or near zero), keeping Gamma(X) = p Gamma(y).
-  long double p = 1.0L;
-  long double y = X;
-  while (y >= 3.0L) {
-    y -= 1.0L;
-    p *= y;
-  }
-  while (y < -kNearZeroBound) {
-    p /= y;
-    y += 1.0L;
-  }
-  // Near zero the pole dominates: 1/Gamma(1 + y) is a smooth polynomial.
-  if (y <= kNearZeroBound) return GammaNearZero(y, p);
-  while (y < 2.0L) {
-    p /= y;
-    y += 1.0L;
-  }
-  if (y == 2.0L) return p;
-  // On (2, 3) a rational function of y - 2.
-  const long double t = y - 2.0L;
-  return p * PolyEval(t, GammaNumTable, 7) / PolyEval(t, GammaDenTable, 8);
+  return Round(gamma::Small(X));
 }
 
 } // namespace polonaise

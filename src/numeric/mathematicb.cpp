@@ -7,6 +7,9 @@
 
 #include <polonaise/FMath.h>
 
+#include "numeric/ExtendedMath.h"
+#include "numeric/FMath_wide.h"
+
 namespace polonaise {
 namespace {
 
@@ -20,7 +23,7 @@ constexpr long double kFactorialOverflow = 1755.0L;
 
 } // namespace
 
-long double StirlingLnGamma(long double X) { return std::log(X) * (X - 0.5L) - X + kLnSqrt2Pi; }
+long double StirlingLnGamma(long double X) { return xmath::Ln(X) * (X - 0.5L) - X + kLnSqrt2Pi; }
 
 long double IntFactorial(int N) {
   long double r = N < 0 ? -1.0L : 1.0L;
@@ -45,15 +48,17 @@ long double RealFactorial(long double X) {
   const int n = static_cast<int>(std::trunc(a + 0.5L)); // nearest, halves up
   // Whole: the product 1 x 2 x ... x n.
   if (a == std::trunc(a)) return s * IntFactorial(n);
-  // Below 13: a Gamma(a), by the recurrence and the rational function.
-  if (a < kStirlingPathStart) return Gamma(a) * (s * a);
-  // From 13 on: Gamma(x) by Stirling's formula at x = a + 1, carried as
-  // h + l where a + 1 is not exact, with Gamma(h + l) = Gamma(h) (1 + l psi(h))
-  // and psi(h) = ln h - 1/(2h) to far more than the correction needs.
-  const long double h = a + 1.0L, l = a - (h - 1.0L);
-  const long double g = GammaStirling(h);
-  if (l == 0.0L) return s * g;
-  return s * (g + g * (l * (std::log(h) - 0.5L / h)));
+  using xmath::Signed;
+  Signed g;
+  if (a < kStirlingPathStart) { // a Gamma(a), by the recurrence and the rational function
+    g = Mul(gamma::Small(a), xmath::ToSigned(a));
+  } else { // Gamma(a + 1) by Stirling's formula, a + 1 exact as a wide number
+    bool overflow;
+    g = gamma::Exp(gamma::LnStirling(Add(xmath::ToSigned(a), xmath::ToSigned(1.0L)).w), overflow);
+    if (overflow) return xmath::Overflow(s < 0);
+  }
+  g.negative = s < 0;
+  return Round(g);
 }
 
 } // namespace polonaise
