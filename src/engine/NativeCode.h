@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <span>
 
 namespace polonaise {
 
@@ -40,6 +41,8 @@ public:
   long double* memory() noexcept { return FMemory.empty() ? nullptr : FMemory.data(); }
   // The constants, each in 16 bytes: as a double where that holds it exactly.
   const long double* constants() const noexcept { return FConstants.data(); }
+  // The machine code's bytes.
+  std::span<const unsigned char> code() const noexcept { return {static_cast<const unsigned char*>(FMapping), FSize}; }
 
 private:
   void* FMapping;
