@@ -12,6 +12,6 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build -j "$(nproc)" --target polonaise > /dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-g++ -std=c++20 -O2 -Wall -Wextra -I src -o "$work/sweep" scripts/accuracy/sweep.cpp build/src/libpolonaise.a -lmpfr -lgmp -pthread
+g++ -std=c++20 -O2 -Wall -Wextra -I src -I include -o "$work/sweep" scripts/accuracy/sweep.cpp build/src/libpolonaise.a -lmpfr -lgmp -pthread
 grep -m1 "model name" /proc/cpuinfo | sed 's/.*: /processor: /'
 "$work/sweep" "$@"

@@ -30,6 +30,9 @@
 #include <thread>
 #include <vector>
 
+#include <polonaise/FMath.h>
+#include <polonaise/mathematicb.h>
+
 #include "numeric/ExtendedMath.h"
 
 namespace {
@@ -60,6 +63,35 @@ struct Function {
 // ---- samplers -------------------------------------------------------------------
 
 // A uniformly random significand (top bit set) with the given exponent.
+// sign(x) Gamma(|x| + 1): the factorial of a real as the "!" operator gives it.
+int MpfrFactorial(mpfr_ptr y, mpfr_srcptr x, mpfr_rnd_t rnd) {
+  mpfr_t a;
+  mpfr_init2(a, 320);
+  mpfr_abs(a, x, MPFR_RNDN);
+  mpfr_add_ui(a, a, 1, MPFR_RNDN); // exact at this precision
+  const int inexact = mpfr_gamma(y, a, rnd);
+  if (mpfr_signbit(x)) mpfr_neg(y, y, rnd);
+  mpfr_clear(a);
+  return inexact;
+}
+long double LibraryFactorial(long double x) { return std::copysign(tgammal(std::fabs(x) + 1), x); }
+
+// Integers in [a, b] with a fraction in [-2^-k, 2^-k] added: the arguments
+// next to the poles of Gamma and the whole numbers of the factorial.
+Sample NearWhole(long double a, long double b, int k) {
+  return [=](Random& g, long double& x, long double&) {
+    const long double n = std::floor(a + (b - a + 1) * std::generate_canonical<long double, 64>(g));
+    long double t;
+    for (;;) {
+      const int e = -k - static_cast<int>(g() % 50);
+      t = std::ldexp(static_cast<long double>(g() | 0x8000000000000000ull), e - 63);
+      if (g() & 1) t = -t;
+      if (n + t != n) break;
+    }
+    x = n + t;
+  };
+}
+
 long double WithExponent(Random& g, int e) {
   const std::uint64_t m = g() | 0x8000000000000000ull;
   return std::ldexp(static_cast<long double>(m), e - 63);
@@ -141,6 +173,42 @@ std::vector<Function> Functions() {
   std::vector<long double> tens;
   for (long double t = 1; t < 1e28L; t *= 10) tens.push_back(t);
   all.back().ranges.push_back({"powers of ten", 0, {}, tens});
+  // Gamma where it returns a value (its faults are fixed values), and the
+  // factorial of a real as "!" gives it (|x| <= 1545).
+  all.push_back({"gamma",
+                 1,
+                 Gamma,
+                 tgammal,
+                 mpfr_gamma,
+                 nullptr,
+                 nullptr,
+                 nullptr,
+                 {
+                     {"(0, 1/32]: next to the pole at 0", 0.1, LogUniform(0x1p-16000L, 1.0L / 32), {0x1p-32L}},
+                     {"(1/32, 13]: recurrence", 0.25, LogUniform(1.0L / 32, 13), {0.5L, 1, 2, 3, 12.5L, 13}},
+                     {"[-13, 0): recurrence", 0.15, LogUniform(1.0L / 32, 13, Negative), {-0.5L, -12.5L}},
+                     {"next to the poles in [-13, 0]", 0.1, NearWhole(-13, -1, 4), {}},
+                     {"(13, 171.62]: Stirling", 0.2, LogUniform(13, 171.62L), {13.5L, 171.62L}},
+                     {"[-1755, -13): reflection", 0.15, LogUniform(13, 1755, Negative), {-13.5L, -1000.5L}},
+                     {"next to the poles in [-1755, -13)", 0.05, NearWhole(-1755, -14, 4), {}},
+                 }});
+  all.push_back({"fact",
+                 1,
+                 RealFactorial,
+                 LibraryFactorial,
+                 MpfrFactorial,
+                 nullptr,
+                 nullptr,
+                 nullptr,
+                 {
+                     {"(0, 1): Gamma", 0.2, LogUniform(0x1p-60L, 1, Both), {0xf.d172bba36fde99ap-4L, 0.5L, -0.5L}},
+                     {"[1, 13): Gamma", 0.3, LogUniform(1, 13, Both), {}},
+                     {"[13, 1545]: Stirling", 0.3, LogUniform(13, 1545, Both), {99.5L, 100.5L, 100.49L, 1544.5L}},
+                     {"next to whole numbers", 0.2, NearWhole(1, 1545, 10), {}},
+                 }});
+  std::vector<long double> whole;
+  for (int n = 0; n <= 1545; ++n) whole.push_back(n);
+  all.back().ranges.push_back({"whole numbers 0 to 1545 (the product)", 0, {}, whole});
   return all;
 }
 
