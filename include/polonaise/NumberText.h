@@ -3,6 +3,8 @@
 /// separator, whatever the process locale.
 #pragma once
 
+#include <polonaise/mathematica.h>
+
 #include <string>
 #include <string_view>
 
@@ -13,22 +15,22 @@ namespace polonaise {
 /// optional sign, digits), nothing after. Returns 0 on success, otherwise the 1-based position of the
 /// first rejected character (Value is then 0). Throws
 /// FloatingPointFault(Overflow) for a number beyond the extended range.
-int TextToExtended(std::string_view Text, long double& Value);
+int TextToExtended(std::string_view Text, TExtended& Value);
 
 /// The result text of a value: 15 significant digits (after rounding to 18),
 /// fixed notation for exponents -3..15, otherwise "E" notation; "0" for zeros
 /// and subnormals, "INF", "-INF" and "NAN" for the non-finite.
-std::string ExtendedToText(long double Value);
+std::string ExtendedToText(TExtended Value);
 /// The same, written into Out (reusing its storage).
-void ExtendedToText(long double Value, std::string& Out);
+void ExtendedToText(TExtended Value, std::string& Out);
 
 /// Value with Digits significant digits (1 to 21, others clamped), correctly
 /// rounded, trailing zeros dropped, in the layout of ExtendedToText: fixed
 /// notation for decimal exponents -3 to max(Digits, 15), otherwise "E"
 /// notation. Subnormals are written too; zeros give "0", the non-finite as
 /// ExtendedToText. With 21 digits TextToExtended reads back the same value.
-std::string ExtendedToDigitsText(long double Value, int Digits);
+std::string ExtendedToDigitsText(TExtended Value, int Digits);
 /// The same, written into Out (reusing its storage).
-void ExtendedToDigitsText(long double Value, int Digits, std::string& Out);
+void ExtendedToDigitsText(TExtended Value, int Digits, std::string& Out);
 
 } // namespace polonaise

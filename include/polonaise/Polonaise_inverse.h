@@ -106,9 +106,9 @@ public:
   /// the run). Throws Erreur_Polonaise_inverse or FloatingPointFault. The
   /// per-call form: once a program of arithmetic, comparisons and fuzzy logic
   /// has machine code, a call costs little more than that code (inline here).
-  long double Run() {
+  TExtended Run() {
     if (FPureCode && !FError && EngineModesInPlace()) [[likely]] {
-      const long double result = FPureCode(FValues.data(), FPureMemory, this, FPureConstants);
+      const TExtended result = FPureCode(FValues.data(), FPureMemory, this, FPureConstants);
       if (result == result) [[likely]] // (a NaN: the step run must do the run instead)
         return Finished(result);
       return RunStepsAfterFastRun();
@@ -123,9 +123,9 @@ public:
   /// other than Results.size() times the names' count records code 5, at
   /// ErrorPlace() ValueCount, ErrorIndex() Rows.size() (at most MaxInt), and
   /// runs no row.
-  std::size_t Run(std::span<const long double> Rows, std::span<long double> Results);
+  std::size_t Run(std::span<const TExtended> Rows, std::span<TExtended> Results);
   /// Run without the fused form: one handler call per step, the same results.
-  long double RunSteps();
+  TExtended RunSteps();
 
   /// One step of RunEachStep: the token it ran and the stack it left.
   struct TStepView {
@@ -133,7 +133,7 @@ public:
     int Keyword; ///< The keyword index of the step's token (1 to 43), 0 for an operand pushed.
     int Depth;   ///< The number of values on the stack after the step.
     /// Those values, bottom first (Stack.back() is the top); valid during the call only.
-    std::span<const long double> Stack;
+    std::span<const TExtended> Stack;
   };
   /// How RunEachStep ended.
   struct TStepEnd {
@@ -148,7 +148,7 @@ public:
     TKind Kind = TKind::NotRun; ///< How the run ended.
     /// The failing step (Error, Fault), or the last step reported (-1: none).
     int Step = -1;
-    long double Result = 0.0L;                                           ///< The result, for Finished.
+    TExtended Result = 0.0L;                                             ///< The result, for Finished.
     FloatingPointFault::Kind Fault = FloatingPointFault::Kind::Overflow; ///< The fault, for Fault.
   };
   /// Called after each step that ran; returning false ends the run there.
@@ -224,7 +224,7 @@ public:
   /// The bound values, one per variable name.
   const T_Vecteur1_extended& Values() const noexcept { return FValues; }
   /// The variable values, one slot per name, for callers that bind them before Run.
-  std::span<long double> BindValues() noexcept { return FValues; }
+  std::span<TExtended> BindValues() noexcept { return FValues; }
   int Top() const noexcept { return FTop; }               ///< Index of the top of the stack (-1: empty).
   int PC() const noexcept { return FPC; }                 ///< The current step; MaxInt after SetError.
   int OperandPos() const noexcept { return FOperandPos; } ///< The last operand reference read.
@@ -362,7 +362,7 @@ private:
       int pos;  // FOperandPos
     };
     union TOperand {
-      const long double* wide;
+      const TExtended* wide;
       double narrow; // a constant that a double holds exactly, kept here
     };
     std::uint16_t op;
@@ -376,19 +376,19 @@ private:
   };
   void BuildFusedProgram();
   // The result, with Done false when the step run must do the run instead.
-  long double RunFused(bool& Done);
+  TExtended RunFused(bool& Done);
 
-  long double RunStepsKeepingFlags(); // the step run, the caller's fault flags put aside
-  long double StepRun();              // the step run itself, then the flags
+  TExtended RunStepsKeepingFlags(); // the step run, the caller's fault flags put aside
+  TExtended StepRun();              // the step run itself, then the flags
   // Machine code for the program, made when the mode asks for it.
   void BuildNativeProgram();
   void ScheduleNativeProgram();
   void CountFusedRun(); // one more fused run: the machine code is made once the runs pay for it
   // Run on Values (FValues or the same numbers elsewhere), the floating-point
   // modes being the engine's, or the caller's put aside.
-  long double RunInModes(const long double* Values);
-  long double RunInOtherModes(const long double* Values);
-  long double RunOtherwise(); // Run off its common path
+  TExtended RunInModes(const TExtended* Values);
+  TExtended RunInOtherModes(const TExtended* Values);
+  TExtended RunOtherwise(); // Run off its common path
   // Whether the x87 unit computes as the engine does: extended precision,
   // rounding to nearest, every exception masked (fpu::Modes::AreRight).
   static bool EngineModesInPlace() noexcept {
@@ -402,13 +402,13 @@ private:
   }
   void ChooseRunPath() noexcept; // sets FPureCode and what goes with it
   // The machine code's result on Values, the run state left as it was.
-  long double RunNative(const long double* Values, bool& Done);
-  long double RunRows(const long double* Rows, std::size_t Count, long double* Results, std::size_t& Done);
-  void Bind(const long double* Row) noexcept; // copies a row into FValues
-  long double RunStepsAfterFastRun();
+  TExtended RunNative(const TExtended* Values, bool& Done);
+  TExtended RunRows(const TExtended* Rows, std::size_t Count, TExtended* Results, std::size_t& Done);
+  void Bind(const TExtended* Row) noexcept; // copies a row into FValues
+  TExtended RunStepsAfterFastRun();
   // The end of a fast run: the result in FStack[0] and the run state as the
   // step run leaves it.
-  long double Finished(long double Result) noexcept {
+  TExtended Finished(TExtended Result) noexcept {
     FStack[0] = Result;
     FTop = 0;
     FPC = FLastStep;
@@ -458,9 +458,9 @@ private:
   // Run's common path, chosen once per program and machine code: the machine
   // code when it calls no handler (null otherwise), with its memory and
   // constants, and the step and operand position a finished run leaves.
-  long double (*FPureCode)(const long double*, long double*, TPolonaise_inverse*, const long double*) = nullptr;
-  long double* FPureMemory = nullptr;
-  const long double* FPureConstants = nullptr;
+  TExtended (*FPureCode)(const TExtended*, TExtended*, TPolonaise_inverse*, const TExtended*) = nullptr;
+  TExtended* FPureMemory = nullptr;
+  const TExtended* FPureConstants = nullptr;
   int FLastStep = 0;
   int FLastOperand = 0;
 };

@@ -75,13 +75,13 @@ static_assert(std::size(kWords) == kCount && kCount == TPolonaise_inverse::Exten
 struct TWordArity {
   int takes, leaves;
   bool constant;
-  long double value;
+  TExtended value;
 };
 inline constexpr auto kArity = [] {
   std::array<TWordArity, kCount> arity{};
   for (int i = 0; i < kCount; ++i) arity[i] = {kWords[i].Operands, kWords[i].Results, kWords[i].Operands == 0, 0.0L};
-  arity[kPi].value = std::numbers::pi_v<long double>;
-  arity[kE].value = std::numbers::e_v<long double>;
+  arity[kPi].value = std::numbers::pi_v<TExtended>;
+  arity[kE].value = std::numbers::e_v<TExtended>;
   return arity;
 }();
 

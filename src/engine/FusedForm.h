@@ -150,6 +150,6 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<i
                             const T_Vecteur1_extended& constants, Order order);
 
 // Whether a double holds *v exactly (zeros and normal doubles).
-bool HeldByDouble(const long double* v);
+bool HeldByDouble(const TExtended* v);
 
 } // namespace polonaise::fused

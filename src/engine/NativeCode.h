@@ -5,6 +5,7 @@
 
 #include <polonaise/Polonaise_inverse.h>
 
+#include "numeric/Real.h"
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -18,8 +19,8 @@ public:
   // when the program calls handlers); constants: constants() below. The
   // result is a quiet NaN, which no finished run gives, when the step run
   // must do the run instead.
-  using Function = long double (*)(const long double* values, long double* memory, TPolonaise_inverse* engine,
-                                   const long double* constants);
+  using Function = TExtended (*)(const TExtended* values, TExtended* memory, TPolonaise_inverse* engine,
+                                 const TExtended* constants);
 
   // What the code calls for a keyword's handler: (engine, keyword, step,
   // operand position, top), nonzero when the step run must take over.
@@ -38,9 +39,9 @@ public:
   Function function() const noexcept { return reinterpret_cast<Function>(FMapping); }
   // The memory for a pure program's values under the registers; null when
   // the program calls handlers (its memory is FStack).
-  long double* memory() noexcept { return FMemory.empty() ? nullptr : FMemory.data(); }
+  TExtended* memory() noexcept { return FMemory.empty() ? nullptr : FMemory.data(); }
   // The constants, each in 16 bytes: as a double where that holds it exactly.
-  const long double* constants() const noexcept { return FConstants.data(); }
+  const TExtended* constants() const noexcept { return FConstants.data(); }
   // The machine code's bytes.
   std::span<const unsigned char> code() const noexcept { return {static_cast<const unsigned char*>(FMapping), FSize}; }
 
@@ -53,16 +54,16 @@ private:
 
 // Inline in Run: for a pure program, the call of the machine code is about
 // all a run costs.
-inline long double TPolonaise_inverse::RunNative(const long double* Values, bool& Done) {
-  long double* const memory = FNative->memory();
-  long double result;
+inline TExtended TPolonaise_inverse::RunNative(const TExtended* Values, bool& Done) {
+  TExtended* const memory = FNative->memory();
+  TExtended result;
   if (memory) {
     result = FNative->function()(Values, memory, this, FNative->constants());
   } else { // handlers are called
     const TRunning running(*this, true);
     result = FNative->function()(Values, FStack.data(), this, FNative->constants());
   }
-  Done = !std::isnan(result);
+  Done = !real::IsNaN(result);
   return Done ? result : 0.0L;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/Operators.h"
 #include "numeric/ExtendedMath.h"
 #include "numeric/FpuFlags.h"
+#include "numeric/Real.h"
 
 namespace polonaise {
 
@@ -25,8 +26,8 @@ using namespace extended;
 constexpr Ranged kLog10Range{Ranged::NotPositive, 0.0, kWords[kLog10].ErrorCode, xmath::Log10};
 constexpr Ranged kLog2Range{Ranged::NotPositive, 0.0, kWords[kLog2].ErrorCode, xmath::Log2};
 
-void RaiseForNaN(long double v, long double w = 0.0L) noexcept {
-  if (std::isnan(v) || std::isnan(w)) fpu::Raise(FE_INVALID);
+void RaiseForNaN(TExtended v, TExtended w = 0.0L) noexcept {
+  if (real::IsNaN(v) || real::IsNaN(w)) fpu::Raise(FE_INVALID);
 }
 
 } // namespace
@@ -112,7 +113,7 @@ void TPolonaise_inverse::Op_drop() { --FTop; }
 
 // "x a c si": c pushed last is the condition; the result takes x's slot.
 void TPolonaise_inverse::Op_choice() {
-  const long double c = X;
+  const TExtended c = X;
   FTop -= 2;
   RaiseForNaN(c);
   X = op::Choice(c, A, X);

@@ -10,24 +10,25 @@
 
 #include "engine/Operators.h"
 #include "numeric/ExtendedMath.h"
+#include "numeric/Real.h"
 
 namespace polonaise {
 
 namespace {
-constexpr long double kExpLimit = 11356.0L;    // e^11356 is about 7.05E4931, below the largest extended
-constexpr long double kTrigLimit = 1E18L;      // exactly 10^18, below 2^63 where reduction ends
-constexpr long double kFactLimit = 1545.0L;    // 1545! is about 8.0E4257
-constexpr long double kAhtanAtOne = 1.1E4932L; // artanh(+-1), a fixed value just below the largest
+constexpr TExtended kExpLimit = 11356.0L;    // e^11356 is about 7.05E4931, below the largest extended
+constexpr TExtended kTrigLimit = 1E18L;      // exactly 10^18, below 2^63 where reduction ends
+constexpr TExtended kFactLimit = 1545.0L;    // 1545! is about 8.0E4257
+constexpr TExtended kAhtanAtOne = 1.1E4932L; // artanh(+-1), a fixed value just below the largest
 
 using op::Ranged;
 constexpr Ranged kExp{Ranged::Above, kExpLimit, 6, xmath::Exp};
 constexpr Ranged kLn{Ranged::NotPositive, 0.0, 17, xmath::Ln};
-constexpr Ranged kSin{Ranged::MagnitudeAbove, kTrigLimit, 10, [](long double x) noexcept { return std::sin(x); }};
-constexpr Ranged kCos{Ranged::MagnitudeAbove, kTrigLimit, 11, [](long double x) noexcept { return std::cos(x); }};
-constexpr Ranged kTan{Ranged::MagnitudeAbove, kTrigLimit, 12, [](long double x) noexcept { return std::tan(x); }};
-constexpr Ranged kAsin{Ranged::MagnitudeAbove, 1.0, 15, [](long double x) noexcept { return std::asin(x); }};
-constexpr Ranged kAcos{Ranged::MagnitudeAbove, 1.0, 16, [](long double x) noexcept { return std::acos(x); }};
-constexpr Ranged kAtan{Ranged::None, 0.0, 0, [](long double x) noexcept { return std::atan(x); }};
+constexpr Ranged kSin{Ranged::MagnitudeAbove, kTrigLimit, 10, [](TExtended x) noexcept { return std::sin(x); }};
+constexpr Ranged kCos{Ranged::MagnitudeAbove, kTrigLimit, 11, [](TExtended x) noexcept { return std::cos(x); }};
+constexpr Ranged kTan{Ranged::MagnitudeAbove, kTrigLimit, 12, [](TExtended x) noexcept { return std::tan(x); }};
+constexpr Ranged kAsin{Ranged::MagnitudeAbove, 1.0, 15, [](TExtended x) noexcept { return std::asin(x); }};
+constexpr Ranged kAcos{Ranged::MagnitudeAbove, 1.0, 16, [](TExtended x) noexcept { return std::acos(x); }};
+constexpr Ranged kAtan{Ranged::None, 0.0, 0, [](TExtended x) noexcept { return std::atan(x); }};
 } // namespace
 
 const Ranged* op::RangedOf(int keyword) noexcept {
@@ -66,17 +67,17 @@ void TPolonaise_inverse::Op_ln() {
 }
 
 void TPolonaise_inverse::Op_hsin() {
-  if (std::fabs(X) > kExpLimit) return SetError(7);
+  if (real::Abs(X) > kExpLimit) return SetError(7);
   X = X < 0.0L ? -std::sinh(-X) : std::sinh(X);
 }
 
 void TPolonaise_inverse::Op_hcos() {
-  if (std::fabs(X) > kExpLimit) return SetError(8);
-  X = std::cosh(std::fabs(X));
+  if (real::Abs(X) > kExpLimit) return SetError(8);
+  X = std::cosh(real::Abs(X));
 }
 
 void TPolonaise_inverse::Op_htan() {
-  if (std::fabs(X) > kExpLimit)
+  if (real::Abs(X) > kExpLimit)
     X = X <= 0.0L ? -1.0L : 1.0L;
   else
     X = std::tanh(X);
@@ -85,15 +86,15 @@ void TPolonaise_inverse::Op_htan() {
 void TPolonaise_inverse::Op_ahsin() { X = X < 0.0L ? -std::asinh(-X) : std::asinh(X); }
 
 void TPolonaise_inverse::Op_ahcos() {
-  if (std::fabs(X) < 1.0L) return SetError(13);
+  if (real::Abs(X) < 1.0L) return SetError(13);
   X = X < 0.0L ? -std::acosh(-X) : std::acosh(X);
 }
 
 void TPolonaise_inverse::Op_ahtan() {
-  const long double m = std::fabs(X);
+  const TExtended m = real::Abs(X);
   if (m > 1.0L) return SetError(14);
   // At +-1 the fixed value, without the library's pole (a division by zero).
-  X = m == 1.0L ? std::copysign(kAhtanAtOne, X) : std::atanh(X);
+  X = m == 1.0L ? real::CopySign(kAhtanAtOne, X) : std::atanh(X);
 }
 
 void TPolonaise_inverse::Op_sin() {
@@ -124,7 +125,7 @@ void TPolonaise_inverse::Op_acos() {
 void TPolonaise_inverse::Op_atan() { X = kAtan.function(X); }
 
 void TPolonaise_inverse::Op_fact() {
-  if (std::fabs(X) > kFactLimit) return SetError(9);
+  if (real::Abs(X) > kFactLimit) return SetError(9);
   X = RealFactorial(X);
 }
 

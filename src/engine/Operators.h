@@ -4,21 +4,22 @@
 // step of a formula is one extended-precision operation rounded once.
 #pragma once
 
+#include "numeric/Real.h"
 #include <cmath>
 
 namespace polonaise::op {
 
-constexpr long double Truth(bool b) noexcept { return b ? 1.0L : 0.0L; }
+constexpr TExtended Truth(bool b) noexcept { return b ? 1.0L : 0.0L; }
 
 // Fuzzy results are clamped to [0, 1] by strict tests (0, 1 and a negative
 // zero stay as computed): two-operand connectives test the upper bound first.
-constexpr long double ClampHighLow(long double v) noexcept {
+constexpr TExtended ClampHighLow(TExtended v) noexcept {
   if (v > 1.0L) v = 1.0L;
   if (!(v >= 0.0L)) v = 0.0L;
   return v;
 }
 // "non" tests the lower bound first.
-constexpr long double ClampLowHigh(long double v) noexcept {
+constexpr TExtended ClampLowHigh(TExtended v) noexcept {
   if (!(v >= 0.0L)) v = 0.0L;
   if (v > 1.0L) v = 1.0L;
   return v;
@@ -30,83 +31,83 @@ constexpr long double ClampLowHigh(long double v) noexcept {
 // a number other than zero (infinities and zeros are their own halves, a NaN
 // is unordered); halving raises nothing but, for the tiniest numbers,
 // underflow and inexact. The comparisons are quiet ones.
-inline bool NonzeroFinite(long double v) noexcept { return __builtin_islessgreater(v * 0.5L, v); }
+inline bool NonzeroFinite(TExtended v) noexcept { return __builtin_islessgreater(v * 0.5L, v); }
 // Whether v is a number, neither infinite nor NaN. A fault of the run leaves
 // a value that is not.
-inline bool Finite(long double v) noexcept { return NonzeroFinite(v) || v == 0.0L; }
+inline bool Finite(TExtended v) noexcept { return NonzeroFinite(v) || v == 0.0L; }
 
-inline long double PlusMinus(long double x) noexcept { return -x; }
-inline long double Abs(long double x) noexcept { return std::fabs(x); }
-inline long double NonValue(long double x) noexcept { return 1.0L - x; }
-inline long double Non(long double x) noexcept { return ClampLowHigh(NonValue(x)); }
+inline TExtended PlusMinus(TExtended x) noexcept { return -x; }
+inline TExtended Abs(TExtended x) noexcept { return real::Abs(x); }
+inline TExtended NonValue(TExtended x) noexcept { return 1.0L - x; }
+inline TExtended Non(TExtended x) noexcept { return ClampLowHigh(NonValue(x)); }
 
-inline long double Add(long double a, long double x) noexcept { return a + x; }
-inline long double Sub(long double a, long double x) noexcept { return a - x; }
-inline long double Mul(long double a, long double x) noexcept { return a * x; }
-inline long double Div(long double a, long double x) noexcept { return a / x; } // x tested for zero first
+inline TExtended Add(TExtended a, TExtended x) noexcept { return a + x; }
+inline TExtended Sub(TExtended a, TExtended x) noexcept { return a - x; }
+inline TExtended Mul(TExtended a, TExtended x) noexcept { return a * x; }
+inline TExtended Div(TExtended a, TExtended x) noexcept { return a / x; } // x tested for zero first
 
-inline long double Lt(long double a, long double x) noexcept { return Truth(a < x); }
-inline long double Eq(long double a, long double x) noexcept { return Truth(!(a < x || a > x)); }
-inline long double Gt(long double a, long double x) noexcept { return Truth(!(a <= x)); }
-inline long double Ge(long double a, long double x) noexcept { return Truth(!(a < x)); }
-inline long double Le(long double a, long double x) noexcept { return Truth(a <= x); }
-inline long double Ne(long double a, long double x) noexcept { return Truth(a < x || a > x); }
+inline TExtended Lt(TExtended a, TExtended x) noexcept { return Truth(a < x); }
+inline TExtended Eq(TExtended a, TExtended x) noexcept { return Truth(!(a < x || a > x)); }
+inline TExtended Gt(TExtended a, TExtended x) noexcept { return Truth(!(a <= x)); }
+inline TExtended Ge(TExtended a, TExtended x) noexcept { return Truth(!(a < x)); }
+inline TExtended Le(TExtended a, TExtended x) noexcept { return Truth(a <= x); }
+inline TExtended Ne(TExtended a, TExtended x) noexcept { return Truth(a < x || a > x); }
 
 // The fuzzy connectives: the value before clamping, then the result.
-inline long double EtValue(long double a, long double x) noexcept { return x * a; }
-inline long double OuValue(long double a, long double x) noexcept { return (x + a) - (x * a); }
-inline long double ExoValue(long double a, long double x) noexcept { return (x + a) - ((2.0L * x) * a); }
-inline long double SansValue(long double a, long double x) noexcept { return a - (x * a); }
-inline long double NetValue(long double a, long double x) noexcept { return 1.0L - (a * x); }
-inline long double NouValue(long double a, long double x) noexcept { return ((1.0L - x) - a) + (x * a); }
-inline long double NexoValue(long double a, long double x) noexcept { return ((1.0L - a) - x) + ((2.0L * a) * x); }
-inline long double NsansValue(long double a, long double x) noexcept { return (1.0L - a) + (a * x); }
+inline TExtended EtValue(TExtended a, TExtended x) noexcept { return x * a; }
+inline TExtended OuValue(TExtended a, TExtended x) noexcept { return (x + a) - (x * a); }
+inline TExtended ExoValue(TExtended a, TExtended x) noexcept { return (x + a) - ((2.0L * x) * a); }
+inline TExtended SansValue(TExtended a, TExtended x) noexcept { return a - (x * a); }
+inline TExtended NetValue(TExtended a, TExtended x) noexcept { return 1.0L - (a * x); }
+inline TExtended NouValue(TExtended a, TExtended x) noexcept { return ((1.0L - x) - a) + (x * a); }
+inline TExtended NexoValue(TExtended a, TExtended x) noexcept { return ((1.0L - a) - x) + ((2.0L * a) * x); }
+inline TExtended NsansValue(TExtended a, TExtended x) noexcept { return (1.0L - a) + (a * x); }
 
-inline long double Et(long double a, long double x) noexcept { return ClampHighLow(EtValue(a, x)); }
-inline long double Ou(long double a, long double x) noexcept { return ClampHighLow(OuValue(a, x)); }
-inline long double Exo(long double a, long double x) noexcept { return ClampHighLow(ExoValue(a, x)); }
-inline long double Sans(long double a, long double x) noexcept { return ClampHighLow(SansValue(a, x)); }
-inline long double Net(long double a, long double x) noexcept { return ClampHighLow(NetValue(a, x)); }
-inline long double Nou(long double a, long double x) noexcept { return ClampHighLow(NouValue(a, x)); }
-inline long double Nexo(long double a, long double x) noexcept { return ClampHighLow(NexoValue(a, x)); }
-inline long double Nsans(long double a, long double x) noexcept { return ClampHighLow(NsansValue(a, x)); }
+inline TExtended Et(TExtended a, TExtended x) noexcept { return ClampHighLow(EtValue(a, x)); }
+inline TExtended Ou(TExtended a, TExtended x) noexcept { return ClampHighLow(OuValue(a, x)); }
+inline TExtended Exo(TExtended a, TExtended x) noexcept { return ClampHighLow(ExoValue(a, x)); }
+inline TExtended Sans(TExtended a, TExtended x) noexcept { return ClampHighLow(SansValue(a, x)); }
+inline TExtended Net(TExtended a, TExtended x) noexcept { return ClampHighLow(NetValue(a, x)); }
+inline TExtended Nou(TExtended a, TExtended x) noexcept { return ClampHighLow(NouValue(a, x)); }
+inline TExtended Nexo(TExtended a, TExtended x) noexcept { return ClampHighLow(NexoValue(a, x)); }
+inline TExtended Nsans(TExtended a, TExtended x) noexcept { return ClampHighLow(NsansValue(a, x)); }
 
 // The functions of the extended language. Rounding to a whole number is
 // exact, and a zero result keeps the sign of x, as IEEE 754 rounds.
-inline long double Sqrt(long double x) noexcept { return std::sqrt(x); } // x < 0 tested first
-inline long double Floor(long double x) noexcept { return std::floor(x); }
-inline long double Ceil(long double x) noexcept { return std::ceil(x); }
-inline long double Trunc(long double x) noexcept { return std::trunc(x); }
-inline long double Round(long double x) noexcept { return std::round(x); } // a half away from zero
+inline TExtended Sqrt(TExtended x) noexcept { return real::Sqrt(x); } // x < 0 tested first
+inline TExtended Floor(TExtended x) noexcept { return real::Floor(x); }
+inline TExtended Ceil(TExtended x) noexcept { return real::Ceil(x); }
+inline TExtended Trunc(TExtended x) noexcept { return real::Trunc(x); }
+inline TExtended Round(TExtended x) noexcept { return real::RoundHalfAway(x); } // a half away from zero
 // x - trunc(x) is exact; for a whole x it is zero with the sign of x.
-inline long double Frac(long double x) noexcept { return std::copysign(x - std::trunc(x), x); }
+inline TExtended Frac(TExtended x) noexcept { return real::CopySign(x - real::Trunc(x), x); }
 // -1, 1, or x itself when it is a zero (0 or -0).
-inline long double Sign(long double x) noexcept {
+inline TExtended Sign(TExtended x) noexcept {
   return __builtin_isgreater(x, 0.0L) ? 1.0L : __builtin_isless(x, 0.0L) ? -1.0L : x;
 }
-inline long double Recip(long double x) noexcept { return 1.0L / x; } // x tested for zero first
-inline long double Square(long double x) noexcept { return x * x; }
+inline TExtended Recip(TExtended x) noexcept { return 1.0L / x; } // x tested for zero first
+inline TExtended Square(TExtended x) noexcept { return x * x; }
 // fmod: a - n x for the whole n nearest a / x towards zero, exact, with the
 // sign of a (x tested for zero first).
-inline long double Mod(long double a, long double x) noexcept { return std::fmod(a, x); }
+inline TExtended Mod(TExtended a, TExtended x) noexcept { return real::Fmod(a, x); }
 // The comparisons of these are quiet: the handlers raise the invalid
 // operation for a NaN themselves, as a comparison operator does.
 // The lesser, -0 before 0; for operands that compare equal otherwise, x.
-inline long double Min(long double a, long double x) noexcept {
+inline TExtended Min(TExtended a, TExtended x) noexcept {
   if (__builtin_isless(a, x)) return a;
   if (__builtin_isless(x, a)) return x;
-  return std::signbit(a) ? a : x;
+  return real::SignBit(a) ? a : x;
 }
 // The greater, 0 before -0; for operands that compare equal otherwise, x.
-inline long double Max(long double a, long double x) noexcept {
+inline TExtended Max(TExtended a, TExtended x) noexcept {
   if (__builtin_isgreater(a, x)) return a;
   if (__builtin_isgreater(x, a)) return x;
-  return std::signbit(a) ? x : a;
+  return real::SignBit(a) ? x : a;
 }
-inline long double Atan2(long double a, long double x) noexcept { return std::atan2(a, x); } // the angle of (x, a)
-inline long double Hypot(long double a, long double x) noexcept { return std::hypot(a, x); }
+inline TExtended Atan2(TExtended a, TExtended x) noexcept { return std::atan2(a, x); } // the angle of (x, a)
+inline TExtended Hypot(TExtended a, TExtended x) noexcept { return std::hypot(a, x); }
 // The choice of "x a c si": a when the condition c is at least 1/2.
-inline long double Choice(long double c, long double a, long double x) noexcept {
+inline TExtended Choice(TExtended c, TExtended a, TExtended x) noexcept {
   return __builtin_isgreaterequal(c, 0.5L) ? a : x;
 }
 
@@ -122,16 +123,16 @@ struct Ranged {
   } test;
   double bound; // exact (11356, 10^18 or 1)
   int code;
-  long double (*function)(long double) noexcept;
+  TExtended (*function)(TExtended) noexcept;
 
-  bool Outside(long double x) const noexcept {
+  bool Outside(TExtended x) const noexcept {
     switch (test) {
     case Above:
       return x > bound;
     case NotPositive:
       return !(x > 0.0L);
     case MagnitudeAbove:
-      return std::fabs(x) > bound;
+      return real::Abs(x) > bound;
     default:
       return false;
     }

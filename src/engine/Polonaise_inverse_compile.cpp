@@ -183,7 +183,7 @@ bool TPolonaise_inverse::Translate(const std::string& Expression, const std::str
       int j = constants.FindOrInsert(token, hash, constantCount);
       if (j < 0) {
         j = constantCount;
-        long double value = word ? word->value : 0.0L;
+        TExtended value = word ? word->value : 0.0L;
         const bool ok = word || TextToExtended(token, value) == 0;
         FConstants.push_back(value);
         if (!ok) {

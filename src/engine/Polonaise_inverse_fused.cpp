@@ -44,7 +44,7 @@ using fused::Op;
 // non-finite operand or value could vanish (a comparison, a clamp, a
 // divisor) or the divisor is zero.
 template <Op Name>
-inline bool Checked(long double l, long double f, long double& t) noexcept {
+inline bool Checked(TExtended l, TExtended f, TExtended& t) noexcept {
   using namespace fused;
   if constexpr (Name == Div) {
     if (!op::NonzeroFinite(f)) return false;
@@ -60,14 +60,14 @@ inline bool Checked(long double l, long double f, long double& t) noexcept {
         : Name == Le ? op::Le(l, f)
                      : op::Ne(l, f);
   } else {
-    const long double v = Name == Et     ? op::EtValue(l, f)
-                          : Name == Ou   ? op::OuValue(l, f)
-                          : Name == Exo  ? op::ExoValue(l, f)
-                          : Name == Sans ? op::SansValue(l, f)
-                          : Name == Net  ? op::NetValue(l, f)
-                          : Name == Nou  ? op::NouValue(l, f)
-                          : Name == Nexo ? op::NexoValue(l, f)
-                                         : op::NsansValue(l, f);
+    const TExtended v = Name == Et     ? op::EtValue(l, f)
+                        : Name == Ou   ? op::OuValue(l, f)
+                        : Name == Exo  ? op::ExoValue(l, f)
+                        : Name == Sans ? op::SansValue(l, f)
+                        : Name == Net  ? op::NetValue(l, f)
+                        : Name == Nou  ? op::NouValue(l, f)
+                        : Name == Nexo ? op::NexoValue(l, f)
+                                       : op::NsansValue(l, f);
     if (!op::Finite(v)) return false;
     t = op::ClampHighLow(v);
   }
@@ -76,7 +76,7 @@ inline bool Checked(long double l, long double f, long double& t) noexcept {
 
 // The choice of "x a c si" into t, which holds c; false, t unchanged, where
 // one of the three is not a number (a value dropped could hide a fault).
-inline bool Selected(long double& t, long double a, long double x) noexcept {
+inline bool Selected(TExtended& t, TExtended a, TExtended x) noexcept {
   if (!op::Finite(t) || !op::Finite(a) || !op::Finite(x)) return false;
   t = op::Choice(t, a, x);
   return true;
@@ -84,14 +84,14 @@ inline bool Selected(long double& t, long double a, long double x) noexcept {
 
 } // namespace
 
-[[gnu::aligned(64)]] long double TPolonaise_inverse::RunFused(bool& Done) { // (aligned: see StepRun)
+[[gnu::aligned(64)]] TExtended TPolonaise_inverse::RunFused(bool& Done) { // (aligned: see StepRun)
   using namespace fused;
   // Flags left by the caller only make the first handler hand the run to the
   // step run, which clears them.
   const TRunning running(*this, true); // a handler's error is left to the step run
-  long double* const bottom = FFusedCalls ? FStack.data() : FScratch.data();
-  long double* below = bottom;    // memory holds the values under t and u, up to below[-1]
-  long double t = 0.0L, u = 0.0L; // the top of the stack and the value under it, in registers
+  TExtended* const bottom = FFusedCalls ? FStack.data() : FScratch.data();
+  TExtended* below = bottom;    // memory holds the values under t and u, up to below[-1]
+  TExtended t = 0.0L, u = 0.0L; // the top of the stack and the value under it, in registers
   for (const TFusedStep* next = FFused.data();;) {
     const TFusedStep* const ip = next++;
     switch (ip->op) {
@@ -207,7 +207,7 @@ inline bool Selected(long double& t, long double a, long double x) noexcept {
       break;
 #define POLONAISE_UNDER(Case, F, Compute)                                                                              \
   case Case: {                                                                                                         \
-    const long double f = F;                                                                                           \
+    const TExtended f = F;                                                                                             \
     if (!op::Finite(t) || !op::Finite(f)) {                                                                            \
       Done = false;                                                                                                    \
       return 0.0L;                                                                                                     \
@@ -229,7 +229,7 @@ inline bool Selected(long double& t, long double a, long double x) noexcept {
       }
       break;
     case SelectMemory: {
-      const long double a = *--below;
+      const TExtended a = *--below;
       if (!Selected(t, a, *--below)) {
         Done = false;
         return 0.0L;
@@ -241,7 +241,7 @@ inline bool Selected(long double& t, long double a, long double x) noexcept {
 #define POLONAISE_FORM(Name, Case, Before, L, F)                                                                       \
   case Case: {                                                                                                         \
     Before;                                                                                                            \
-    const long double l = L, f = F;                                                                                    \
+    const TExtended l = L, f = F;                                                                                      \
     if (!Checked<Name>(l, f, t)) {                                                                                     \
       Done = false;                                                                                                    \
       return 0.0L;                                                                                                     \

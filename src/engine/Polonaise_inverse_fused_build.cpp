@@ -162,12 +162,12 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<i
 
 // Subnormal doubles are left out; the value is read from its bits in memory:
 // no flag is raised, and the value does not go through the floating-point unit.
-bool HeldByDouble(const long double* v) {
+bool HeldByDouble(const TExtended* v) {
   struct Bits {
     std::uint64_t significand;
     std::uint16_t signAndExponent;
   };
-  static_assert(sizeof(Bits) <= sizeof(long double));
+  static_assert(sizeof(Bits) <= sizeof(TExtended));
   Bits b;
   std::memcpy(&b, v, sizeof b);
   if (b.significand == 0) return (b.signAndExponent & 0x7FFF) == 0; // a zero (not an infinity or a pseudo-value)
@@ -213,14 +213,13 @@ void TPolonaise_inverse::BuildFusedProgram() {
   FFused.clear();
   // The slot of an operand, and the double that holds it exactly if any.
   struct Slot {
-    const long double* wide;
+    const TExtended* wide;
     bool isNarrow;
     double narrow;
   };
   auto slot = [&](int pos) -> Slot {
     const int r = FOperandRefs[static_cast<std::size_t>(pos)];
-    const long double* wide =
-        r >= 0 ? &FValues[static_cast<std::size_t>(r)] : &FConstants[static_cast<std::size_t>(-r)];
+    const TExtended* wide = r >= 0 ? &FValues[static_cast<std::size_t>(r)] : &FConstants[static_cast<std::size_t>(-r)];
     const bool isNarrow = r < 0 && HeldByDouble(wide);
     return {wide, isNarrow, isNarrow ? static_cast<double>(*wide) : 0.0};
   };

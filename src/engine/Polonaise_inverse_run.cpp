@@ -11,6 +11,7 @@
 #include "engine/NativeCode.h"
 #include "numeric/FpuEnvironment.h"
 #include "numeric/FpuFlags.h"
+#include "numeric/Real.h"
 
 namespace polonaise {
 
@@ -32,7 +33,7 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
   TokenReader reader(ValuesText);
   std::string_view token;
   for (std::size_t i = 0; reader.Next(token); ++i) {
-    long double value;
+    TExtended value;
     const bool ok = TextToExtended(token, value) == 0;
     FValues[i] = value;
     if (!ok) {
@@ -54,15 +55,15 @@ inline void TPolonaise_inverse::CountFusedRun() {
 // caller's (or its own, when a fault is what made it hand over).
 // Run with the engine's floating-point modes in place: inlined into Run,
 // whose common path is then this and nothing else.
-[[gnu::always_inline]] inline long double TPolonaise_inverse::RunInModes(const long double* Values) {
+[[gnu::always_inline]] inline TExtended TPolonaise_inverse::RunInModes(const TExtended* Values) {
   if (FFused.empty()) return RunStepsKeepingFlags();
   if (FNative) {
     bool done;
-    const long double result = RunNative(Values, done);
+    const TExtended result = RunNative(Values, done);
     if (done) return Finished(result);
   } else {
     bool done;
-    const long double result = RunFused(done);
+    const TExtended result = RunFused(done);
     CountFusedRun();
     if (done) return result;
   }
@@ -71,17 +72,17 @@ inline void TPolonaise_inverse::CountFusedRun() {
 
 // The step run after a fast run handed over: the flags it finds are the
 // caller's (or raised by the fault that made it hand over).
-long double TPolonaise_inverse::RunStepsAfterFastRun() {
+TExtended TPolonaise_inverse::RunStepsAfterFastRun() {
   const int seen = fpu::Pending();
   if (seen) fpu::Clear();
-  const long double stepwise = StepRun(); // a fault leaves with no fault flag raised
+  const TExtended stepwise = StepRun(); // a fault leaves with no fault flag raised
   if (seen) fpu::Raise(seen);
   return stepwise;
 }
 
 // Run for a caller whose modes are not the engine's: they are put aside for
 // the run and given back on every way out.
-[[gnu::noinline]] long double TPolonaise_inverse::RunInOtherModes(const long double* Values) {
+[[gnu::noinline]] TExtended TPolonaise_inverse::RunInOtherModes(const TExtended* Values) {
   const fpu::Modes modes(FFusedCalls);
   return RunInModes(Values);
 }
@@ -89,7 +90,7 @@ long double TPolonaise_inverse::RunStepsAfterFastRun() {
 // Run off its common path (inline in the header): machine code that calls
 // handlers, the fused form, the step run, an error recorded, or modes other
 // than the engine's.
-[[gnu::noinline]] long double TPolonaise_inverse::RunOtherwise() {
+[[gnu::noinline]] TExtended TPolonaise_inverse::RunOtherwise() {
   if (FError || !FRunnable) return 0.0L;
   // The fast runs test values for faults, which needs round-to-nearest and
   // masked faults. The caller's modes are nearly always the engine's: then
@@ -98,7 +99,7 @@ long double TPolonaise_inverse::RunStepsAfterFastRun() {
   return RunInModes(FValues.data());
 }
 
-std::size_t TPolonaise_inverse::Run(std::span<const long double> Rows, std::span<long double> Results) {
+std::size_t TPolonaise_inverse::Run(std::span<const TExtended> Rows, std::span<TExtended> Results) {
   if (FError || !FRunnable) return 0;
   const std::size_t width = FValues.size();
   if (Rows.size() != Results.size() * width) {
@@ -109,7 +110,7 @@ std::size_t TPolonaise_inverse::Run(std::span<const long double> Rows, std::span
   const fpu::Modes modes(FFusedCalls);
   const fpu::KeptFlags kept; // a fault met is not raised: the caller's flags come back as they were
   std::size_t done = 0;
-  const long double last = RunRows(Rows.data(), Results.size(), Results.data(), done);
+  const TExtended last = RunRows(Rows.data(), Results.size(), Results.data(), done);
   if (done == Results.size() && FNative) { // (the other runs bound their row and left the state)
     Bind(Rows.data() + (done - 1) * width);
     Finished(last);
@@ -117,19 +118,18 @@ std::size_t TPolonaise_inverse::Run(std::span<const long double> Rows, std::span
   return done;
 }
 
-void TPolonaise_inverse::Bind(const long double* Row) noexcept {
-  if (!FValues.empty()) std::memcpy(FValues.data(), Row, FValues.size() * sizeof(long double));
+void TPolonaise_inverse::Bind(const TExtended* Row) noexcept {
+  if (!FValues.empty()) std::memcpy(FValues.data(), Row, FValues.size() * sizeof(TExtended));
 }
 
 // The rows in turn, Done counting those that ran without an error or a fault;
 // the last result. The machine code reads each row where it lies and leaves
 // the run state to the caller; the other runs bind the row first.
-long double TPolonaise_inverse::RunRows(const long double* Rows, std::size_t Count, long double* Results,
-                                        std::size_t& Done) {
+TExtended TPolonaise_inverse::RunRows(const TExtended* Rows, std::size_t Count, TExtended* Results, std::size_t& Done) {
   const std::size_t width = FValues.size();
-  long double result = 0.0L;
+  TExtended result = 0.0L;
   for (std::size_t i = 0; i < Count; ++i) {
-    const long double* const row = Rows + i * width;
+    const TExtended* const row = Rows + i * width;
     bool done = false;
     if (FNative) {
       result = RunNative(row, done);
@@ -157,13 +157,13 @@ long double TPolonaise_inverse::RunRows(const long double* Rows, std::size_t Cou
   return result;
 }
 
-long double TPolonaise_inverse::RunSteps() {
+TExtended TPolonaise_inverse::RunSteps() {
   if (FError || !FRunnable) return 0.0L;
   const fpu::Modes modes(true);
   return RunStepsKeepingFlags();
 }
 
-long double TPolonaise_inverse::RunStepsKeepingFlags() {
+TExtended TPolonaise_inverse::RunStepsKeepingFlags() {
   const fpu::KeptFlags kept;
   return StepRun();
 }
@@ -172,7 +172,7 @@ long double TPolonaise_inverse::RunStepsKeepingFlags() {
 // most start on a cache line: code added elsewhere in the library then does
 // not move them across the processor's fetch boundaries, which changed a run's
 // speed by several per cent.
-[[gnu::aligned(64)]] long double TPolonaise_inverse::StepRun() {
+[[gnu::aligned(64)]] TExtended TPolonaise_inverse::StepRun() {
   const int n = static_cast<int>(FOpcodes.size());
   FPC = FTop = FOperandPos = -1;
   const TRunning running(*this);
@@ -208,7 +208,7 @@ void TPolonaise_inverse::RaiseFirstFault(int LastStep, int Pending) {
     // operand), the one below (two operands, swap) or the one below that
     // (the choice of three).
     const int low = FTop - 2;
-    long double saved[4] = {};
+    TExtended saved[4] = {};
     for (int d = 0; d < 4; ++d)
       if (low + d >= 0 && low + d < size) saved[d] = FStack[static_cast<std::size_t>(low + d)];
     bool interrupted = false;
@@ -226,8 +226,8 @@ void TPolonaise_inverse::RaiseFirstFault(int LastStep, int Pending) {
   }
   FReplaying = false;
   fpu::Clear();
-  for (long double& v : FStack)
-    if (!std::isfinite(v)) v = 0.0L;
+  for (TExtended& v : FStack)
+    if (!real::IsFinite(v)) v = 0.0L;
   throw FloatingPointFault(fpu::FirstKind(found ? found : Pending));
 }
 

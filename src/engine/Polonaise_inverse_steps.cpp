@@ -44,7 +44,7 @@ TPolonaise_inverse::TStepEnd TPolonaise_inverse::RunEachStep(const TStepVisitor&
       return end;
     }
     const TStepView view{step, FOpcodes[static_cast<std::size_t>(step)], FTop + 1,
-                         std::span<const long double>(FStack.data(), static_cast<std::size_t>(FTop + 1))};
+                         std::span<const TExtended>(FStack.data(), static_cast<std::size_t>(FTop + 1))};
     const bool goOn = Visit(view);
     fpu::ClearStale(); // the visitor's own arithmetic is no fault of the run
     if (!goOn && step < n - 1) {

@@ -20,25 +20,26 @@
 #include "numeric/ExtendedMath_exp.h"
 #include "numeric/ExtendedMath_log.h"
 #include "numeric/FMath_wide.h"
+#include "numeric/Real.h"
 
 namespace polonaise {
 namespace {
 
 using namespace xmath;
 
-constexpr long double kFaultValue = 1.797693134862315e308L;
+constexpr TExtended kFaultValue = 1.797693134862315e308L;
 // Below this, pi / (|Z sin(pi D)| Gamma(Z)) would leave the double range.
-constexpr long double kReflectionBound = 1.74756892189523061476E-308L;
-constexpr long double kNearZeroBound = 1.0L / 32.0L;
-constexpr long double kStirlingStart = 13.0L;
+constexpr TExtended kReflectionBound = 1.74756892189523061476E-308L;
+constexpr TExtended kNearZeroBound = 1.0L / 32.0L;
+constexpr TExtended kStirlingStart = 13.0L;
 // From here on |Gamma(-Z)| < 1e-5000, below the smallest subnormal.
-constexpr long double kReflectionZero = 1800.0L;
+constexpr TExtended kReflectionZero = 1800.0L;
 
 // The coefficients of a table as signed wide numbers (exact).
 template <std::size_t N>
 struct WideTable {
   Signed c[N];
-  explicit WideTable(const std::array<long double, N>& t) {
+  explicit WideTable(const std::array<TExtended, N>& t) {
     for (std::size_t i = 0; i < N; ++i) c[i] = ToSigned(t[i]);
   }
 };
@@ -78,7 +79,7 @@ Signed NearZero(const Signed& y, const Signed& z) {
   return Div(z, Mul(t, WidePoly(t, RecipNeg())));
 }
 
-Signed Small(long double X) {
+Signed Small(TExtended X) {
   const Signed one = ToSigned(1.0L), two = ToSigned(2.0L), three = ToSigned(3.0L);
   const Signed bound = ToSigned(kNearZeroBound);
   Signed p = one, y = ToSigned(X);
@@ -130,7 +131,7 @@ Signed LnStirling(Wide x) {
 
 // The wait for the library's own sine (its family's kernel): sin(pi d) from
 // the C library.
-Signed SinPi(long double d) { return ToSigned(std::sin(3.141592653589793238462643383279502884L * d)); }
+Signed SinPi(TExtended d) { return ToSigned(std::sin(3.141592653589793238462643383279502884L * d)); }
 
 Signed Exp(const Signed& l, bool& overflow) {
   i64 K;
@@ -144,43 +145,43 @@ Signed Exp(const Signed& l, bool& overflow) {
 
 } // namespace gamma
 
-long double MathFaultValue(int Code) { return Code == FaultSingularity || Code == FaultOverflow ? kFaultValue : 0.0L; }
+TExtended MathFaultValue(int Code) { return Code == FaultSingularity || Code == FaultOverflow ? kFaultValue : 0.0L; }
 
-long double PolyEval(long double X, std::span<const long double> Coefficients, int Degree) {
+TExtended PolyEval(TExtended X, std::span<const TExtended> Coefficients, int Degree) {
   if (Coefficients.empty()) return 0.0L;
   const int last = std::min(Degree, static_cast<int>(Coefficients.size()) - 1);
-  long double r = Coefficients[0];
+  TExtended r = Coefficients[0];
   for (int i = 1; i <= last; ++i) r = r * X + Coefficients[static_cast<std::size_t>(i)];
   return r;
 }
 
-int GammaSign(long double X) {
+int GammaSign(TExtended X) {
   if (X > 0.0L) return 1;
   // Every extended real of magnitude 2^64 or more is even.
-  const long double whole = std::trunc(std::fabs(X));
-  return whole < 0x1p64L && std::fmod(whole, 2.0L) == 1.0L ? 1 : -1;
+  const TExtended whole = real::Trunc(real::Abs(X));
+  return whole < 0x1p64L && real::Fmod(whole, 2.0L) == 1.0L ? 1 : -1;
 }
 
-long double GammaStirling(long double X) {
+TExtended GammaStirling(TExtended X) {
   bool overflow;
   const Signed g = gamma::Exp(gamma::LnStirling(FromFields(Split(X))), overflow);
   if (overflow) return Overflow(false);
   return Round(g);
 }
 
-long double GammaNearZero(long double X, long double Z) {
+TExtended GammaNearZero(TExtended X, TExtended Z) {
   if (X == 0.0L) return MathFaultValue(FaultSingularity);
   return Round(gamma::NearZero(ToSigned(X), ToSigned(Z)));
 }
 
-long double Gamma(long double X) {
+TExtended Gamma(TExtended X) {
   const int g = GammaSign(X);
   // Poles: 0 and the negative whole numbers (an infinite X counts as whole).
-  if (X == 0.0L || (X < 0.0L && X == std::trunc(X))) return g * MathFaultValue(FaultSingularity);
+  if (X == 0.0L || (X < 0.0L && X == real::Trunc(X))) return g * MathFaultValue(FaultSingularity);
   // Beyond the double range, as the callers of this library expect.
   if (X > GammaOverflowBound) return MathFaultValue(FaultOverflow);
-  if (std::isnan(X)) return X;
-  const long double z = std::fabs(X);
+  if (real::IsNaN(X)) return X;
+  const TExtended z = real::Abs(X);
   // Large positive X: Stirling's formula is accurate from 13 on.
   if (z > kStirlingStart && X > 0.0L) return GammaStirling(X);
   if (z > kStirlingStart) {
@@ -189,8 +190,8 @@ long double Gamma(long double X) {
     // whole number. Gamma(z) is a wide number here, beyond the format's
     // range too.
     if (z > kReflectionZero) return g * 0.0L;
-    long double n = std::trunc(z);
-    long double d = z - n; // exact
+    TExtended n = real::Trunc(z);
+    TExtended d = z - n; // exact
     if (d > 0.5L) {
       n += 1.0L;
       d = z - n;

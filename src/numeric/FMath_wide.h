@@ -14,7 +14,7 @@ using xmath::Wide;
 // [-1/32, 1/32], then the rational function or 1/Gamma(1 + y) of the
 // coefficient tables, every step within 2^-124 (the tables' own fit is the
 // error that remains).
-Signed Small(long double X);
+Signed Small(TExtended X);
 
 // z Gamma(y) for 0 < |y| <= 1/32, by 1/Gamma(1 + y) of the tables.
 Signed NearZero(const Signed& y, const Signed& z);
@@ -28,7 +28,7 @@ Signed LnStirling(Wide x);
 Signed Exp(const Signed& l, bool& overflow);
 
 // sin(pi d) for |d| <= 1/2.
-Signed SinPi(long double d);
+Signed SinPi(TExtended d);
 
 inline Wide LnSqrt2Pi() { return {xmath::tables::kLnSqrt2Pi, -1}; }
 inline Wide Pi() { return {xmath::tables::kPi, 1}; }

@@ -23,7 +23,7 @@ locale_t CLocale() noexcept {
   return c;
 }
 
-long double ReadValidated(std::string_view number) {
+TExtended ReadValidated(std::string_view number) {
   // strtold_l wants a NUL-terminated text; short numbers stay on the stack.
   char small[128];
   std::string large;
@@ -36,7 +36,7 @@ long double ReadValidated(std::string_view number) {
     large.assign(number);
     text = large.c_str();
   }
-  const long double value = strtold_l(text, nullptr, CLocale());
+  const TExtended value = strtold_l(text, nullptr, CLocale());
   if (std::isinf(value)) throw FloatingPointFault(FloatingPointFault::Kind::Overflow);
   return value;
 }
@@ -68,7 +68,7 @@ struct Significand {
 
 // Exact powers of ten: 10^27 = 2^27 x 5^27 and 5^27 < 2^64.
 constexpr int kExactPowers = 27;
-constexpr long double kPowersOfTen[kExactPowers + 1] = {
+constexpr TExtended kPowersOfTen[kExactPowers + 1] = {
     1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
     1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
@@ -114,7 +114,7 @@ void WriteDigits(const char* digits, int m, int E, bool negative, int fixed, std
 namespace detail {
 // The 18 leading digits by the C++ library's exact conversion (slow: it
 // expands the binary value in full).
-void LeadingDigitsExact(long double v, char (&digits)[18], int& E) {
+void LeadingDigitsExact(TExtended v, char (&digits)[18], int& E) {
   char buf[48]; // d.ddddddddddddddddde+X, so 10^X <= v < 10^(X+1)
   const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 17);
   digits[0] = buf[0];
@@ -145,7 +145,7 @@ constexpr QuadPowers kQuadPowers;
 // nearest to it is the right one unless the fraction is within 2^-40 of a
 // half; such near-ties, and exponents beyond the exact powers, are left to
 // the exact conversion (false).
-bool LeadingDigitsFast(long double v, char (&digits)[18], int& E) {
+bool LeadingDigitsFast(TExtended v, char (&digits)[18], int& E) {
   int binaryExponent;
   std::frexp(v, &binaryExponent);
   E = static_cast<int>(std::floor((binaryExponent - 1) * 0.30102999566398120)) + 1; // within one
@@ -186,7 +186,7 @@ bool LeadingDigitsFast(long double v, char (&digits)[18], int& E) {
 // end right after the sign), and an optional exponent: "E" or "e", an
 // optional sign, at least one digit. A mantissa without digits reads as zero
 // (negative zero after "-"); any other number is rounded correctly.
-int TextToExtended(std::string_view Text, long double& Value) {
+int TextToExtended(std::string_view Text, TExtended& Value) {
   Value = 0.0L;
   const std::size_t n = Text.size();
   std::size_t i = 0;
@@ -225,8 +225,8 @@ int TextToExtended(std::string_view Text, long double& Value) {
   // once, correctly. Everything else goes to the C library's reader.
   const long scale = sig.scale + exponent;
   if (!sig.truncated && scale >= -kExactPowers && scale <= kExactPowers) {
-    const long double m = static_cast<long double>(sig.digits);
-    const long double v = scale >= 0 ? m * kPowersOfTen[scale] : m / kPowersOfTen[-scale];
+    const TExtended m = static_cast<TExtended>(sig.digits);
+    const TExtended v = scale >= 0 ? m * kPowersOfTen[scale] : m / kPowersOfTen[-scale];
     Value = negative ? -v : v;
     return 0;
   }
@@ -234,7 +234,7 @@ int TextToExtended(std::string_view Text, long double& Value) {
   return 0;
 }
 
-void ExtendedToText(long double Value, std::string& Out) {
+void ExtendedToText(TExtended Value, std::string& Out) {
   if (Value == 0.0L || std::fpclassify(Value) == FP_SUBNORMAL) return Out.assign(1, '0'), void();
   if (std::isnan(Value)) return Out.assign("NAN"), void();
   if (std::isinf(Value)) return Out.assign(Value < 0 ? "-INF" : "INF"), void();
@@ -263,13 +263,13 @@ void ExtendedToText(long double Value, std::string& Out) {
   WriteDigits(digits, m, E, std::signbit(Value), 15, Out);
 }
 
-std::string ExtendedToText(long double Value) {
+std::string ExtendedToText(TExtended Value) {
   std::string out;
   ExtendedToText(Value, out);
   return out;
 }
 
-void ExtendedToDigitsText(long double Value, int Digits, std::string& Out) {
+void ExtendedToDigitsText(TExtended Value, int Digits, std::string& Out) {
   if (Value == 0.0L) return Out.assign(1, '0'), void();
   if (!std::isfinite(Value)) return ExtendedToText(Value, Out);
   Digits = std::clamp(Digits, 1, 21);
@@ -288,7 +288,7 @@ void ExtendedToDigitsText(long double Value, int Digits, std::string& Out) {
   WriteDigits(digits, m, exponent + 1, std::signbit(Value), std::max(Digits, 15), Out);
 }
 
-std::string ExtendedToDigitsText(long double Value, int Digits) {
+std::string ExtendedToDigitsText(TExtended Value, int Digits) {
   std::string out;
   ExtendedToDigitsText(Value, Digits, out);
   return out;

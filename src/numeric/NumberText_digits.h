@@ -5,9 +5,9 @@
 namespace polonaise::detail {
 
 // Exact, from the full expansion of the binary value (slow).
-void LeadingDigitsExact(long double v, char (&digits)[18], int& E);
+void LeadingDigitsExact(TExtended v, char (&digits)[18], int& E);
 
 // Fast, for most values; false where it cannot be sure of the rounding.
-bool LeadingDigitsFast(long double v, char (&digits)[18], int& E);
+bool LeadingDigitsFast(TExtended v, char (&digits)[18], int& E);
 
 } // namespace polonaise::detail

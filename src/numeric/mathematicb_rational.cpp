@@ -36,6 +36,7 @@
 // convergent term below 2^64.
 #include <polonaise/mathematicb.h>
 
+#include "numeric/Real.h"
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -47,14 +48,14 @@ namespace polonaise {
 
 namespace {
 
-static_assert(std::numeric_limits<long double>::digits == 64, "the 80-bit extended real is required");
+static_assert(std::numeric_limits<TExtended>::digits == 64, "the 80-bit extended real is required");
 
 __extension__ typedef unsigned __int128 u128;
 using u64 = std::uint64_t;
 using i64 = std::int64_t;
 
-constexpr long double Lowest = 1e-18L; // the extended real nearest to 10^-18
-constexpr long double Highest = 1e18L; // exact
+constexpr TExtended Lowest = 1e-18L; // the extended real nearest to 10^-18
+constexpr TExtended Highest = 1e18L; // exact
 
 // Below this larger term the scan's running sums (up to about 120 roundings of
 // a value near the target) resolve a step 1/Den to about 2^-10, so replaying
@@ -67,9 +68,9 @@ constexpr u64 ReplayLimit = u64{1} << 48;
 // it reaches past Target, halving back down, then one rounding step. Returns
 // the running sum Term x Step as accumulated. The step list has room for 63
 // doublings; over the accepted range about 61 are ever needed.
-long double Climb(i64& Term, long double Step, long double Target) {
-  long double Running = static_cast<long double>(Term) * Step;
-  long double H[64];
+TExtended Climb(i64& Term, TExtended Step, TExtended Target) {
+  TExtended Running = static_cast<TExtended>(Term) * Step;
+  TExtended H[64];
   H[0] = Step;
   int m = 0;
   while (m < 63 && Running + H[m] < Target) {
@@ -86,7 +87,7 @@ long double Climb(i64& Term, long double Step, long double Target) {
     Term += 1;
     Running += Step;
   }
-  if (std::fabs((Target - Running) - Step) < std::fabs(Target - Running)) {
+  if (real::Abs((Target - Running) - Step) < real::Abs(Target - Running)) {
     Term += 1;
     Running += Step;
   }
@@ -95,26 +96,26 @@ long double Climb(i64& Term, long double Step, long double Target) {
 
 // The scan's state and one of its cycles.
 struct Scan {
-  long double X;     // |X|
-  long double Y;     // 1/|X|, one rounded division
-  long double T;     // 2^-p
-  i64 P = 0, Q = 1;  // working fraction
-  i64 N = 1, D = 1;  // best pair
-  long double R = 1; // the value recorded for the best pair
+  TExtended X;      // |X|
+  TExtended Y;      // 1/|X|, one rounded division
+  TExtended T;      // 2^-p
+  i64 P = 0, Q = 1; // working fraction
+  i64 N = 1, D = 1; // best pair
+  TExtended R = 1;  // the value recorded for the best pair
 
-  bool Meets(long double Value) const { return std::fabs((Value - X) * Y) <= T; }
+  bool Meets(TExtended Value) const { return real::Abs((Value - X) * Y) <= T; }
   bool Met() const { return Meets(R); }
 
   void Cycle() {
-    const long double hq = 1 / static_cast<long double>(Q);
-    const long double S = Climb(P, hq, X);
-    if (std::fabs(X - S) < std::fabs(X - R)) Record(static_cast<long double>(P) * hq);
-    const long double hp = 1 / static_cast<long double>(P);
-    const long double V = Climb(Q, hp, Y);
-    if (std::fabs(Y - V) < std::fabs(Y - 1 / R)) Record(static_cast<long double>(P) / static_cast<long double>(Q));
+    const TExtended hq = 1 / static_cast<TExtended>(Q);
+    const TExtended S = Climb(P, hq, X);
+    if (real::Abs(X - S) < real::Abs(X - R)) Record(static_cast<TExtended>(P) * hq);
+    const TExtended hp = 1 / static_cast<TExtended>(P);
+    const TExtended V = Climb(Q, hp, Y);
+    if (real::Abs(Y - V) < real::Abs(Y - 1 / R)) Record(static_cast<TExtended>(P) / static_cast<TExtended>(Q));
   }
 
-  void Record(long double Value) {
+  void Record(TExtended Value) {
     R = Value;
     N = P;
     D = Q;
@@ -127,10 +128,10 @@ struct Dyadic {
   int S;
 };
 
-Dyadic Exact(long double alpha) {
+Dyadic Exact(TExtended alpha) {
   // x87 layout: 64-bit significand with its leading bit, then sign and
   // 15-bit biased exponent.
-  unsigned char bytes[sizeof(long double)];
+  unsigned char bytes[sizeof(TExtended)];
   std::memcpy(bytes, &alpha, sizeof alpha);
   u64 significand;
   std::uint16_t signExponent;
@@ -214,8 +215,8 @@ Prediction Predict(Dyadic alpha, Predicate Meets) {
 
 } // namespace
 
-bool RationalApprox(long double X, int p, std::int64_t& Numerator, std::int64_t& Denominator) {
-  const long double ax = std::fabs(X);
+bool RationalApprox(TExtended X, int p, std::int64_t& Numerator, std::int64_t& Denominator) {
+  const TExtended ax = real::Abs(X);
   if (!(ax >= Lowest && ax <= Highest) || p < 1 || p > 62) return false;
   const bool negative = X < 0;
   const auto answer = [&](i64 n, i64 d) {
@@ -224,16 +225,16 @@ bool RationalApprox(long double X, int p, std::int64_t& Numerator, std::int64_t&
     return true;
   };
   const i64 whole = static_cast<i64>(ax);
-  if (static_cast<long double>(whole) == ax) return answer(whole, 1);
+  if (static_cast<TExtended>(whole) == ax) return answer(whole, 1);
 
-  Scan scan{ax, 1 / ax, 1 / static_cast<long double>(u64{1} << p)};
+  Scan scan{ax, 1 / ax, 1 / static_cast<TExtended>(u64{1} << p)};
   if (scan.Met()) return answer(1, 1);
 
   // Below 1 the smaller term is the numerator, and the denominator phase
   // records P / Q; above 1 the numerator phase records P x (1/Q).
   const bool below = ax < 1;
   const auto recorded = [below](const Pair& f) {
-    const long double num = static_cast<long double>(f.Num), den = static_cast<long double>(f.Den);
+    const TExtended num = static_cast<TExtended>(f.Num), den = static_cast<TExtended>(f.Den);
     return below ? den / num : num * (1 / den);
   };
   const Dyadic alpha = Exact(below ? scan.Y : ax);
