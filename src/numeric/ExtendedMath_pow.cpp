@@ -145,6 +145,24 @@ u64 WholeRoot(u128 n) {
   return s;
 }
 
+// sqrt(m) for m in [2^126, 2^128) in 64.64 fixed point, within 2^25 units,
+// for a rounding that decides exactly where the root is that close to a
+// midpoint. As RootOf without its Newton step on 1/sqrt, which shortens the
+// chain of dependent products: the double-precision root r and 1/r (both
+// within 2^-52 relatively; r a little below, so that it converts) give the
+// leading 64 bits R and 1/R, and R + (m - R^2) / (2 R) is within 2^24.5 units.
+u128 HypotRoot(u128 m) {
+  const double a = static_cast<double>(static_cast<i64>(Hi(m) >> 1)) * 0x1p-61; // m 2^-126 in [1, 4]
+  const double r = __builtin_sqrt(a);
+  const u64 R = static_cast<u64>(static_cast<i64>(r * 0x1p62 - 0x1p10)) << 1; // below 2^64
+  const u64 y = static_cast<u64>(static_cast<i64>(0x1p62 / r)) << 1;          // 2^126 / R, unit 2^-63
+  const i128 rest = static_cast<i128>(m - Mul64(R, R));                       // below 2^79 in magnitude
+  const i128 low = MulHiSigned(rest, y) * 2;                                  // rest / (2 R), unit 2^-64
+  const u128 root = (static_cast<u128>(R) << 64) + static_cast<u128>(low);
+  // beyond 2^128 only where sqrt(m) is within 2^-39 of 2^64 (it rounds to 2^64)
+  return low > 0 && root >> 64 < R ? ~static_cast<u128>(0) : root;
+}
+
 // hypot of two subnormal numbers a = A 2^-16445 and b = B 2^-16445: the
 // whole number nearest to sqrt(A^2 + B^2) (never a tie: (s + 1/2)^2 is not
 // whole), of unit 2^-16445 and below 2^64.
@@ -187,35 +205,39 @@ long double Hypot(long double x, long double y) {
   const Fields fx = Split(x), fy = Split(y);
   if (fx.kind != Fields::Finite || fy.kind != Fields::Finite) [[unlikely]]
     return HypotSpecial(x, y, fx, fy);
-  // a the argument of the larger exponent, without branches (which is the
-  // larger is as good as random)
-  const bool swap = fx.exponent < fy.exponent;
-  const u64 sa = swap ? fy.significand : fx.significand, sb = swap ? fx.significand : fy.significand;
-  const int ea = swap ? fy.exponent : fx.exponent, eb = swap ? fx.exponent : fy.exponent;
+  // a the argument of the larger exponent, by masks rather than branches
+  // (which is the larger is as good as random)
+  const u64 swap = -static_cast<u64>(fx.exponent < fy.exponent);
+  const u64 sa = fx.significand ^ ((fx.significand ^ fy.significand) & swap), sb = fx.significand ^ fy.significand ^ sa;
+  const int ea = fx.exponent ^ ((fx.exponent ^ fy.exponent) & static_cast<int>(swap)),
+            eb = fx.exponent ^ fy.exponent ^ ea;
   const int d = ea - eb;
   // b/a < 2^(1 - d): beyond d = 32, sqrt(a^2 + b^2) is within 2^-65 |a| of |a|
-  if (d > 32) return Magnitude(swap ? y : x);
+  if (d > 32) [[unlikely]]
+    return Magnitude(swap ? y : x);
   if (ea < kMinExponent) [[unlikely]]
     return HypotSubnormal(swap ? fy : fx, swap ? fx : fy);
-  // a^2 + b^2 = S 2^(2 eb - 126), S = sa^2 4^d + sb^2 exact below 2^192
-  const u128 b2 = Mul64(sb, sb);
-  const U192 S = Add(Place(Mul64(sa, sa), 2 * d), U192{b2 >> 64, Lo(b2)});
-  // S = S' 4^j + rest with S' in [2^126, 2^128)
-  const int bits = 192 - LeadingZeros(S.hi); // S.hi >= 2^62
-  const int j = (bits - 127) >> 1, n = 2 * j;
-  const u128 top = n >= 64 ? S.hi >> (n - 64) : (S.hi << (64 - n)) | (S.lo >> n);
-  // sqrt(S') in 64.64 fixed point within 2^6 units (the rest moves it by
+  // a^2 + b^2 = S 2^(2 eb - 126) with S = sa^2 4^d + sb^2 (below 2^192), and
+  // S = S' 4^j + rest, S' in [2^126, 2^128): j = d, or d + 1 where
+  // sa^2 + floor(sb^2 / 4^d) carries beyond 2^128
+  const u128 a2 = Mul64(sa, sa), b2 = Mul64(sb, sb);
+  const u128 sum = a2 + (b2 >> (2 * d));
+  const u64 carry = sum < a2;
+  const u128 mask = static_cast<u128>(-carry) | static_cast<u128>(-carry) << 64;
+  const u128 top = (sum & ~mask) | (((sum >> 2) | static_cast<u128>(1) << 126) & mask);
+  const int j = d + static_cast<int>(carry);
+  // sqrt(S') in 64.64 fixed point within 2^25 units (the rest moves it by
   // less than one); below 2^127 only where sqrt(S') rounds to 2^63
-  u128 root = RootOf(top);
+  u128 root = HypotRoot(top);
   root = root >> 127 ? root : static_cast<u128>(1) << 127;
-  const u64 rest = Lo(root);
-  if (rest - (kTop - 128) > 256) [[likely]] // not within 2^7 units of a midpoint
+  if (Lo(root) - (kTop - (u64{1} << 26)) > (u64{1} << 27)) [[likely]] // not within 2^26 units of a midpoint
     return Round(false, root, j + eb);
-  // s + 1/2 against sqrt(S / 4^j): 4 (S - (s^2 + s) 4^j) against 4^j,
-  // both small (the difference below 2^75)
+  // s + 1/2 against sqrt(S / 4^j): 4 (S - (s^2 + s) 4^j) against 4^j, both
+  // small (the difference below 2^94), from S exact in 192 bits
+  const U192 S = Add(Place(a2, 2 * d), U192{b2 >> 64, Lo(b2)});
   const u64 s = Hi(root);
-  const U192 D = Sub(S, Place(Mul64(s, s) + s, n));
-  const i128 above = (static_cast<i128>(static_cast<u128>(D.hi) << 64 | D.lo) << 2) - (static_cast<i128>(1) << n);
+  const U192 D = Sub(S, Place(Mul64(s, s) + s, 2 * j));
+  const i128 above = (static_cast<i128>(D.hi << 64 | D.lo) << 2) - (static_cast<i128>(1) << 2 * j);
   return Round(false, U128(s, above > 0 ? kTop + 1 : above < 0 ? kTop - 1 : kTop), j + eb);
 }
 
