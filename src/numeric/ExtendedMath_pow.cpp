@@ -86,9 +86,10 @@ bool ExactPower(const Fields& b, const Fields& y, bool negative, long double& re
   const u64 N = y.significand >> yz;
   if (powerOfTwo) { // 2^(P y), P = b.exponent
     if (q < 0 && (q < -14 || (P & ((i64{1} << -q) - 1)) != 0)) return false;
-    i128 t = q >= 0 ? (q > 40 ? static_cast<i128>(1) << 100 : static_cast<i128>(static_cast<i128>(P) * N) << q)
-                    : static_cast<i128>(P >> -q) * N;
-    if (P < 0 && q > 40) t = -t;
+    // t = P y; for q > 40 (|t| > 2^40 unless P = 0), its sign times 2^100
+    i128 t = q < 0    ? static_cast<i128>(P >> -q) * N
+             : q > 40 ? (static_cast<i128>(P > 0) - static_cast<i128>(P < 0)) << 100
+                      : static_cast<i128>(P) * N << q;
     if (y.negative) t = -t;
     const i64 clamped = t < -40000 ? -40000 : t > 40000 ? 40000 : static_cast<i64>(t);
     result = Round(negative, static_cast<u128>(1) << 127, static_cast<int>(clamped));
