@@ -70,12 +70,13 @@ long double RoundWhole(bool negative, U192 v, i64 p) {
   return Round(negative, v.hi, clamped, v.lo != 0);
 }
 
-// |b|^y where it is a dyadic number of at most 192 bits, rounded exactly:
-// with b = M 2^P (M odd) and y = N 2^-k (N odd), that is 2^(P y) where M = 1
-// and P y is whole, and otherwise needs y > 0, M a 2^k-th power and P a
-// multiple of 2^k: then |b|^y = (M^(2^-k))^N 2^(P N 2^-k). False where the
-// power is not such a number (it has more bits, or it is not dyadic at all:
-// the approximation rounds it).
+// |b|^y where it is a dyadic number of at most 192 bits, rounded exactly.
+// With b = M 2^P (M odd) and y = N 2^-k (N odd): where M = 1, 2^(P y) when
+// P y is whole; otherwise the power is dyadic only for y > 0, M a 2^k-th
+// power and P a multiple of 2^k, |b|^y = (M^(2^-k))^N 2^(P N 2^-k), which
+// has at most 192 bits only for y < 128 and k <= 5 (M^(2^-k) >= 3). False
+// where the power is not such a number: the approximation rounds it (it is
+// neither representable nor a midpoint).
 bool ExactPower(const Fields& b, const Fields& y, bool negative, long double& result) {
   const int bz = std::countr_zero(b.significand), yz = std::countr_zero(y.significand);
   const int q = y.exponent - 63 + yz; // y = N 2^q

@@ -4,6 +4,7 @@
 // their flags, monotony and symmetries, and the same bits whatever the
 // floating-point modes of the caller.
 #include "numeric/ExtendedMath.h"
+#include "numeric/ExtendedMath_pow.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -192,6 +193,36 @@ TEST(ExtendedMathExact, PowersAndHypotenusesThatTheFormatHolds) {
     ASSERT_TRUE(SameBits(xmath::Pow(4, k / 2.0L), expected)) << "4^(" << k << "/2)";
     ASSERT_TRUE(SameBits(xmath::Pow(0.0625L, -k / 4.0L), expected)) << "(1/16)^(-" << k << "/4)";
   }
+}
+
+// The power kernel for the engine's operators, whose exponents 1/x and num/den
+// are carried in 128 bits: roots that are exact round exactly, where the
+// 64-bit exponent (1/5 within 2^-66, times ln 3^40 = 43.9) would not.
+TEST(ExtendedMathExact, PowersToWideExponents) {
+  const long double three40 = 12157665459056928801.0L; // 3^40
+  const struct {
+    long double base;
+    std::uint64_t num, den;
+    bool negative;
+    long double expected;
+  } rows[] = {
+      {three40, 1, 5, false, 6561},      {three40, 1, 8, false, 243},          {three40, 3, 20, false, 729},
+      {three40, 1, 10, true, 1 / 81.0L}, {0x1p16383L, 1, 3, false, 0x1p5461L}, // (1/3 within 2^-66 would move it by
+                                                                               // 2^-52.7)
+      {1 + 0x1p-63L, 1, 3, false, 1},    {1 - 0x1p-64L, 1, 3, false, 1},
+  };
+  for (const auto& row : rows) {
+    const xmath::Signed y{xmath::Ratio(row.num, row.den), row.negative};
+    const xmath::Power p = xmath::PowOf(xmath::Split(row.base), y);
+    ASSERT_EQ(p.range, xmath::Power::Within);
+    const long double v = xmath::RoundInexact(false, p.v, p.e);
+    EXPECT_TRUE(SameBits(v, row.expected)) << Describe(row.base) << " to " << (row.negative ? "-" : "") << row.num
+                                           << "/" << row.den << ": " << Describe(v);
+  }
+  // and the results beyond the range, for the caller to make infinities or zeros of
+  EXPECT_EQ(xmath::PowOf(xmath::Split(10.0L), {xmath::Ratio(5000, 1), false}).range, xmath::Power::Above);
+  EXPECT_EQ(xmath::PowOf(xmath::Split(10.0L), {xmath::Ratio(5000, 1), true}).range, xmath::Power::Below);
+  EXPECT_EQ(xmath::PowOf(xmath::Split(2.0L), {xmath::Ratio(16384, 1), false}).range, xmath::Power::Above);
 }
 
 // ---- outside the domains ---------------------------------------------------------
