@@ -207,8 +207,7 @@ TEST(ExtendedMathExact, PowersToWideExponents) {
     long double expected;
   } rows[] = {
       {three40, 1, 5, false, 6561},      {three40, 1, 8, false, 243},          {three40, 3, 20, false, 729},
-      {three40, 1, 10, true, 1 / 81.0L}, {0x1p16383L, 1, 3, false, 0x1p5461L}, // (1/3 within 2^-66 would move it by
-                                                                               // 2^-52.7)
+      {three40, 1, 10, true, 1 / 81.0L}, {0x1p16383L, 1, 3, false, 0x1p5461L}, // 1/3 to 64 bits: 2^-52.7 away
       {1 + 0x1p-63L, 1, 3, false, 1},    {1 - 0x1p-64L, 1, 3, false, 1},
   };
   for (const auto& row : rows) {
