@@ -16,8 +16,8 @@ namespace {
 using Function = long double (*)(long double);
 
 // 4096 arguments with |x| log-uniform in [lo, hi].
-std::vector<long double> Arguments(long double lo, long double hi, bool negative = false) {
-  std::mt19937_64 g(1);
+std::vector<long double> Arguments(long double lo, long double hi, bool negative = false, unsigned seed = 1) {
+  std::mt19937_64 g(seed);
   std::vector<long double> xs(4096);
   const long double a = std::log2(lo), b = std::log2(hi);
   for (long double& x : xs) {
@@ -71,7 +71,61 @@ const std::vector<Case>& Cases() {
   return all;
 }
 
+// ---- two arguments ------------------------------------------------------------------
+
+using Function2 = long double (*)(long double, long double);
+
+void Throughput2(benchmark::State& state, Function2 f, const std::vector<long double>& xs,
+                 const std::vector<long double>& ys) {
+  for (auto _ : state) {
+    long double sum = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) sum += f(xs[i], ys[i]);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
+}
+
+// Each call waits for the one before through its first argument.
+void Latency2(benchmark::State& state, Function2 f, const std::vector<long double>& xs,
+              const std::vector<long double>& ys) {
+  for (auto _ : state) {
+    long double carry = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) carry = f(xs[i] + carry, ys[i]) * 0.0L;
+    benchmark::DoNotOptimize(carry);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(xs.size()));
+}
+
+long double Powl(long double x, long double y) { return std::pow(x, y); }
+long double Hypotl(long double x, long double y) { return std::hypot(x, y); }
+
+struct Case2 {
+  const char* name;
+  Function2 ours, library;
+  std::vector<long double> xs, ys;
+};
+
+const std::vector<Case2>& Cases2() {
+  using namespace polonaise::xmath;
+  static const std::vector<Case2> all = {
+      {"pow", Pow, Powl, Arguments(0.1L, 10), Arguments(0.1L, 10, false, 2)},
+      {"hypot", Hypot, Hypotl, Arguments(0.1L, 10), Arguments(0.1L, 10, false, 2)},
+  };
+  return all;
+}
+
 const bool kRegistered = [] {
+  for (const Case2& c : Cases2()) {
+    const std::string name = c.name;
+    benchmark::RegisterBenchmark(("Throughput/" + name + "/ours").c_str(),
+                                 [&c](benchmark::State& s) { Throughput2(s, c.ours, c.xs, c.ys); });
+    benchmark::RegisterBenchmark(("Throughput/" + name + "/C").c_str(),
+                                 [&c](benchmark::State& s) { Throughput2(s, c.library, c.xs, c.ys); });
+    benchmark::RegisterBenchmark(("Latency/" + name + "/ours").c_str(),
+                                 [&c](benchmark::State& s) { Latency2(s, c.ours, c.xs, c.ys); });
+    benchmark::RegisterBenchmark(("Latency/" + name + "/C").c_str(),
+                                 [&c](benchmark::State& s) { Latency2(s, c.library, c.xs, c.ys); });
+  }
   for (const Case& c : Cases()) {
     const std::string name = c.name;
     benchmark::RegisterBenchmark(("Throughput/" + name + "/ours").c_str(),

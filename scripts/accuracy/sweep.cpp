@@ -130,11 +130,67 @@ Sample Near(long double p, int k) {
 }
 
 // Two arguments, each from its sampler.
-[[maybe_unused]] Sample Pair(Sample first, Sample second) {
+Sample Pair(Sample first, Sample second) {
   return [=](Random& g, long double& x, long double& y) {
     long double unused;
     first(g, x, unused);
     second(g, y, unused);
+  };
+}
+
+// A base b from its sampler and the exponent y that puts log2(b^y) at a
+// target from the second: results over a chosen part of the range.
+Sample PowerTo(Sample base, Sample target) {
+  return [=](Random& g, long double& x, long double& y) {
+    long double t, unused;
+    do base(g, x, unused);
+    while (x == 1);
+    target(g, t, unused);
+    y = t / std::log2(x);
+  };
+}
+
+// b = 1 + k 2^-j or 1 - k 2^-j (k odd, of few bits) to a dyadic power of few
+// bits: the leading terms of (1 + r)^y = 1 + y r + ... are dyadic, and put
+// the power on a midpoint or next to one.
+Sample DyadicNearOne() {
+  return [](Random& g, long double& x, long double& y) {
+    const long double k = static_cast<long double>((g() % 15) * 2 + 1);
+    const int j = 20 + static_cast<int>(g() % 44);
+    x = g() & 1 ? 1 + std::ldexp(k, -j) : 1 - std::ldexp(k, -j - 1);
+    static const long double exponents[] = {0.5L, 0.25L, 1.5L, 2.5L, 3, 5, 6, 0.125L, 0.75L, 7};
+    y = exponents[g() % 10];
+    if (g() & 1) y = std::ldexp(y, -static_cast<int>(g() % 16));
+  };
+}
+
+// Legs a = m^2 - n^2 and b = 2mn of a hypotenuse m^2 + n^2 of 64 or 65 bits
+// (65: a midpoint of two extended reals), scaled by a power of two.
+Sample Triples() {
+  return [](Random& g, long double& x, long double& y) {
+    for (;;) {
+      const std::uint64_t m = (g() >> 32) | 0x80000000ull, n = (g() >> 32) % m;
+      if (n == 0 || static_cast<unsigned __int128>(m) * n >= (1ull << 63)) continue;
+      const int scale = static_cast<int>(g() % 32000) - 16000;
+      x = std::ldexp(static_cast<long double>(m * m - n * n), scale);
+      y = std::ldexp(static_cast<long double>(2 * m * n), scale);
+      if (g() & 1) std::swap(x, y);
+      return;
+    }
+  };
+}
+
+// A first argument from its sampler and a second of the same size, 2^-k
+// times it with k uniform in [0, 40] and random significand bits.
+Sample Close(Sample first) {
+  return [=](Random& g, long double& x, long double& y) {
+    long double unused;
+    first(g, x, unused);
+    int e;
+    std::frexp(x, &e);
+    y = WithExponent(g, e - 1 - static_cast<int>(g() % 41));
+    if (y < LDBL_TRUE_MIN) y = LDBL_TRUE_MIN;
+    if (g() & 1) y = -y;
   };
 }
 
@@ -173,6 +229,84 @@ std::vector<Function> Functions() {
   std::vector<long double> tens;
   for (long double t = 1; t < 1e28L; t *= 10) tens.push_back(t);
   all.back().ranges.push_back({"powers of ten", 0, {}, tens});
+  // x^y for b = x > 0 over the whole range and results over the whole
+  // range, next to 1, the overflow threshold and in the subnormals.
+  const auto anyBase = LogUniform(kTrue, kMax), whole = Uniform(-16445, 16384);
+  std::vector<long double> tenth, tenPowers;
+  for (int k = 0; k <= 30; ++k) tenth.push_back(10), tenPowers.push_back(k);
+  all.push_back(
+      {"pow",
+       2,
+       nullptr,
+       nullptr,
+       nullptr,
+       xmath::Pow,
+       powl,
+       mpfr_pow,
+       {
+           {"[0.1, 10] to +-[0.1, 10]", 0.2, Pair(LogUniform(0.1L, 10), LogUniform(0.1L, 10, Both)), tenth, tenPowers},
+           {"results over the range", 0.2, PowerTo(anyBase, whole), {}},
+           {"bases within 2^-14 of 1, results over the range", 0.1, PowerTo(Near(1, 14), whole), {}},
+           {"results in [2^16383, 2^16384]",
+            0.05,
+            PowerTo(anyBase, Uniform(16383, 16384.00001L)),
+            {2, kMax, 0.5L, 2, 2},
+            {16383.99999L, 1, -16384, -16445, -16446}},
+           {"subnormal results",
+            0.05,
+            PowerTo(anyBase, Uniform(-16447, -16382)),
+            {2, 3, 0.5L, 2},
+            {-16445.5L, -10377.5L, 16445.9L, -16400.25L}},
+           {"results within 2^-20 of 1",
+            0.1,
+            Pair(anyBase, LogUniform(0x1p-80L, 0x1p-34L, Both)),
+            {1 + 0x1p-63L, 1 - 0x1p-64L, 1 + 0x1p-32L, 1 + 0x1p-32L, 1 - 0x1p-33L, 9, 0.25L},
+            {0.5L, 0.5L, 2, 3, 3, 1.5L, -0.5L}},
+           {"negative bases, whole exponents",
+            0.1,
+            [](Random& g, long double& x, long double& y) {
+              LogUniform(0.1L, 10, Negative)(g, x, y);
+              y = static_cast<long double>(static_cast<int>(g() % 8001) - 4000);
+            },
+            {}},
+           {"whole exponents 2 to 64",
+            0.1,
+            [](Random& g, long double& x, long double& y) {
+              y = static_cast<long double>(2 + g() % 63);
+              LogUniform(0x1p-255L, 0x1p255L)(g, x, x);
+            },
+            {}},
+           {"dyadic bases next to 1, dyadic exponents", 0.1, DyadicNearOne(), {}},
+       }});
+  all.push_back(
+      {"hypot",
+       2,
+       nullptr,
+       nullptr,
+       nullptr,
+       xmath::Hypot,
+       hypotl,
+       mpfr_hypot,
+       {
+           {"[0.1, 10]^2", 0.25, Pair(LogUniform(0.1L, 10, Both), LogUniform(0.1L, 10, Both)), {}},
+           {"both over the range", 0.15, Pair(LogUniform(kTrue, kMax, Both), LogUniform(kTrue, kMax, Both)), {}},
+           {"within 2^40 of each other", 0.25, Close(LogUniform(kTrue, kMax, Both)), {}},
+           {"subnormal arguments",
+            0.1,
+            Pair(LogUniform(kTrue, kMin, Both), LogUniform(kTrue, kMin, Both)),
+            {kTrue, kMin, kTrue},
+            {kTrue, kMin, 0}},
+           {"next to the largest value",
+            0.1,
+            Close(LogUniform(0x1p16300L, kMax)),
+            {kMax, kMax, 0x1p16383L},
+            {kMax, 1, 0x1p16383L}},
+           {"Pythagorean triples, hypotenuses of 63 to 65 bits",
+            0.15,
+            Triples(),
+            {3, 0x1p-16440L * 3, 0x1.fffffffffffffffep63L, 0x1p16000L * 5},
+            {4, 0x1p-16440L * 4, 0x1p33L, 0x1p16000L * 12}},
+       }});
   // Gamma where it returns a value (its faults are fixed values), and the
   // factorial of a real as "!" gives it (|x| <= 1545).
   all.push_back({"gamma",
@@ -206,9 +340,9 @@ std::vector<Function> Functions() {
                      {"[13, 1545]: Stirling", 0.3, LogUniform(13, 1545, Both), {99.5L, 100.5L, 100.49L, 1544.5L}},
                      {"next to whole numbers", 0.2, NearWhole(1, 1545, 10), {}},
                  }});
-  std::vector<long double> whole;
-  for (int n = 0; n <= 1545; ++n) whole.push_back(n);
-  all.back().ranges.push_back({"whole numbers 0 to 1545 (the product)", 0, {}, whole});
+  std::vector<long double> wholeNumbers;
+  for (int n = 0; n <= 1545; ++n) wholeNumbers.push_back(n);
+  all.back().ranges.push_back({"whole numbers 0 to 1545 (the product)", 0, {}, wholeNumbers});
   return all;
 }
 
@@ -223,7 +357,7 @@ double UlpError(long double v, mpfr_srcptr y, long double& rounded) {
   int e;
   std::frexp(magnitude == 0 ? LDBL_TRUE_MIN : magnitude, &e); // |y| in [2^(e-1), 2^e)
   const int ulpExponent = std::max(e - 64, -16445);
-  if (std::isinf(v) || std::isnan(v)) return INFINITY;
+  if (std::isinf(v) || std::isnan(v)) return v == rounded ? 0 : INFINITY; // an overflow, rightly or not
   mpfr_t d;
   mpfr_init2(d, 512);
   mpfr_set_ld(d, v, MPFR_RNDN);
@@ -274,7 +408,7 @@ void Measure(const Function& f, long double x, long double y, Tally& t, mpfr_ptr
   }
   if (mpfr_nan_p(exact) || mpfr_inf_p(exact)) return;
   long double rounded;
-  if (lines && !mpfr_zero_p(exact)) {
+  if (lines && !mpfr_zero_p(exact) && std::isfinite(mpfr_get_ld(exact, MPFR_RNDN))) {
     const double rest = -UlpError(mpfr_get_ld(exact, MPFR_RNDN), exact, rounded);
     char fraction[32];
     std::snprintf(fraction, sizeof fraction, "%.4f", rest);

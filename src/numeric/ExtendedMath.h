@@ -23,4 +23,7 @@ long double Ln(long double x) noexcept;    ///< the natural logarithm
 long double Log10(long double x) noexcept; ///< the decimal logarithm
 long double Log2(long double x) noexcept;  ///< the binary logarithm
 
+long double Pow(long double x, long double y);   ///< x to the power y (C99 Annex F at the special values)
+long double Hypot(long double x, long double y); ///< sqrt(x^2 + y^2), always correctly rounded
+
 } // namespace polonaise::xmath

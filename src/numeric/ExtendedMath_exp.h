@@ -26,6 +26,30 @@ inline Wide Exp2Scaled(i64 K, u128 F) {
   return {t + (MulHi(t, e1) >> 8), static_cast<int>(K >> 8)};
 }
 
+// 2^((K + F 2^-128) / 256) as Exp2Scaled, for the powers, whose wide
+// exponent asks for more: within 2^-111 relatively. e^u - 1 is u + u^2/2 +
+// u^3/6 + u^4/24 in 128 bits and u^5 G(u) from a 64-bit Horner scheme (G of
+// unit 2^-70, within 2^-69, times u^5 < 2^-42.6; the truncation of the series
+// is below 2^-119), each term within a few units of 2^-136.
+inline Wide Exp2Fine(i64 K, u128 F) {
+  using namespace tables;
+  static constexpr u128 kSixth = Ratio(1, 6).m, kTwentyFourth = Ratio(1, 24).m; // units 2^-130, 2^-132
+  static_assert(Ratio(1, 6).e == -3 && Ratio(1, 24).e == -5);
+  const u128 U = MulHi(F, kLn2); // u 2^136
+  const u64 uv = Hi(U);          // u 2^72
+  u64 g = kExpTailFine[5];       // G(u), unit 2^-70
+  for (int k = 4; k >= 0; --k) g = kExpTailFine[k] + (Hi(Mul64(g, uv)) >> 8);
+  const u128 u2 = MulHi(U, U);          // u^2 2^144
+  const u128 u3 = MulHi(u2, U);         // u^3 2^152
+  const u128 u4 = MulHi(u2, u2);        // u^4 2^160
+  const u64 u5 = Hi(Mul64(Hi(u4), uv)); // u^5 2^104
+  const u128 tail = Mul64(u5, g);       // u^5 G(u) 2^174
+  const u128 e1 = U + (u2 >> 9) + (MulHi(u3, kSixth) >> 18) + (MulHi(u4, kTwentyFourth) >> 28) +
+                  (tail >> 38);             // e^u - 1, unit 2^-136
+  const u128 t = kExp2[K & 255].Unsigned(); // 2^(j/256), unit 2^-127
+  return {t + (MulHi(t, e1) >> 8), static_cast<int>(K >> 8)};
+}
+
 // x 256 log2(e) = K + F 2^-128 for a finite x with 2^-70 <= |x| < 2^14
 // (F in [0, 2^128)), to within 2^-104 absolutely.
 inline void ExpArgument(const Fields& x, i64& K, u128& F) {

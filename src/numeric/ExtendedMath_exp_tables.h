@@ -151,4 +151,10 @@ inline constexpr u64 kExpTail[5] = {
     0x2aaaaaaaaaaaaaabu, 0x0aaaaaaaaaaaaaabu, 0x0222222222222222u, 0x005b05b05b05b05bu, 0x000d00d00d00d00du,
 };
 
+// G(u) = 1/5! + u/6! + ... + u^5/10!, highest power last, unit 2^-70
+inline constexpr u64 kExpTailFine[6] = {
+    0x8888888888888889u, 0x16c16c16c16c16c1u, 0x0340340340340340u,
+    0x0068068068068068u, 0x000b8ef1d2ab639au, 0x000127e4fb7789f6u,
+};
+
 } // namespace polonaise::xmath::tables

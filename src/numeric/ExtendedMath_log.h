@@ -97,6 +97,28 @@ inline bool NearOne(const Reduced& a) { return a.e == 0 && (a.i == 0 || a.i == 1
   return {Normalize(magnitude, 14), s < 0};
 }
 
+// Q(r) = ln(1 + r) / r as LogQuotient, for the powers: 1 - r/2 + r^2/3 -
+// r^3/4 in 128 bits and r^4 G(r) from a 64-bit Horner scheme (G of unit
+// 2^-65, within 2^-64, times r^4 < 2^-55.9; the truncation is below
+// 2^-129), Q of unit 2^-126 within 2^-119.
+inline i128 LogQuotientFine(i128 r) {
+  using namespace tables;
+  static constexpr u128 kThird = Ratio(1, 3).m; // unit 2^-129
+  static_assert(Ratio(1, 3).e == -2);
+  const i64 rv = static_cast<i64>(r >> 57); // unit 2^-76
+  i64 g = kLogTailFine[4];                  // G(r), unit 2^-65
+  for (int k = 3; k >= 0; --k) g = kLogTailFine[k] + (MulHiSigned(g, rv) >> 12);
+  const u128 magnitude = static_cast<u128>(r < 0 ? -r : r);      // |r|, unit 2^-133
+  const u128 r2 = MulHi(magnitude, magnitude);                   // r^2, unit 2^-138
+  const u128 r3 = MulHi(r2, magnitude);                          // |r|^3, unit 2^-143
+  const u64 r2s = static_cast<u64>(r2 >> 47);                    // r^2, unit 2^-91 (below 2^63.1)
+  const u64 r4 = Hi(Mul64(r2s, r2s));                            // r^4, unit 2^-118
+  const i128 r4g = static_cast<i128>(g) * static_cast<i128>(r4); // r^4 G(r), unit 2^-183
+  const i128 cube = static_cast<i128>(r3 >> 19);                 // |r|^3 / 4, unit 2^-126
+  return (static_cast<i128>(1) << 126) - (r >> 8) + static_cast<i128>(MulHi(r2, kThird) >> 13) +
+         (r < 0 ? cube : -cube) + (r4g >> 57);
+}
+
 } // namespace detail
 
 // ln(S 2^(E - 63)) for a significand S >= 2^63: within 2^-99 relatively
@@ -107,5 +129,31 @@ inline bool NearOne(const Reduced& a) { return a.e == 0 && (a.i == 0 || a.i == 1
 
 // ln(m 2^(E - 127)) for m >= 2^127, as precise.
 inline Signed LogOf(u128 m, int E) { return detail::LogOfReduced(detail::Reduce(m, E)); }
+
+// ln(S 2^(E - 63)) as LogOf, for the powers, which multiply it by an
+// exponent of up to 2^14 / |ln x|: within 2^-109.5 relatively. The sum
+// E' ln 2 - ln c1 - ln c2 + r Q(r) is in unit 2^-125 where |E'| <= 1 (the
+// tables' rounding, 2^-124 in all, against |ln x| >= 2^-14.1 for E' = 0 and
+// >= 2^-8 for E' = -1, the worst), in unit 2^-113 beyond (|ln x| > 0.69 and
+// the error 2^-112.9 + |E'| 2^-114), and r Q(r) alone, within 2^-119, where
+// x is within 2^-14 of 1.
+[[gnu::always_inline]] inline Signed LogOfFine(u64 significand, int E) {
+  using namespace tables;
+  const detail::Reduced a = detail::Reduce(significand, E);
+  const i128 q = detail::LogQuotientFine(a.r);
+  if (detail::NearOne(a)) [[unlikely]] {
+    if (a.r == 0) return {};
+    const Wide wr = Normalize(static_cast<u128>(a.r < 0 ? -a.r : a.r), -6); // |r| 2^-133
+    return {Mul(wr, Normalize(static_cast<u128>(q), 1)), a.r < 0};
+  }
+  // -ln c1 - ln c2 + r Q(r), unit 2^-125 (below 1 in magnitude)
+  const i128 l =
+      kLogL1[a.i].Signed() + kLogL2[a.i2 + kLogReach].Signed() + (MulHiSigned(a.r << 7, static_cast<u128>(q)) >> 13);
+  const bool wide = static_cast<unsigned>(a.e + 1) > 2; // |E'| >= 2
+  const int shift = wide ? 12 : 0;                      // the sum in unit 2^-(125 - shift)
+  const i128 s = MulSmall(a.e, wide ? kLn2Unit113 : kLn2Unit125) + (l >> shift);
+  const u128 magnitude = static_cast<u128>(s < 0 ? -s : s);
+  return {Normalize(magnitude, 2 + shift), s < 0};
+}
 
 } // namespace polonaise::xmath

@@ -13,6 +13,9 @@ inline constexpr int kLogReach = 64; // |i2| <= kLogReach
 // ln 2, unit 2^-113
 inline constexpr u128 kLn2Unit113 = U128(0x000162e42fefa39eu, 0xf35793c7673007e6u);
 
+// ln 2, unit 2^-125
+inline constexpr u128 kLn2Unit125 = U128(0x162e42fefa39ef35u, 0x793c7673007e5ed6u);
+
 // log10(e), unit 2^-129
 inline constexpr u128 kLog10e = U128(0xde5bd8a937287195u, 0x355baaafad33dc32u);
 
@@ -196,6 +199,11 @@ inline constexpr Words kLogL2[129] = {
 // H(r) = 1/3 - r/4 + ... + r^4/7, highest power last, unit 2^-64
 inline constexpr i64 kLogTail[5] = {
     0x5555555555555555, -0x4000000000000000, 0x3333333333333333, -0x2aaaaaaaaaaaaaab, 0x2492492492492492,
+};
+
+// G(r) = 1/5 - r/6 + ... + r^4/9, highest power last, unit 2^-65
+inline constexpr i64 kLogTailFine[5] = {
+    0x6666666666666666, -0x5555555555555555, 0x4924924924924925, -0x4000000000000000, 0x38e38e38e38e38e4,
 };
 
 } // namespace polonaise::xmath::tables

@@ -57,13 +57,14 @@ constexpr u128 MulHi(u128 a, u128 b) {
 
 // The signed products (a b) >> 64 and (a b) >> 128 of a signed a and an
 // unsigned b, to within 1 and 3 below: a = u - 2^128 [a < 0] for u the bits
-// of a, so that a b = u b - 2^128 b [a < 0].
+// of a, so that a b = u b - 2^128 b [a < 0] (by a mask of a's sign: signs
+// are as good as random, and a branch would mispredict).
 constexpr i128 MulHiSigned(i128 a, u64 b) {
   const u128 product = MulHi(static_cast<u128>(a), b);
-  return static_cast<i128>(product - (static_cast<u128>(a < 0 ? b : 0) << 64));
+  return static_cast<i128>(product - (static_cast<u128>(static_cast<u64>(a >> 127) & b) << 64));
 }
 constexpr i128 MulHiSigned(i128 a, u128 b) {
-  return static_cast<i128>(MulHi(static_cast<u128>(a), b) - (a < 0 ? b : 0));
+  return static_cast<i128>(MulHi(static_cast<u128>(a), b) - (static_cast<u128>(a >> 127) & b));
 }
 
 // a b for a small signed a (|a b| < 2^127), in two products.
@@ -299,8 +300,8 @@ inline u128 RootOf(u128 m) {
   // y ~ 1/sqrt(a) for a = m 2^-126 in [1, 4), in units of 2^-63: from the
   // double-precision root (a seed: the exact remainder below corrects it),
   // then one Newton step y + y (1 - a y^2) / 2, with 1 - a y^2 in 128 bits.
-  const u64 top = Hi(m); // a in units of 2^-62
-  const double seed = 1.0 / __builtin_sqrt(static_cast<double>(top) * 0x1p-62);
+  const u64 top = Hi(m); // a in units of 2^-62, converted from a signed half (no branch on the top bit)
+  const double seed = 1.0 / __builtin_sqrt(static_cast<double>(static_cast<i64>(top >> 1)) * 0x1p-61);
   u64 y = static_cast<u64>(static_cast<i64>(seed * 0x1p62)) << 1;
   const i128 rest1 = (static_cast<i128>(1) << 124) - static_cast<i128>(MulHi(Mul64(y, y), top)); // 1 - a y^2, 2^-124
   y += static_cast<u64>(MulHiSigned(rest1, y) >> 61);

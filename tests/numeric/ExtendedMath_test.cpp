@@ -4,6 +4,7 @@
 // their flags, monotony and symmetries, and the same bits whatever the
 // floating-point modes of the caller.
 #include "numeric/ExtendedMath.h"
+#include "numeric/ExtendedMath_pow.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -40,10 +41,9 @@ struct Entry {
 
 const std::map<std::string, Entry>& Functions() {
   static const std::map<std::string, Entry> all = {
-      {"exp", {xmath::Exp}},
-      {"ln", {xmath::Ln}},
-      {"log2", {xmath::Log2}},
-      {"log10", {xmath::Log10}},
+      {"exp", {xmath::Exp}},          {"ln", {xmath::Ln}},
+      {"log2", {xmath::Log2}},        {"log10", {xmath::Log10}},
+      {"pow", {nullptr, xmath::Pow}}, {"hypot", {nullptr, xmath::Hypot}},
   };
   return all;
 }
@@ -120,6 +120,110 @@ TEST(ExtendedMathExact, LogarithmsOfThePowersOfTheirBase) {
   }
 }
 
+struct ExactPair {
+  const char* name;
+  long double x, y;
+  long double expected; // all 80 bits, the sign of a zero too
+};
+
+TEST(ExtendedMathExact, PowersAndHypotenusesThatTheFormatHolds) {
+  const long double three40 = 12157665459056928801.0L; // 3^40, below 2^64
+  const ExactPair rows[] = {
+      // powers: exact where the format holds the power, whatever the exponent's form
+      {"pow", 2, 10, 1024},
+      {"pow", 4, 0.5L, 2},
+      {"pow", 9, 1.5L, 27},
+      {"pow", 0.25L, -0.5L, 2},
+      {"pow", three40, 0.5L, 3486784401.0L},
+      {"pow", 3486784401.0L, 2, three40},
+      {"pow", 0.1L, 1, 0.1L},
+      {"pow", LDBL_MAX, 1, LDBL_MAX},
+      {"pow", LDBL_TRUE_MIN, 1, LDBL_TRUE_MIN},
+      {"pow", 4294967295.0L, 2, 18446744065119617025.0L},
+      {"pow", 0x1.fffffffep8191L, 2, 0x1.fffffffc00000002p16383L}, // just below the largest value
+      {"pow", 1, kNaN, 1},
+      {"pow", 1, -kInf, 1},
+      {"pow", 1, 0x1p16000L, 1},
+      {"pow", -1, 3, -1},
+      {"pow", -1, 0x1p70L, 1},
+      {"pow", -2, 3, -8},
+      {"pow", -2, -2, 0.25L},
+      {"pow", -0.5L, -3, -8},
+      {"pow", 2, 16383, 0x1p16383L},
+      {"pow", 0x1p-100L, 163, 0x1p-16300L},
+      {"pow", 2, -16445, LDBL_TRUE_MIN},
+      {"pow", 0.5L, 16445, LDBL_TRUE_MIN},
+      {"pow", 2, -16446, 0},                                // half the smallest subnormal: a tie, to even
+      {"pow", 0x1.8p-8200L, 2, 0x1.2p-16399L},              // 9 2^-16402, a subnormal
+      {"pow", 0x1.8p-8222L, 2, 0x1p-16443L},                // 9 2^-16446 = 4.5 2^-16445, a tie, to even (4)
+      {"pow", 0x1.8p-8222L + 0x1p-8285L, 2, 0x1.4p-16443L}, // just above that tie: 5 2^-16445
+      {"pow", 0x1p-8223L, 2, 0},                            // 2^-16446 again, from a square
+      {"pow", 1 + 0x1p-32L, 2, 1 + 0x1p-31L},               // 1 + 2^-31 + 2^-64, a tie, to even
+      {"pow", 1 + 0x3p-32L, 2, 1 + 0x3p-31L + 0x1p-61L},    // 1 + 6 2^-32 + 9 2^-64, a tie, to even
+      {"pow", 1 + 0x1p-63L, 0.5L, 1},                       // 1 + 2^-64 - 2^-129...: just below a tie
+      {"pow", 1 + 0x1p-63L, 1.5L, 1 + 0x1p-62L},            // 1 + 3 2^-64 + 2^-129...: just above a tie
+      // hypotenuses: Pythagorean triples at every scale, and ties
+      {"hypot", 3, 4, 5},
+      {"hypot", -3, 4, 5},
+      {"hypot", 4, -3, 5},
+      {"hypot", 5 * 0x1p16000L, 12 * 0x1p16000L, 13 * 0x1p16000L},
+      {"hypot", 0x1p16380L * 3, 0x1p16380L * 4, 0x1p16380L * 5},
+      {"hypot", 3 * LDBL_TRUE_MIN, 4 * LDBL_TRUE_MIN, 5 * LDBL_TRUE_MIN},
+      {"hypot", 0x1p-16400L * 20, 0x1p-16400L * 21, 0x1p-16400L * 29},
+      {"hypot", 18446744073709551615.0L, 0x1p33L, 0x1p64L},   // 2^64 + 1, a tie, to even
+      {"hypot", LDBL_TRUE_MIN, LDBL_TRUE_MIN, LDBL_TRUE_MIN}, // sqrt(2) 2^-16445
+      {"hypot", LDBL_MAX, 1, LDBL_MAX},
+      {"hypot", -0.1L, 0, 0.1L},
+      {"hypot", 0, -LDBL_TRUE_MIN, LDBL_TRUE_MIN},
+      {"hypot", -0.0L, 0, 0},
+      {"hypot", kInf, kNaN, kInf},
+      {"hypot", kNaN, -kInf, kInf},
+  };
+  for (const ExactPair& row : rows) {
+    const long double v = Call(row.name, row.x, row.y);
+    EXPECT_TRUE(SameBits(v, row.expected))
+        << row.name << " of " << Describe(row.x) << ", " << Describe(row.y) << ": " << Describe(v);
+  }
+  long double ten = 1;
+  for (int k = 0; k <= 27; ++k, ten *= 10) // 10^27 is the last power of ten the format holds
+    EXPECT_TRUE(SameBits(xmath::Pow(10, k), ten)) << "10^" << k << ": " << Describe(xmath::Pow(10, k));
+  for (int k = -16445; k <= 16383; ++k) { // 2^k from powers of two to whole and fractional exponents
+    const long double expected = std::ldexp(1.0L, k);
+    ASSERT_TRUE(SameBits(xmath::Pow(2, k), expected)) << "2^" << k;
+    ASSERT_TRUE(SameBits(xmath::Pow(4, k / 2.0L), expected)) << "4^(" << k << "/2)";
+    ASSERT_TRUE(SameBits(xmath::Pow(0.0625L, -k / 4.0L), expected)) << "(1/16)^(-" << k << "/4)";
+  }
+}
+
+// The power kernel for the engine's operators, whose exponents 1/x and num/den
+// are carried in 128 bits: roots that are exact round exactly, where the
+// 64-bit exponent (1/5 within 2^-66, times ln 3^40 = 43.9) would not.
+TEST(ExtendedMathExact, PowersToWideExponents) {
+  const long double three40 = 12157665459056928801.0L; // 3^40
+  const struct {
+    long double base;
+    std::uint64_t num, den;
+    bool negative;
+    long double expected;
+  } rows[] = {
+      {three40, 1, 5, false, 6561},      {three40, 1, 8, false, 243},          {three40, 3, 20, false, 729},
+      {three40, 1, 10, true, 1 / 81.0L}, {0x1p16383L, 1, 3, false, 0x1p5461L}, // 1/3 to 64 bits: 2^-52.7 away
+      {1 + 0x1p-63L, 1, 3, false, 1},    {1 - 0x1p-64L, 1, 3, false, 1},
+  };
+  for (const auto& row : rows) {
+    const xmath::Signed y{xmath::Ratio(row.num, row.den), row.negative};
+    const xmath::Power p = xmath::PowOf(xmath::Split(row.base), y);
+    ASSERT_EQ(p.range, xmath::Power::Within);
+    const long double v = xmath::RoundInexact(false, p.v, p.e);
+    EXPECT_TRUE(SameBits(v, row.expected)) << Describe(row.base) << " to " << (row.negative ? "-" : "") << row.num
+                                           << "/" << row.den << ": " << Describe(v);
+  }
+  // and the results beyond the range, for the caller to make infinities or zeros of
+  EXPECT_EQ(xmath::PowOf(xmath::Split(10.0L), {xmath::Ratio(5000, 1), false}).range, xmath::Power::Above);
+  EXPECT_EQ(xmath::PowOf(xmath::Split(10.0L), {xmath::Ratio(5000, 1), true}).range, xmath::Power::Below);
+  EXPECT_EQ(xmath::PowOf(xmath::Split(2.0L), {xmath::Ratio(16384, 1), false}).range, xmath::Power::Above);
+}
+
 // ---- outside the domains ---------------------------------------------------------
 
 struct SpecialCase {
@@ -155,17 +259,96 @@ TEST(ExtendedMathSpecial, ResultsAndFlagsOutsideTheDomain) {
   }
 }
 
+struct SpecialPair {
+  const char* name;
+  long double x, y;
+  long double expected; // NaN: any NaN; otherwise all 80 bits, the sign of a zero too
+  int flags;            // the fault flags raised, exactly
+};
+
+TEST(ExtendedMathSpecial, PowersAndHypotenusesAtTheSpecialValues) {
+  const SpecialPair rows[] = {
+      // pow (C99 Annex F; pow(+-0, -inf) as IEEE 754 gives it, without a flag)
+      {"pow", kNaN, 0, 1, 0},
+      {"pow", kNaN, -0.0L, 1, 0},
+      {"pow", kNaN, 1, kNaN, 0},
+      {"pow", 2, kNaN, kNaN, 0},
+      {"pow", 0, -1, kInf, FE_DIVBYZERO},
+      {"pow", -0.0L, -1, -kInf, FE_DIVBYZERO},
+      {"pow", -0.0L, -2, kInf, FE_DIVBYZERO},
+      {"pow", -0.0L, -0.5L, kInf, FE_DIVBYZERO},
+      {"pow", 0, -0x1p70L, kInf, FE_DIVBYZERO},
+      {"pow", 0, -kInf, kInf, 0},
+      {"pow", -0.0L, 3, -0.0L, 0},
+      {"pow", -0.0L, 2, 0, 0},
+      {"pow", -0.0L, 0.5L, 0, 0},
+      {"pow", 0, kInf, 0, 0},
+      {"pow", -1, kInf, 1, 0},
+      {"pow", -1, -kInf, 1, 0},
+      {"pow", 0.5L, kInf, 0, 0},
+      {"pow", -0.5L, -kInf, kInf, 0},
+      {"pow", 2, kInf, kInf, 0},
+      {"pow", -2, -kInf, 0, 0},
+      {"pow", kInf, -1, 0, 0},
+      {"pow", kInf, 0.5L, kInf, 0},
+      {"pow", -kInf, 3, -kInf, 0},
+      {"pow", -kInf, -3, -0.0L, 0},
+      {"pow", -kInf, 2, kInf, 0},
+      {"pow", -kInf, -2.5L, 0, 0},
+      {"pow", -kInf, kInf, kInf, 0},
+      {"pow", -1, 0.5L, kNaN, FE_INVALID},
+      {"pow", -8, 1 / 3.0L, kNaN, FE_INVALID},
+      {"pow", -LDBL_TRUE_MIN, 0x1p-70L, kNaN, FE_INVALID},
+      // overflow where the correctly rounded result leaves the format; zero below half the smallest subnormal
+      {"pow", 2, 16384, kInf, FE_OVERFLOW},
+      {"pow", -2, 16385, -kInf, FE_OVERFLOW},
+      {"pow", 10, 5000, kInf, FE_OVERFLOW},
+      {"pow", LDBL_MAX, 1.0000000001L, kInf, FE_OVERFLOW},
+      {"pow", 0.5L, -16384, kInf, FE_OVERFLOW},
+      {"pow", LDBL_TRUE_MIN, -1, kInf, FE_OVERFLOW},
+      {"pow", 1 + 0x1p-63L, 0x1p78L, kInf, FE_OVERFLOW},
+      {"pow", 2, -16447, 0, 0},
+      {"pow", -2, -16447, -0.0L, 0},
+      {"pow", 10, -5000, 0, 0},
+      {"pow", 1 - 0x1p-64L, 0x1p80L, 0, 0},
+      {"pow", LDBL_TRUE_MIN, 2, 0, 0},
+      // hypot: an infinity wins over a NaN; no spurious overflow
+      {"hypot", kInf, kNaN, kInf, 0},
+      {"hypot", kNaN, -kInf, kInf, 0},
+      {"hypot", kNaN, 1, kNaN, 0},
+      {"hypot", 0, kNaN, kNaN, 0},
+      {"hypot", LDBL_MAX, LDBL_MAX, kInf, FE_OVERFLOW},
+      {"hypot", LDBL_MAX, LDBL_MAX / 2, kInf, FE_OVERFLOW},
+      {"hypot", 0x1p16383L, 0x1p16383L, 0x1.6a09e667f3bcc908p16383L, 0},    // sqrt(2) 2^16383
+      {"hypot", 0x1p-16400L, 0x1p-16400L, 0x1.6a09e667f3bcc908p-16400L, 0}, // from subnormal squares
+  };
+  for (const SpecialPair& row : rows) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const long double v = Call(row.name, row.x, row.y);
+    const int flags = std::fetestexcept(test::kFaultFlags);
+    const std::string what =
+        std::string(row.name) + " of " + Describe(row.x) + ", " + Describe(row.y) + ": " + Describe(v);
+    if (std::isnan(row.expected))
+      EXPECT_TRUE(std::isnan(v)) << what;
+    else
+      EXPECT_TRUE(SameBits(v, row.expected)) << what;
+    EXPECT_EQ(flags, row.flags) << what;
+  }
+}
+
 TEST(ExtendedMathSpecial, NoFaultFlagWithinTheDomain) {
   std::mt19937_64 g(7);
   for (const auto& [name, e] : Functions()) {
-    if (!e.one) continue;
     for (int i = 0; i < 2000; ++i) {
       // positive arguments of every size that exp does not overflow for
       const long double x =
           std::ldexp(1.0L + static_cast<long double>(g() >> 11) * 0x1p-53L, static_cast<int>(g() % 26) - 13);
+      // and a second argument within [-8, 8], whose powers do not overflow either
+      const long double y = std::ldexp(static_cast<long double>(static_cast<std::int64_t>(g())), -60);
       std::feclearexcept(FE_ALL_EXCEPT);
-      const long double v = e.one(x);
-      EXPECT_EQ(std::fetestexcept(test::kFaultFlags), 0) << name << " of " << Describe(x) << ": " << Describe(v);
+      const long double v = e.one ? e.one(x) : e.two(x, y);
+      EXPECT_EQ(std::fetestexcept(test::kFaultFlags), 0)
+          << name << " of " << Describe(x) << (e.one ? "" : ", " + Describe(y)) << ": " << Describe(v);
     }
   }
 }
@@ -203,6 +386,64 @@ TEST(ExtendedMathShape, IncreasingFunctionsAreMonotone) {
   }
 }
 
+TEST(ExtendedMathShape, PowersAndHypotenusesAreMonotoneInEachArgument) {
+  std::mt19937_64 g(17);
+  // x^y in x for a fixed y (increasing for y > 0, decreasing for y < 0), and
+  // in y for a fixed x (increasing for x > 1, decreasing for x < 1)
+  for (long double y : {0.5L, 3.0L, -2.5L, 1e-3L, -1e-12L, 1e3L, 0x1p40L}) {
+    auto xs = Increasing(g, -60, 60, 5000);
+    for (long double p : {1.0L, 0.5L, 2.0L}) {
+      long double x = p;
+      for (int k = 0; k < 50; ++k) x = std::nextafter(x, 0.0L);
+      for (int k = 0; k < 100; ++k, x = std::nextafter(x, kInf)) xs.push_back(x);
+    }
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t i = 1; i < xs.size(); ++i) {
+      const long double a = xmath::Pow(xs[i - 1], y), b = xmath::Pow(xs[i], y);
+      ASSERT_TRUE(y > 0 ? a <= b : a >= b) << "pow at " << Describe(xs[i - 1]) << " and " << Describe(xs[i]) << " to "
+                                           << Describe(y) << ": " << Describe(a) << ", " << Describe(b);
+    }
+  }
+  for (long double x : {0.5L, 1 - 0x1p-40L, 1 + 0x1p-63L, 1.0001L, 10.0L}) {
+    auto ys = Increasing(g, -70, 14, 5000);
+    for (long double& y : ys)
+      if (g() & 1) y = -y;
+    std::sort(ys.begin(), ys.end());
+    for (std::size_t i = 1; i < ys.size(); ++i) {
+      const long double a = xmath::Pow(x, ys[i - 1]), b = xmath::Pow(x, ys[i]);
+      ASSERT_TRUE(x > 1 ? a <= b : a >= b) << "pow of " << Describe(x) << " to " << Describe(ys[i - 1]) << " and "
+                                           << Describe(ys[i]) << ": " << Describe(a) << ", " << Describe(b);
+    }
+  }
+  // hypot in |x| for a fixed y, through the equal exponents, the subnormals and beyond 2^32 |y|
+  for (long double y : {1.0L, 0x1p-16440L, 0x1p16380L}) {
+    auto xs = Increasing(g, std::ilogb(y) - 40, std::ilogb(y) + 40, 5000);
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t i = 1; i < xs.size(); ++i)
+      ASSERT_LE(xmath::Hypot(xs[i - 1], y), xmath::Hypot(xs[i], y))
+          << "hypot at " << Describe(xs[i - 1]) << " and " << Describe(xs[i]) << ", " << Describe(y);
+  }
+}
+
+TEST(ExtendedMathShape, SymmetriesOfPowersAndHypotenuses) {
+  std::mt19937_64 g(19);
+  const auto random = [&](int lo, int hi) {
+    return std::ldexp(static_cast<long double>(g() | (1ull << 63)), lo + static_cast<int>(g() % (hi - lo)) - 63);
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const long double a = random(-16440, 16380), b = a * random(-40, 1);
+    const long double h = xmath::Hypot(a, b);
+    ASSERT_TRUE(SameBits(xmath::Hypot(b, a), h) && SameBits(xmath::Hypot(-a, b), h) &&
+                SameBits(xmath::Hypot(a, -b), h) && SameBits(xmath::Hypot(-b, -a), h))
+        << "hypot of " << Describe(a) << ", " << Describe(b);
+    // (-x)^n = (-1)^n x^n for whole n, odd and even
+    const long double x = random(-8, 8);
+    const long double n = static_cast<long double>(static_cast<int>(g() % 4001) - 2000);
+    const long double p = xmath::Pow(x, n), q = xmath::Pow(-x, n);
+    ASSERT_TRUE(SameBits(q, std::fmod(n, 2) != 0 ? -p : p)) << "pow of -" << Describe(x) << " to " << Describe(n);
+  }
+}
+
 // ---- floating-point modes --------------------------------------------------------
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -222,10 +463,18 @@ TEST(ExtendedMathModes, TheSameBitsWhateverTheCallersRoundingAndPrecision) {
     const long double x = std::ldexp(static_cast<long double>(g() | (1ull << 63)), static_cast<int>(g() % 32) - 84);
     xs.push_back(i % 2 ? -x : x);
   }
+  // second arguments in +-[2^-10, 16], whose powers of the first do not overflow either
+  std::vector<long double> ys;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const long double y = std::ldexp(static_cast<long double>(g() | (1ull << 63)), static_cast<int>(g() % 14) - 73);
+    ys.push_back(i % 3 ? y : -y);
+  }
+  const auto call = [&](const Entry& e, std::size_t i) {
+    return e.one ? e.one(std::fabs(xs[i])) : e.two(std::fabs(xs[i]), ys[i]);
+  };
   std::map<std::string, std::vector<long double>> expected;
   for (const auto& [name, e] : Functions())
-    if (e.one)
-      for (long double x : xs) expected[name].push_back(e.one(std::fabs(x)));
+    for (std::size_t i = 0; i < xs.size(); ++i) expected[name].push_back(call(e, i));
   fenv_t saved;
   std::fegetenv(&saved);
   for (int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
@@ -239,14 +488,13 @@ TEST(ExtendedMathModes, TheSameBitsWhateverTheCallersRoundingAndPrecision) {
       SetX87Precision(precision);
 #endif
       for (const auto& [name, e] : Functions()) {
-        if (!e.one) continue;
         for (std::size_t i = 0; i < xs.size(); ++i) {
-          const long double v = e.one(std::fabs(xs[i]));
+          const long double v = call(e, i);
           if (!SameBits(v, expected[name][i])) {
             std::fesetenv(&saved);
-            FAIL() << name << " of " << Describe(std::fabs(xs[i])) << " in rounding mode " << rounding
-                   << ", precision control " << precision << ": " << Describe(v) << " instead of "
-                   << Describe(expected[name][i]);
+            FAIL() << name << " of " << Describe(std::fabs(xs[i])) << (e.one ? "" : ", " + Describe(ys[i]))
+                   << " in rounding mode " << rounding << ", precision control " << precision << ": " << Describe(v)
+                   << " instead of " << Describe(expected[name][i]);
           }
         }
       }

@@ -10,6 +10,11 @@ few bits, so that ln x = E' ln 2 - ln c1 - ln c2 + ln(1 + r) with
 
 ln(1 + r) = r Q(r), Q = 1 - r/2 + r^2 H(r), H = 1/3 - r/4 + ... + r^4/7: the
 first term left out of Q, r^5/8, is below 2^-100.8 on the interval.
+
+The finer kernel (for the powers) sums Q = 1 - r/2 + r^2/3 - r^3/4 + r^4 G(r)
+with G = 1/5 - r/6 + ... + r^4/9 of unit 2^-65: the first term left out of
+Q, r^9/10, is below 2^-129 on the interval. It adds E' ln 2 in unit 2^-125
+where |E'| <= 1, with ln 2 of that unit.
 """
 from fractions import Fraction
 
@@ -19,6 +24,7 @@ import tablegen as g
 
 LEVEL2 = 13  # i2 = round(r1 2^13)
 H_TERMS = 5
+G_TERMS = 5  # 1/5 .. 1/9
 
 
 def write(path):
@@ -50,9 +56,13 @@ def write(path):
     l1 = [g.fixed(-log(mpfr(c) / 1024), 125) for c in c1[:127]] + [0]
     l2 = [g.fixed(-log(mpfr(c2[i2]) / (1 << 32)), 125) for i2 in range(-reach, reach + 1)]
     h = [round(Fraction((-1) ** k * (1 << 64), k + 3)) for k in range(H_TERMS)]
+    fine_left_out = mpfr(r_max) ** (G_TERMS + 4) / (G_TERMS + 5)  # in Q: r^4 times the term of G
+    assert log2(fine_left_out) < -129, log2(fine_left_out)
+    fine = [round(Fraction((-1) ** k * (1 << 65), k + 5)) for k in range(G_TERMS)]
     parts = [
         "inline constexpr int kLogReach = %d; // |i2| <= kLogReach" % reach,
         g.constant("kLn2Unit113", g.fixed(const_log2(), 113), "ln 2, unit 2^-113"),
+        g.constant("kLn2Unit125", g.fixed(const_log2(), 125), "ln 2, unit 2^-125"),
         g.constant("kLog10e", g.fixed(1 / log(mpfr(10)), 129), "log10(e), unit 2^-129"),
         g.array("kLogC1", "u16", c1, "c1 by i = 0..127, unit 2^-10"),
         g.array("kLogL1", "i128", l1, "-ln c1 by i = 0..126 (0 for 127: in E'), unit 2^-125"),
@@ -60,5 +70,6 @@ def write(path):
                 "c2 by i2 = -kLogReach..kLogReach, unit 2^-32"),
         g.array("kLogL2", "i128", l2, "-ln c2 by i2 = -kLogReach..kLogReach, unit 2^-125"),
         g.array("kLogTail", "i64", h, "H(r) = 1/3 - r/4 + ... + r^4/7, highest power last, unit 2^-64"),
+        g.array("kLogTailFine", "i64", fine, "G(r) = 1/5 - r/6 + ... + r^4/9, highest power last, unit 2^-65"),
     ]
     g.write(path, "log", parts)
