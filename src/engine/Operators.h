@@ -4,6 +4,7 @@
 // step of a formula is one extended-precision operation rounded once.
 #pragma once
 
+#include "numeric/ExtendedMath.h"
 #include "numeric/Real.h"
 #include <cmath>
 
@@ -105,7 +106,7 @@ inline TExtended Max(TExtended a, TExtended x) noexcept {
   return real::SignBit(a) ? x : a;
 }
 inline TExtended Atan2(TExtended a, TExtended x) noexcept { return std::atan2(a, x); } // the angle of (x, a)
-inline TExtended Hypot(TExtended a, TExtended x) noexcept { return std::hypot(a, x); }
+inline TExtended Hypot(TExtended a, TExtended x) noexcept { return xmath::Hypot(a, x); }
 // The choice of "x a c si": a when the condition c is at least 1/2.
 inline TExtended Choice(TExtended c, TExtended a, TExtended x) noexcept {
   return __builtin_isgreaterequal(c, 0.5L) ? a : x;
