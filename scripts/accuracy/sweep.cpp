@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <thread>
@@ -106,6 +107,48 @@ Sample Near(long double p, int k) {
   };
 }
 
+// x next to P pi/2 for P log-uniform in [1, 2^62]: the nearest extended real
+// and up to 3 of its neighbours on either side.
+Sample NearMultipleOfHalfPi() {
+  return [](Random& g, long double& x, long double&) {
+    long double p;
+    LogUniform(1, 0x1p62L)(g, p, p);
+    mpfr_t v;
+    mpfr_init2(v, 256);
+    mpfr_const_pi(v, MPFR_RNDN);
+    mpfr_mul_ui(v, v, static_cast<unsigned long>(std::floor(p)), MPFR_RNDN);
+    mpfr_div_2ui(v, v, 1, MPFR_RNDN);
+    x = mpfr_get_ld(v, MPFR_RNDN);
+    mpfr_clear(v);
+    for (int k = static_cast<int>(g() % 7) - 3; k != 0; k += k < 0 ? 1 : -1)
+      x = std::nextafter(x, k < 0 ? 0.0L : INFINITY);
+  };
+}
+
+// x = a 2^-e with a of at most 31 bits and e in [20, 44], every sign: 1 -
+// x^2/2 lands on a midpoint of the format when a is odd and e = 32.
+Sample FewBits() {
+  return [](Random& g, long double& x, long double&) {
+    const int bits = 1 + static_cast<int>(g() % 31);
+    const std::uint64_t a = (g() >> (64 - bits)) | 1;
+    x = std::ldexp(static_cast<long double>(a), -20 - static_cast<int>(g() % 25));
+    if (g() & 1) x = -x;
+  };
+}
+
+// v and its neighbours, up to 2 on each side, of both signs.
+std::vector<long double> WithNeighbours(std::initializer_list<long double> points) {
+  std::vector<long double> all;
+  for (long double p : points) {
+    long double x = std::nextafter(std::nextafter(p, 0.0L), 0.0L);
+    for (int k = 0; k < 5; ++k, x = std::nextafter(x, INFINITY)) {
+      all.push_back(x);
+      all.push_back(-x);
+    }
+  }
+  return all;
+}
+
 // ---- the functions ---------------------------------------------------------------
 
 std::vector<Function> Functions() {
@@ -141,6 +184,37 @@ std::vector<Function> Functions() {
   std::vector<long double> tens;
   for (long double t = 1; t < 1e28L; t *= 10) tens.push_back(t);
   all.back().ranges.push_back({"powers of ten", 0, {}, tens});
+  // The arguments nearest to multiples of pi/2 (scripts/tables/families/trig.py
+  // finds them): below 2^64, then over the whole range.
+  const std::vector<long double> nearest = WithNeighbours({
+      0xfb3ab09a4ba1d149p-15L,
+      0x8cfa9dccae6cf42cp-54L,
+      0xfb3ab09a4ba1d149p-14L,
+      0x92ebc57f85963e64p-3L,
+      0x9a09018f04f2c2d4p-34L,
+      0x8cfa9dccae6cf42cp-53L,
+      0xf28ab66522546ee1p+10531L,
+      0xf28ab66522546ee1p+10532L,
+      0xea338cba57f34d10p+1443L,
+      0x907d1087672f7a65p+12587L,
+      0xd636c643eb75d585p+8426L,
+      0x8ecde8de1fbd5b06p+8445L,
+  });
+  const long double kQuarterPi = 0.785398163397448309616L;
+  const std::vector<Range> trigRanges = {
+      {"|x| < 2^-32", 0.04, LogUniform(kTrue, 0x1p-32L, Both), {kTrue, -kTrue, kMin, 0x1p-32L, -0x1p-32L}},
+      {"2^-32 <= |x| < 2^-10", 0.1, LogUniform(0x1p-32L, 0x1p-10L, Both), WithNeighbours({0x1p-32L, 0x1p-10L})},
+      {"2^-10 <= |x| < pi/4", 0.14, LogUniform(0x1p-10L, kQuarterPi, Both), {}},
+      {"pi/4 <= |x| < 10", 0.22, LogUniform(kQuarterPi, 10, Both), {}},
+      {"10 <= |x| < 1e6", 0.1, LogUniform(10, 1e6L, Both), {}},
+      {"1e6 <= |x| < 1e18", 0.1, LogUniform(1e6L, 1e18L, Both), {}},
+      {"1e18 <= |x| < 2^16384", 0.1, LogUniform(1e18L, kMax, Both), {kMax, -kMax}},
+      {"next to P pi/2, P < 2^62", 0.15, NearMultipleOfHalfPi(), nearest},
+      {"a 2^-e, a of at most 31 bits", 0.05, FewBits(), {}},
+  };
+  all.push_back({"sin", 1, xmath::Sin, sinl, mpfr_sin, nullptr, nullptr, nullptr, trigRanges});
+  all.push_back({"cos", 1, xmath::Cos, cosl, mpfr_cos, nullptr, nullptr, nullptr, trigRanges});
+  all.push_back({"tan", 1, xmath::Tan, tanl, mpfr_tan, nullptr, nullptr, nullptr, trigRanges});
   return all;
 }
 

@@ -22,5 +22,8 @@ long double Exp(long double x);   ///< e^x
 long double Ln(long double x);    ///< the natural logarithm
 long double Log10(long double x); ///< the decimal logarithm
 long double Log2(long double x);  ///< the binary logarithm
+long double Sin(long double x);   ///< the sine, of x in radians
+long double Cos(long double x);   ///< the cosine, of x in radians
+long double Tan(long double x);   ///< the tangent, of x in radians
 
 } // namespace polonaise::xmath

@@ -1,0 +1,183 @@
+// The kernel of the trigonometric functions, shared by the functions built
+// on sin x: x = (N + g) pi/1024 with |g| <= 1/2, from the bits of 1/pi that
+// the argument's exponent selects (Payne and Hanek's reduction, exact to
+// within 2^-181 in g), then with r = g pi/1024, |r| <= pi/2048 = 2^-9.35,
+// q = (N >> 9) mod 4, k = N mod 512 and b = k pi/1024 + r:
+//
+//   sin(q pi/2 + b) = [sin b, cos b, -sin b, -cos b][q],
+//   sin b = S cos r + C sin r,  cos b = C cos r - S sin r,
+//
+// S = sin(k pi/1024), C = cos(k pi/1024) from a table of 513 values, and
+// sin r = r (1 - sigma), cos r = 1 - kappa by short series (the generator
+// scripts/tables/families/trig.py checks the ranges, the truncation errors,
+// and that the arguments nearest to the multiples of pi/2 keep g's
+// relative precision: |g| >= 2^-67.19, so 2^-113.8 relatively).
+#pragma once
+
+#include "numeric/ExtendedMath_core.h"
+#include "numeric/ExtendedMath_trig_tables.h"
+
+namespace polonaise::xmath {
+
+namespace detail {
+
+// The reduced argument: x = (N + g) pi/1024 with |r| = |g| pi/1024.
+struct Angle {
+  unsigned n = 0;        // N modulo 2048
+  bool negative = false; // the sign of g
+  u128 r = 0;            // |r|, unit 2^-136 (below 2^126.65)
+  Wide w;                // |r| within 2^-113 relatively, where k = 0 (else unset)
+};
+
+// The angle of N and g = G 2^-128 + g3 2^-192 (two's complement over 192
+// bits, |g| <= 1/2).
+[[gnu::always_inline]] inline Angle AngleOf(unsigned n, i128 G, u64 g3) {
+  using namespace tables;
+  Angle a;
+  a.n = n;
+  a.negative = G < 0;
+  const u128 flip = static_cast<u128>(G >> 127); // all ones where g < 0
+  const u128 magnitude = (static_cast<u128>(G) ^ flip) - flip;
+  a.r = MulHi(magnitude, kPiOver4); // |g| pi/4 2^128 = |r| 2^136, within 2^-134
+  if ((n & 511) == 0 && G != 0) [[unlikely]] {
+    // Next to a multiple of pi/2: |g| from its 192 bits, normalized (|g| >= 2^-67.19,
+    // so at least 60 bits lie in G).
+    const u64 low = a.negative ? -g3 : g3;
+    const u128 high = a.negative ? ~static_cast<u128>(G) + (g3 == 0) : static_cast<u128>(G);
+    const int z = LeadingZeros(high);
+    const u128 lowPart = z > 64 ? static_cast<u128>(low) << (z - 64) : (static_cast<u128>(low) << z) >> 64;
+    const Wide gw{(high << z) | lowPart, -1 - z}; // |g|, within 2^-181 + 2^-192 absolutely
+    a.w = Mul(gw, Wide{kPiOver4, -9});            // times pi/1024
+  }
+  return a;
+}
+
+// The reduction of a finite x with |x| >= 2^-10 (x's sign is left out):
+// x 1024/pi modulo 2048 = (S W mod 2^256) 2^-245 for the 256-bit window W
+// of 1/pi's bits from b_(E - 63) on, within 2^-181 below (the bits after the
+// window weigh less than one unit of its last bit, times S < 2^64).
+[[gnu::always_inline]] inline Angle Reduce(const Fields& f) {
+  using namespace tables;
+  const int p = f.exponent + 64; // the window's first bit, counted from kInvPi's first (b_i is bit i + 127)
+  const u64* words = kInvPi + (p >> 6);
+  const int o = p & 63;
+  const auto window = [&](int i) { return Hi(U128(words[i], words[i + 1]) << o); };
+  const u64 s = f.significand;
+  const u128 t0 = Mul64(s, window(3));
+  const u128 t1 = Mul64(s, window(2)) + Hi(t0);
+  const u128 t2 = Mul64(s, window(1)) + Hi(t1);
+  const u64 p3 = s * window(0) + Hi(t2); // the product modulo 2^256: p3 p2 p1 p0
+  const u64 p2 = Lo(t2), p1 = Lo(t1), p0 = Lo(t0);
+  // N = the top 11 bits rounded (2048 wraps to 0); g the 245 bits below, centred
+  const unsigned n = static_cast<unsigned>((p3 + (u64{1} << 52)) >> 53);
+  const i128 G = static_cast<i128>(U128((p3 << 11) | (p2 >> 53), (p2 << 11) | (p1 >> 53)));
+  return AngleOf(n, G, (p1 << 11) | (p0 >> 53));
+}
+
+// The angle of a finite x with 2^-32 <= |x| < 2^-10: r = |x| itself, exact.
+inline Angle Direct(const Fields& f) {
+  Angle a;
+  a.r = static_cast<u128>(f.significand) << (f.exponent + 73);
+  a.w = {static_cast<u128>(f.significand) << 64, f.exponent};
+  return a;
+}
+
+// sigma = r^2/6 - r^4 Ps(r^2) (unit 2^-146) and kappa = r^2/2 - r^4 Pc(r^2)
+// (unit 2^-145), with sin r = r (1 - sigma) and cos r = 1 - kappa: within
+// 2^-105 and 2^-103 absolutely for |r| <= pi/2048 (the series' first terms
+// left out, below 2^-118 and 2^-115, and the 64-bit tails, r^4 within 2^-99
+// times Ps < 2^-6.9 and Pc < 2^-4.58 within 2^-68).
+struct Series {
+  u128 sigma, kappa;
+};
+
+[[gnu::always_inline]] inline Series SeriesOf(u128 r) {
+  using namespace tables;
+  const u128 r2 = MulHi(r, r);              // r^2, unit 2^-144
+  const u64 u = static_cast<u64>(r2 >> 62); // r^2, unit 2^-82 (below 2^63.3)
+  const u64 u2 = MulHi64(u, u);             // r^4, unit 2^-100
+  u64 ps = kSinTail[2], pc = kCosTail[2];   // units 2^-70 and 2^-68, by Horner's scheme
+  for (int k = 1; k >= 0; --k) {
+    ps = kSinTail[k] - (MulHi64(ps, u) >> 18);
+    pc = kCosTail[k] - (MulHi64(pc, u) >> 18);
+  }
+  return {MulHi(r2, kSixth) - (Mul64(u2, ps) >> 24), r2 - (Mul64(u2, pc) >> 23)};
+}
+
+// |sin r|, unit 2^-136: r - r sigma.
+inline u128 SinOfR(u128 r, const Series& t) { return r - (MulHi(r, t.sigma) >> 18); }
+
+// |sin r| relatively from a.w: within 2^-112.
+inline Wide SinOfRWide(const Angle& a, const Series& t) {
+  const u128 d = t.sigma >> 18; // sigma, unit 2^-128
+  return d == 0 ? a.w : Mul(a.w, Wide{-d, -1});
+}
+
+// u (1 - kappa) + v sin r with u and v from the table (unit 2^-127) and
+// the sign of the second term: unit 2^-127.
+[[gnu::always_inline]] inline u128 Combine(u128 u, u128 v, u128 s, const Series& t, bool minus) {
+  const u128 term = MulHi(v, s) >> 8; // v |sin r|
+  const u128 flip = -static_cast<u128>(minus);
+  return u - (MulHi(u, t.kappa) >> 17) + ((term ^ flip) - flip);
+}
+
+} // namespace detail
+
+// sin(n pi/1024 + r) for the angle a and n modulo 2048 (a.n for the sine,
+// a.n + 512 for the cosine): within 2^-102 relatively. The value lies at
+// least 2^-9.35 from 0 but where k = 0 and q is even (sin r, from a.w).
+[[gnu::always_inline]] inline Signed SinOfAngle(const detail::Angle& a, unsigned n) {
+  using namespace tables;
+  const unsigned q = (n >> 9) & 3, k = n & 511;
+  const detail::Series t = detail::SeriesOf(a.r);
+  if (k == 0 && (q & 1) == 0) [[unlikely]]
+    return {detail::SinOfRWide(a, t), (q >= 2) != a.negative};
+  // q even: S cos r + C sin r; q odd: C cos r - S sin r (S = T[k], C = T[512 - k])
+  const unsigned iu = (q & 1) ? 512 - k : k;
+  const u128 s = detail::SinOfR(a.r, t);
+  const u128 f =
+      detail::Combine(kTrigSin[iu].Unsigned(), kTrigSin[512 - iu].Unsigned(), s, t, a.negative != ((q & 1) != 0));
+  return {Normalize(f, 0), q >= 2};
+}
+
+// tan(n pi/1024 + r), n modulo 2048: within 2^-101 relatively.
+[[gnu::always_inline]] inline Signed TanOfAngle(const detail::Angle& a) {
+  using namespace tables;
+  const unsigned q = (a.n >> 9) & 3, k = a.n & 511;
+  const detail::Series t = detail::SeriesOf(a.r);
+  const u128 S = kTrigSin[k].Unsigned(), C = kTrigSin[512 - k].Unsigned();
+  const u128 s = detail::SinOfR(a.r, t);
+  // sin b and cos b, both positive but sin b = sin r where k = 0
+  const Wide cosb = Normalize(detail::Combine(C, S, s, t, !a.negative), 0);
+  Wide sinb;
+  if (k == 0) [[unlikely]]
+    sinb = detail::SinOfRWide(a, t);
+  else
+    sinb = Normalize(detail::Combine(S, C, s, t, a.negative), 0);
+  // q even: sin b / cos b; q odd: -cos b / sin b
+  const bool odd = q & 1;
+  const Wide w = odd ? Div(cosb, sinb) : Div(sinb, cosb);
+  return {w, odd != (k == 0 && a.negative)};
+}
+
+// sin(pi d) for a finite |d| <= 1/2 (zero for d = 0): within 2^-102
+// relatively. The reduction is exact: 1024 d = N + g with g dyadic.
+inline Signed SinPiOf(const Fields& d) {
+  using namespace tables;
+  if (d.kind == Fields::Zero) return {};
+  detail::Angle a;
+  if (d.exponent < -11) { // |d| < 2^-11: r = pi |d| < pi/2048 itself
+    a.w = Mul(Wide{static_cast<u128>(d.significand) << 64, d.exponent}, Wide{kPiOver4, 1});
+    a.r = ShiftRight(a.w.m, -(a.w.e + 9)); // |r| 2^136 = m 2^(e + 9), e <= -10
+  } else {                                 // 1024 |d| = S 2^-sh, sh in [54, 64]: N rounded, g = G 2^-128 exactly
+    const int sh = 53 - d.exponent;
+    const u128 N = (static_cast<u128>(d.significand) + (static_cast<u128>(1) << (sh - 1))) >> sh;
+    const i128 G = (static_cast<i128>(d.significand) - static_cast<i128>(N << sh)) << (128 - sh);
+    a = detail::AngleOf(static_cast<unsigned>(N), G, 0);
+  }
+  Signed s = SinOfAngle(a, a.n);
+  s.negative = s.negative != d.negative;
+  return s;
+}
+
+} // namespace polonaise::xmath
