@@ -53,6 +53,9 @@ long double Expl(long double x) { return std::exp(x); }
 long double Logl(long double x) { return std::log(x); }
 long double Log2l(long double x) { return std::log2(x); }
 long double Log10l(long double x) { return std::log10(x); }
+long double Sinl(long double x) { return std::sin(x); }
+long double Cosl(long double x) { return std::cos(x); }
+long double Tanl(long double x) { return std::tan(x); }
 
 struct Case {
   const char* name;
@@ -67,6 +70,18 @@ const std::vector<Case>& Cases() {
       {"ln", Ln, Logl, Arguments(1e-300L, 1e300L)},
       {"log2", Log2, Log2l, Arguments(1e-300L, 1e300L)},
       {"log10", Log10, Log10l, Arguments(1e-300L, 1e300L)},
+      {"sin", Sin, Sinl, Arguments(0.1L, 10, true)},
+      {"cos", Cos, Cosl, Arguments(0.1L, 10, true)},
+      {"tan", Tan, Tanl, Arguments(0.1L, 10, true)},
+      {"sin_small", Sin, Sinl, Arguments(1e-5L, 0.1L, true)},
+      {"cos_small", Cos, Cosl, Arguments(1e-5L, 0.1L, true)},
+      {"tan_small", Tan, Tanl, Arguments(1e-5L, 0.1L, true)},
+      {"sin_large", Sin, Sinl, Arguments(10, 1e6L, true)},
+      {"cos_large", Cos, Cosl, Arguments(10, 1e6L, true)},
+      {"tan_large", Tan, Tanl, Arguments(10, 1e6L, true)},
+      {"sin_huge", Sin, Sinl, Arguments(1e6L, 1e18L, true)},
+      {"cos_huge", Cos, Cosl, Arguments(1e6L, 1e18L, true)},
+      {"tan_huge", Tan, Tanl, Arguments(1e6L, 1e18L, true)},
   };
   return all;
 }

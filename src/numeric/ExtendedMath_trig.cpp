@@ -7,18 +7,22 @@ namespace polonaise::xmath {
 namespace {
 
 // The result outside the finite nonzero numbers, or false: sin and tan of
-// a zero are that zero, cos of it 1; an infinity has no sine, a NaN passes.
-bool Special(long double x, const Fields& f, long double zero, long double& result) {
+// a zero are that zero, cos of it 1 (one: whether it is); an infinity has no
+// sine, a NaN passes.
+bool Special(long double x, const Fields& f, bool one, long double& result) {
   if (f.kind == Fields::Finite) [[likely]]
     return false;
   if (f.kind == Fields::Zero)
-    result = zero;
+    result = one ? 1.0L : f.negative ? -0.0L : 0.0L;
   else if (f.kind == Fields::NaN)
     result = x + x;
   else
     result = InvalidResult();
   return true;
 }
+
+// x itself, from its fields (rather than from a copy through the x87 unit).
+long double Itself(const Fields& f) { return Round(f.negative, static_cast<u128>(f.significand) << 64, f.exponent); }
 
 // cos x for 2^-32 <= |x| < 2^-10: 1 - x^2/2 summed exactly in 192 bits
 // (where it is a midpoint, the rest decides), then x^4 Pc(x^2) from wide
@@ -40,9 +44,9 @@ long double CosNearZero(const Fields& f) {
 
 long double Sin(long double x) {
   const Fields f = Split(x);
-  if (long double special; Special(x, f, x, special)) [[unlikely]]
+  if (long double special; Special(x, f, false, special)) [[unlikely]]
     return special;
-  if (f.exponent < -32) return x; // x (1 - x^2/6 + ...) rounds to x: x^2/6 < 2^-66
+  if (f.exponent < -32) return Itself(f); // x (1 - x^2/6 + ...) rounds to x: x^2/6 < 2^-66
   const detail::Angle a = f.exponent < -10 ? detail::Direct(f) : detail::Reduce(f);
   const Signed s = SinOfAngle(a, a.n);
   return Round(s.negative != f.negative, s.w.m, s.w.e, true);
@@ -50,7 +54,7 @@ long double Sin(long double x) {
 
 long double Cos(long double x) {
   const Fields f = Split(x);
-  if (long double special; Special(x, f, 1.0L, special)) [[unlikely]]
+  if (long double special; Special(x, f, true, special)) [[unlikely]]
     return special;
   if (f.exponent < -32) return 1.0L; // 1 - x^2/2 + ... rounds to 1: x^2/2 < 2^-65
   if (f.exponent < -10) return CosNearZero(f);
@@ -61,9 +65,9 @@ long double Cos(long double x) {
 
 long double Tan(long double x) {
   const Fields f = Split(x);
-  if (long double special; Special(x, f, x, special)) [[unlikely]]
+  if (long double special; Special(x, f, false, special)) [[unlikely]]
     return special;
-  if (f.exponent < -32) return x; // x (1 + x^2/3 + ...) rounds to x: x^2/3 < 2^-65
+  if (f.exponent < -32) return Itself(f); // x (1 + x^2/3 + ...) rounds to x: x^2/3 < 2^-65
   const detail::Angle a = f.exponent < -10 ? detail::Direct(f) : detail::Reduce(f);
   const Signed t = TanOfAngle(a);
   return Round(t.negative != f.negative, t.w.m, t.w.e, true);

@@ -82,80 +82,103 @@ inline Angle Direct(const Fields& f) {
   return a;
 }
 
-// sigma = r^2/6 - r^4 Ps(r^2) (unit 2^-146) and kappa = r^2/2 - r^4 Pc(r^2)
-// (unit 2^-145), with sin r = r (1 - sigma) and cos r = 1 - kappa: within
-// 2^-105 and 2^-103 absolutely for |r| <= pi/2048 (the series' first terms
-// left out, below 2^-118 and 2^-115, and the 64-bit tails, r^4 within 2^-99
-// times Ps < 2^-6.9 and Pc < 2^-4.58 within 2^-68).
-struct Series {
-  u128 sigma, kappa;
+// The powers of r that the series take.
+struct Powers {
+  u128 r2; // r^2, unit 2^-144, within 2^-142
+  u64 u;   // r^2, unit 2^-82 (below 2^63.3), within 2^-80.5
+  u64 u2;  // r^4, unit 2^-100, within 2^-98.3
 };
 
-[[gnu::always_inline]] inline Series SeriesOf(u128 r) {
-  using namespace tables;
-  const u128 r2 = MulHi(r, r);              // r^2, unit 2^-144
-  const u64 u = static_cast<u64>(r2 >> 62); // r^2, unit 2^-82 (below 2^63.3)
-  const u64 u2 = MulHi64(u, u);             // r^4, unit 2^-100
-  u64 ps = kSinTail[2], pc = kCosTail[2];   // units 2^-70 and 2^-68, by Horner's scheme
-  for (int k = 1; k >= 0; --k) {
-    ps = kSinTail[k] - (MulHi64(ps, u) >> 18);
-    pc = kCosTail[k] - (MulHi64(pc, u) >> 18);
-  }
-  return {MulHi(r2, kSixth) - (Mul64(u2, ps) >> 24), r2 - (Mul64(u2, pc) >> 23)};
+[[gnu::always_inline]] inline Powers PowersOf(u128 r) {
+  const u64 top = static_cast<u64>(r >> 63); // r, unit 2^-73
+  const u64 u = MulHi64(top, top);
+  return {MulHi(r, r), u, MulHi64(u, u)};
 }
 
-// |sin r|, unit 2^-136: r - r sigma.
-inline u128 SinOfR(u128 r, const Series& t) { return r - (MulHi(r, t.sigma) >> 18); }
+// P(u) for the coefficients c of unit 2^-f and the signs (+1: P(u) =
+// c0 + u c1 + ..., -1: c0 - u c1 + ...), by Horner's scheme in 64 bits:
+// unit 2^-f, within 3 units.
+template <int kTerms, bool kAlternating>
+[[gnu::always_inline]] inline u64 Tail(const u64 (&c)[kTerms], u64 u) {
+  u64 h = c[kTerms - 1];
+  for (int k = kTerms - 2; k >= 0; --k) h = kAlternating ? c[k] - (MulHi64(h, u) >> 18) : c[k] + (MulHi64(h, u) >> 18);
+  return h;
+}
 
-// |sin r| relatively from a.w: within 2^-112.
-inline Wide SinOfRWide(const Angle& a, const Series& t) {
-  const u128 d = t.sigma >> 18; // sigma, unit 2^-128
+// sigma = r^2/6 - r^4 Ps(r^2) with sin r = r (1 - sigma): unit 2^-146,
+// within 2^-105 for |r| <= pi/2048 (the series' first term left out, below
+// 2^-118, and r^4 Ps, r^4 within 2^-98.3 times Ps < 2^-6.9 within 2^-68).
+[[gnu::always_inline]] inline u128 Sigma(const Powers& p) {
+  using namespace tables;
+  return MulHi(p.r2, kSixth) - (Mul64(p.u2, Tail<3, true>(kSinTail, p.u)) >> 24);
+}
+
+// kappa = r^2/2 - r^4 Pc(r^2) with cos r = 1 - kappa: unit 2^-145, within
+// 2^-102.9 (the first term left out below 2^-115; Pc < 2^-4.58 within 2^-66).
+[[gnu::always_inline]] inline u128 Kappa(const Powers& p) {
+  using namespace tables;
+  return p.r2 - (Mul64(p.u2, Tail<3, true>(kCosTail, p.u)) >> 23);
+}
+
+// tau = r^2/3 + r^4 Pt(r^2) with tan r = r (1 + tau): unit 2^-145, within
+// 2^-100.9 (the first term left out below 2^-119; Pt < 2^-2.9 within 2^-64).
+[[gnu::always_inline]] inline u128 Tau(const Powers& p) {
+  using namespace tables;
+  return MulHi(p.r2, kThird) + (Mul64(p.u2, Tail<4, false>(kTanTail, p.u)) >> 21);
+}
+
+// |r| (1 - sigma) relatively, from a.w: within 2^-112.
+inline Wide SinOfRWide(const Angle& a, u128 sigma) {
+  const u128 d = sigma >> 18; // sigma, unit 2^-128
   return d == 0 ? a.w : Mul(a.w, Wide{-d, -1});
 }
 
-// u (1 - kappa) + v sin r with u and v from the table (unit 2^-127) and
-// the sign of the second term: unit 2^-127.
-[[gnu::always_inline]] inline u128 Combine(u128 u, u128 v, u128 s, const Series& t, bool minus) {
-  const u128 term = MulHi(v, s) >> 8; // v |sin r|
+// u (1 - kappa) + vs with u from the table (unit 2^-127) and vs = v |sin r|
+// (unit 2^-127) of the given sign: unit 2^-127.
+[[gnu::always_inline]] inline u128 Combine(u128 u, u128 vs, u128 kappa, bool minus) {
   const u128 flip = -static_cast<u128>(minus);
-  return u - (MulHi(u, t.kappa) >> 17) + ((term ^ flip) - flip);
+  return u - (MulHi(u, kappa) >> 17) + ((vs ^ flip) - flip);
 }
 
 } // namespace detail
 
 // sin(n pi/1024 + r) for the angle a and n modulo 2048 (a.n for the sine,
-// a.n + 512 for the cosine): within 2^-102 relatively. The value lies at
+// a.n + 512 for the cosine): within 2^-101 relatively. The value lies at
 // least 2^-9.35 from 0 but where k = 0 and q is even (sin r, from a.w).
 [[gnu::always_inline]] inline Signed SinOfAngle(const detail::Angle& a, unsigned n) {
   using namespace tables;
   const unsigned q = (n >> 9) & 3, k = n & 511;
-  const detail::Series t = detail::SeriesOf(a.r);
+  const detail::Powers p = detail::PowersOf(a.r);
+  const u128 sigma = detail::Sigma(p);
   if (k == 0 && (q & 1) == 0) [[unlikely]]
-    return {detail::SinOfRWide(a, t), (q >= 2) != a.negative};
+    return {detail::SinOfRWide(a, sigma), (q >= 2) != a.negative};
   // q even: S cos r + C sin r; q odd: C cos r - S sin r (S = T[k], C = T[512 - k])
   const unsigned iu = (q & 1) ? 512 - k : k;
-  const u128 s = detail::SinOfR(a.r, t);
-  const u128 f =
-      detail::Combine(kTrigSin[iu].Unsigned(), kTrigSin[512 - iu].Unsigned(), s, t, a.negative != ((q & 1) != 0));
+  const u128 vr = MulHi(kTrigSin[512 - iu].Unsigned(), a.r); // v r, unit 2^-135
+  const u128 vs = (vr - (MulHi(vr, sigma) >> 18)) >> 8;      // v |sin r|, unit 2^-127
+  const u128 f = detail::Combine(kTrigSin[iu].Unsigned(), vs, detail::Kappa(p), a.negative != ((q & 1) != 0));
   return {Normalize(f, 0), q >= 2};
 }
 
-// tan(n pi/1024 + r), n modulo 2048: within 2^-101 relatively.
+// tan(n pi/1024 + r), n modulo 2048: within 2^-100 relatively.
 [[gnu::always_inline]] inline Signed TanOfAngle(const detail::Angle& a) {
   using namespace tables;
   const unsigned q = (a.n >> 9) & 3, k = a.n & 511;
-  const detail::Series t = detail::SeriesOf(a.r);
+  const bool odd = q & 1;
+  const detail::Powers p = detail::PowersOf(a.r);
+  if (k == 0 && !odd) [[unlikely]] // tan r = r (1 + tau)
+    return {Mul(a.w, Wide{(static_cast<u128>(1) << 127) + (detail::Tau(p) >> 18), 0}), a.negative};
+  const u128 sigma = detail::Sigma(p), kappa = detail::Kappa(p);
   const u128 S = kTrigSin[k].Unsigned(), C = kTrigSin[512 - k].Unsigned();
-  const u128 s = detail::SinOfR(a.r, t);
+  const u128 s = a.r - (MulHi(a.r, sigma) >> 18); // |sin r|, unit 2^-136
   // sin b and cos b, both positive but sin b = sin r where k = 0
-  const Wide cosb = Normalize(detail::Combine(C, S, s, t, !a.negative), 0);
+  const Wide cosb = Normalize(detail::Combine(C, MulHi(S, s) >> 8, kappa, !a.negative), 0);
   Wide sinb;
   if (k == 0) [[unlikely]]
-    sinb = detail::SinOfRWide(a, t);
+    sinb = detail::SinOfRWide(a, sigma);
   else
-    sinb = Normalize(detail::Combine(S, C, s, t, a.negative), 0);
+    sinb = Normalize(detail::Combine(S, MulHi(C, s) >> 8, kappa, a.negative), 0);
   // q even: sin b / cos b; q odd: -cos b / sin b
-  const bool odd = q & 1;
   const Wide w = odd ? Div(cosb, sinb) : Div(sinb, cosb);
   return {w, odd != (k == 0 && a.negative)};
 }

@@ -16,6 +16,9 @@ inline constexpr u128 kPiOver4 = U128(0xc90fdaa22168c234u, 0xc4c6628b80dc1cd1u);
 // 1/6, unit 2^-130
 inline constexpr u128 kSixth = U128(0xaaaaaaaaaaaaaaaau, 0xaaaaaaaaaaaaaaabu);
 
+// 1/3, unit 2^-129
+inline constexpr u128 kThird = U128(0xaaaaaaaaaaaaaaaau, 0xaaaaaaaaaaaaaaabu);
+
 // sin(j pi/1024) for j = 0..512, unit 2^-127
 inline constexpr Words kTrigSin[513] = {
     {0x0000000000000000u, 0x0000000000000000u}, {0x006487e2fb3292e9u, 0x2ba407bcab5b2384u},
@@ -289,6 +292,14 @@ inline constexpr u64 kCosTail[3] = {
     0xaaaaaaaaaaaaaaabu,
     0x05b05b05b05b05b0u,
     0x001a01a01a01a01au,
+};
+
+// Pt(u) = 2/15 + 17u/315 + 62u^2/2835 + 1382u^3/155925, lowest power first, unit 2^-66
+inline constexpr u64 kTanTail[4] = {
+    0x8888888888888889u,
+    0x3743743743743743u,
+    0x1664f4882c10f9f3u,
+    0x091371aaf3611e48u,
 };
 
 // the bits of 2^-128/pi, 64 to a word, the first bit of word 0 weighing 2^-1

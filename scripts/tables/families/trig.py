@@ -14,7 +14,9 @@ table of 513 values, and
     cos r = 1 - r^2/2 + r^4 Pc(r^2),       Pc(u) = 1/4! - u/6! + u^2/8!,
 
 whose first terms left out (r^10/11! relatively to r, r^10/10!) are checked
-below against |r| <= pi/2048.
+below against |r| <= pi/2048. Where k = 0 and q is even, tan x = tan r =
+r (1 + r^2/3 + r^4 Pt(r^2)), Pt(u) = 2/15 + 17u/315 + 62u^2/2835 +
+1382u^3/155925 (the first term left out, 21844 r^12/6081075, checked too).
 
 The window: x = S 2^(E - 63) (S the significand) and 1/pi = sum of b_i 2^-i;
 x 1024/pi modulo 2048 takes the bits b_i for i > E - 64 only, and the 256
@@ -101,12 +103,17 @@ def write(path):
     cos_left = r_max ** 10 / factorial(10)
     assert log2(sin_left) < -118, log2(sin_left)
     assert log2(cos_left) < -115, log2(cos_left)
+    tan_left = mpfr(21844) / 6081075 * r_max ** 12  # relative to r
+    assert log2(tan_left) < -119, log2(tan_left)
     # fixed-point ranges assumed by the kernel: |r| 2^136, r^2 2^144, r^2 2^82 (u64)
     assert r_max * 2 ** 136 < 2 ** 127
     assert r_max ** 2 * 2 ** 82 < 2 ** 64
     assert r_max ** 4 * 2 ** 100 < 2 ** 63
     ps = [1 / mpfr(factorial(5)), 1 / mpfr(factorial(7)), 1 / mpfr(factorial(9))]
     pc = [1 / mpfr(factorial(4)), 1 / mpfr(factorial(6)), 1 / mpfr(factorial(8))]
+    pt = [mpfr(2) / 15, mpfr(17) / 315, mpfr(62) / 2835, mpfr(1382) / 155925]
+    pt_fixed = [g.fixed(c, 66) for c in pt]
+    assert all(0 < c < 1 << 64 for c in pt_fixed)
     ps_fixed = [g.fixed(c, 70) for c in ps]
     pc_fixed = [g.fixed(c, 68) for c in pc]
     assert all(0 < c < 1 << 64 for c in ps_fixed + pc_fixed)
@@ -162,9 +169,12 @@ def write(path):
         "inline constexpr int kTrigSteps = %d; // steps of pi/%d in pi/2" % (TABLE, 1 << STEP_LOG2),
         g.constant("kPiOver4", g.fixed(pi / 4, 128), "pi/4, unit 2^-128"),
         g.constant("kSixth", g.fixed(mpfr(1) / 6, 130), "1/6, unit 2^-130"),
+        g.constant("kThird", g.fixed(mpfr(1) / 3, 129), "1/3, unit 2^-129"),
         g.array("kTrigSin", "u128", table, "sin(j pi/1024) for j = 0..512, unit 2^-127"),
         g.array("kSinTail", "u64", ps_fixed, "Ps(u) = 1/5! - u/7! + u^2/9!, unsigned, lowest power first, unit 2^-70"),
         g.array("kCosTail", "u64", pc_fixed, "Pc(u) = 1/4! - u/6! + u^2/8!, unsigned, lowest power first, unit 2^-68"),
+        g.array("kTanTail", "u64", pt_fixed,
+                "Pt(u) = 2/15 + 17u/315 + 62u^2/2835 + 1382u^3/155925, lowest power first, unit 2^-66"),
         g.array("kInvPi", "u64", words,
                 "the bits of 2^-128/pi, 64 to a word, the first bit of word 0 weighing 2^-1"),
     ]
