@@ -4,7 +4,9 @@
 // latency (each argument computed from the previous result).
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -70,24 +72,40 @@ const std::vector<Case>& Cases() {
       {"ln", Ln, Logl, Arguments(1e-300L, 1e300L)},
       {"log2", Log2, Log2l, Arguments(1e-300L, 1e300L)},
       {"log10", Log10, Log10l, Arguments(1e-300L, 1e300L)},
-      {"sin", Sin, Sinl, Arguments(0.1L, 10, true)},
-      {"cos", Cos, Cosl, Arguments(0.1L, 10, true)},
-      {"tan", Tan, Tanl, Arguments(0.1L, 10, true)},
-      {"sin_small", Sin, Sinl, Arguments(1e-5L, 0.1L, true)},
-      {"cos_small", Cos, Cosl, Arguments(1e-5L, 0.1L, true)},
-      {"tan_small", Tan, Tanl, Arguments(1e-5L, 0.1L, true)},
-      {"sin_large", Sin, Sinl, Arguments(10, 1e6L, true)},
-      {"cos_large", Cos, Cosl, Arguments(10, 1e6L, true)},
-      {"tan_large", Tan, Tanl, Arguments(10, 1e6L, true)},
-      {"sin_huge", Sin, Sinl, Arguments(1e6L, 1e18L, true)},
-      {"cos_huge", Cos, Cosl, Arguments(1e6L, 1e18L, true)},
-      {"tan_huge", Tan, Tanl, Arguments(1e6L, 1e18L, true)},
   };
   return all;
 }
 
+// The trigonometric functions on |x| in [0.1, 10], then [1e-5, 0.1], [10, 1e6]
+// and [1e6, 1e18] (named sin, sin_small, sin_large, sin_huge).
+const std::vector<Case>& TrigonometricCases() {
+  using namespace polonaise::xmath;
+  static std::deque<std::string> names;
+  static const std::vector<Case> all = [] {
+    const struct {
+      const char* suffix;
+      long double lo, hi;
+    } ranges[] = {{"", 0.1L, 10}, {"_small", 1e-5L, 0.1L}, {"_large", 10, 1e6L}, {"_huge", 1e6L, 1e18L}};
+    const struct {
+      const char* name;
+      Function ours, library;
+    } functions[] = {{"sin", Sin, Sinl}, {"cos", Cos, Cosl}, {"tan", Tan, Tanl}};
+    std::vector<Case> cases;
+    for (const auto& r : ranges)
+      for (const auto& f : functions)
+        cases.push_back({names.emplace_back(std::string(f.name) + r.suffix).c_str(), f.ours, f.library,
+                         Arguments(r.lo, r.hi, true)});
+    return cases;
+  }();
+  return all;
+}
+
 const bool kRegistered = [] {
-  for (const Case& c : Cases()) {
+  std::vector<const Case*> all;
+  for (const Case& c : Cases()) all.push_back(&c);
+  for (const Case& c : TrigonometricCases()) all.push_back(&c);
+  for (const Case* each : all) {
+    const Case& c = *each;
     const std::string name = c.name;
     benchmark::RegisterBenchmark(("Throughput/" + name + "/ours").c_str(),
                                  [&c](benchmark::State& s) { Throughput(s, c.ours, c.arguments); });
