@@ -140,6 +140,20 @@ inline Wide SinOfRWide(const Angle& a, u128 sigma) {
   return u - (MulHi(u, kappa) >> 17) + ((vs ^ flip) - flip);
 }
 
+// a / b within 2^-122 relatively, by one hardware division and a Newton
+// step: y0 = floor(2^127 / (B + 1)) for B the top word of b's significand
+// is within 3 units of 2^-64 below 2^64 / d (d = b.m 2^-127 in [1, 2)), so
+// e = 1 - d y0 2^-64 lies in [0, 2^-61.4], and y0 (1 + e) = (1 - e^2) / d.
+[[gnu::always_inline]] inline Wide Quotient(Wide a, Wide b) {
+  const u64 top = Hi(b.m);
+  u64 rest;
+  const u64 y0 = top == ~u64{0} ? u64{1} << 63 : DivideWord(u64{1} << 63, 0, top + 1, rest);
+  // e 2^128 = 2^128 - d y0 2^64, below 2^67: the low 128 bits of -(b.m y0 >> 63)
+  const u128 e = -((Mul64(top, y0) << 1) + (Mul64(Lo(b.m), y0) >> 63));
+  const u128 y = (static_cast<u128>(y0) << 64) + MulHi(e, y0); // 2^128 / d, within 2^-122.7 below
+  return Normalize(MulHi(a.m, y), a.e - b.e);
+}
+
 } // namespace detail
 
 // sin(n pi/1024 + r) for the angle a and n modulo 2048 (a.n for the sine,
@@ -160,27 +174,28 @@ inline Wide SinOfRWide(const Angle& a, u128 sigma) {
   return {Normalize(f, 0), q >= 2};
 }
 
-// tan(n pi/1024 + r), n modulo 2048: within 2^-100 relatively.
+// tan(n pi/1024 + r), n modulo 2048: within 2^-100 relatively. With
+// t = tan r, tan b = (S + C t) / (C - S t) (sin b and cos b over cos r),
+// both terms positive but S + C t = t where k = 0 (then from a.w).
 [[gnu::always_inline]] inline Signed TanOfAngle(const detail::Angle& a) {
   using namespace tables;
   const unsigned q = (a.n >> 9) & 3, k = a.n & 511;
   const bool odd = q & 1;
-  const detail::Powers p = detail::PowersOf(a.r);
-  if (k == 0 && !odd) [[unlikely]] // tan r = r (1 + tau)
-    return {Mul(a.w, Wide{(static_cast<u128>(1) << 127) + (detail::Tau(p) >> 18), 0}), a.negative};
-  const u128 sigma = detail::Sigma(p), kappa = detail::Kappa(p);
+  const u128 tau = detail::Tau(detail::PowersOf(a.r));
+  Wide num;
+  if (k == 0) [[unlikely]] { // tan r = r (1 + tau); tan x = tan r or -1 / tan r
+    num = Mul(a.w, Wide{(static_cast<u128>(1) << 127) + (tau >> 18), 0});
+    if (!odd) return {num, a.negative};
+    return {detail::Quotient(Wide{static_cast<u128>(1) << 127, 0}, num), !a.negative};
+  }
+  const u128 t = a.r + (MulHi(a.r, tau) >> 17); // |tan r|, unit 2^-136
   const u128 S = kTrigSin[k].Unsigned(), C = kTrigSin[512 - k].Unsigned();
-  const u128 s = a.r - (MulHi(a.r, sigma) >> 18); // |sin r|, unit 2^-136
-  // sin b and cos b, both positive but sin b = sin r where k = 0
-  const Wide cosb = Normalize(detail::Combine(C, MulHi(S, s) >> 8, kappa, !a.negative), 0);
-  Wide sinb;
-  if (k == 0) [[unlikely]]
-    sinb = detail::SinOfRWide(a, sigma);
-  else
-    sinb = Normalize(detail::Combine(S, MulHi(C, s) >> 8, kappa, a.negative), 0);
-  // q even: sin b / cos b; q odd: -cos b / sin b
-  const Wide w = odd ? Div(cosb, sinb) : Div(sinb, cosb);
-  return {w, odd != (k == 0 && a.negative)};
+  const u128 flip = -static_cast<u128>(a.negative);
+  const u128 ct = MulHi(C, t) >> 8, st = MulHi(S, t) >> 8; // unit 2^-127
+  num = Normalize(S + ((ct ^ flip) - flip), 0);
+  const Wide den = Normalize(C - ((st ^ flip) - flip), 0);
+  // q even: tan b; q odd: -1 / tan b
+  return {odd ? detail::Quotient(den, num) : detail::Quotient(num, den), odd};
 }
 
 // sin(pi d) for a finite |d| <= 1/2 (zero for d = 0): within 2^-102
