@@ -8,7 +8,8 @@
 //   sin b = S cos r + C sin r,  cos b = C cos r - S sin r,
 //
 // S = sin(k pi/1024), C = cos(k pi/1024) from a table of 513 values, and
-// sin r = r (1 - sigma), cos r = 1 - kappa by short series (the generator
+// sin r = r (1 - sigma), cos r = 1 - kappa, tan r = r (1 + tau) by short
+// series; tan b = (S + C tan r) / (C - S tan r) (the generator
 // scripts/tables/families/trig.py checks the ranges, the truncation errors,
 // and that the arguments nearest to the multiples of pi/2 keep g's
 // relative precision: |g| >= 2^-67.19, so 2^-113.8 relatively).
