@@ -4,7 +4,9 @@
 // latency (each argument computed from the previous result).
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -53,6 +55,9 @@ long double Expl(long double x) { return std::exp(x); }
 long double Logl(long double x) { return std::log(x); }
 long double Log2l(long double x) { return std::log2(x); }
 long double Log10l(long double x) { return std::log10(x); }
+long double Sinl(long double x) { return std::sin(x); }
+long double Cosl(long double x) { return std::cos(x); }
+long double Tanl(long double x) { return std::tan(x); }
 
 struct Case {
   const char* name;
@@ -114,6 +119,30 @@ const std::vector<Case2>& Cases2() {
   return all;
 }
 
+// The trigonometric functions on |x| in [0.1, 10], then [1e-5, 0.1], [10, 1e6]
+// and [1e6, 1e18] (named sin, sin_small, sin_large, sin_huge).
+const std::vector<Case>& TrigonometricCases() {
+  using namespace polonaise::xmath;
+  static std::deque<std::string> names;
+  static const std::vector<Case> all = [] {
+    const struct {
+      const char* suffix;
+      long double lo, hi;
+    } ranges[] = {{"", 0.1L, 10}, {"_small", 1e-5L, 0.1L}, {"_large", 10, 1e6L}, {"_huge", 1e6L, 1e18L}};
+    const struct {
+      const char* name;
+      Function ours, library;
+    } functions[] = {{"sin", Sin, Sinl}, {"cos", Cos, Cosl}, {"tan", Tan, Tanl}};
+    std::vector<Case> cases;
+    for (const auto& r : ranges)
+      for (const auto& f : functions)
+        cases.push_back({names.emplace_back(std::string(f.name) + r.suffix).c_str(), f.ours, f.library,
+                         Arguments(r.lo, r.hi, true)});
+    return cases;
+  }();
+  return all;
+}
+
 const bool kRegistered = [] {
   for (const Case2& c : Cases2()) {
     const std::string name = c.name;
@@ -126,7 +155,11 @@ const bool kRegistered = [] {
     benchmark::RegisterBenchmark(("Latency/" + name + "/C").c_str(),
                                  [&c](benchmark::State& s) { Latency2(s, c.library, c.xs, c.ys); });
   }
-  for (const Case& c : Cases()) {
+  std::vector<const Case*> all;
+  for (const Case& c : Cases()) all.push_back(&c);
+  for (const Case& c : TrigonometricCases()) all.push_back(&c);
+  for (const Case* each : all) {
+    const Case& c = *each;
     const std::string name = c.name;
     benchmark::RegisterBenchmark(("Throughput/" + name + "/ours").c_str(),
                                  [&c](benchmark::State& s) { Throughput(s, c.ours, c.arguments); });

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <thread>
@@ -58,6 +59,7 @@ struct Function {
   long double (*library2)(long double, long double);
   int (*reference2)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
   std::vector<Range> ranges;
+  bool reference = true; // whether --reference writes its points (Gamma's are tested with bounds of their own)
 };
 
 // ---- samplers -------------------------------------------------------------------
@@ -194,6 +196,48 @@ Sample Close(Sample first) {
   };
 }
 
+// x next to P pi/2 for P log-uniform in [1, 2^62]: the nearest extended real
+// and up to 3 of its neighbours on either side.
+Sample NearMultipleOfHalfPi() {
+  return [](Random& g, long double& x, long double&) {
+    long double p;
+    LogUniform(1, 0x1p62L)(g, p, p);
+    mpfr_t v;
+    mpfr_init2(v, 256);
+    mpfr_const_pi(v, MPFR_RNDN);
+    mpfr_mul_ui(v, v, static_cast<unsigned long>(std::floor(p)), MPFR_RNDN);
+    mpfr_div_2ui(v, v, 1, MPFR_RNDN);
+    x = mpfr_get_ld(v, MPFR_RNDN);
+    mpfr_clear(v);
+    for (int k = static_cast<int>(g() % 7) - 3; k != 0; k += k < 0 ? 1 : -1)
+      x = std::nextafter(x, k < 0 ? 0.0L : INFINITY);
+  };
+}
+
+// x = a 2^-e with a of at most 31 bits and e in [20, 44], every sign: 1 -
+// x^2/2 lands on a midpoint of the format when a is odd and e = 32.
+Sample FewBits() {
+  return [](Random& g, long double& x, long double&) {
+    const int bits = 1 + static_cast<int>(g() % 31);
+    const std::uint64_t a = (g() >> (64 - bits)) | 1;
+    x = std::ldexp(static_cast<long double>(a), -20 - static_cast<int>(g() % 25));
+    if (g() & 1) x = -x;
+  };
+}
+
+// v and its neighbours, up to 2 on each side, of both signs.
+std::vector<long double> WithNeighbours(std::initializer_list<long double> points) {
+  std::vector<long double> all;
+  for (long double p : points) {
+    long double x = std::nextafter(std::nextafter(p, 0.0L), 0.0L);
+    for (int k = 0; k < 5; ++k, x = std::nextafter(x, INFINITY)) {
+      all.push_back(x);
+      all.push_back(-x);
+    }
+  }
+  return all;
+}
+
 // ---- the functions ---------------------------------------------------------------
 
 std::vector<Function> Functions() {
@@ -325,7 +369,8 @@ std::vector<Function> Functions() {
                      {"(13, 171.62]: Stirling", 0.2, LogUniform(13, 171.62L), {13.5L, 171.62L}},
                      {"[-1755, -13): reflection", 0.15, LogUniform(13, 1755, Negative), {-13.5L, -1000.5L}},
                      {"next to the poles in [-1755, -13)", 0.05, NearWhole(-1755, -14, 4), {}},
-                 }});
+                 },
+                 false});
   all.push_back({"fact",
                  1,
                  RealFactorial,
@@ -339,10 +384,42 @@ std::vector<Function> Functions() {
                      {"[1, 13): Gamma", 0.3, LogUniform(1, 13, Both), {}},
                      {"[13, 1545]: Stirling", 0.3, LogUniform(13, 1545, Both), {99.5L, 100.5L, 100.49L, 1544.5L}},
                      {"next to whole numbers", 0.2, NearWhole(1, 1545, 10), {}},
-                 }});
+                 },
+                 false});
   std::vector<long double> wholeNumbers;
   for (int n = 0; n <= 1545; ++n) wholeNumbers.push_back(n);
   all.back().ranges.push_back({"whole numbers 0 to 1545 (the product)", 0, {}, wholeNumbers});
+  // The arguments nearest to multiples of pi/2 (scripts/tables/families/trig.py
+  // finds them): below 2^64, then over the whole range.
+  const std::vector<long double> nearest = WithNeighbours({
+      0xfb3ab09a4ba1d149p-15L,
+      0x8cfa9dccae6cf42cp-54L,
+      0xfb3ab09a4ba1d149p-14L,
+      0x92ebc57f85963e64p-3L,
+      0x9a09018f04f2c2d4p-34L,
+      0x8cfa9dccae6cf42cp-53L,
+      0xf28ab66522546ee1p+10531L,
+      0xf28ab66522546ee1p+10532L,
+      0xea338cba57f34d10p+1443L,
+      0x907d1087672f7a65p+12587L,
+      0xd636c643eb75d585p+8426L,
+      0x8ecde8de1fbd5b06p+8445L,
+  });
+  const long double kQuarterPi = 0.785398163397448309616L;
+  const std::vector<Range> trigRanges = {
+      {"|x| < 2^-32", 0.04, LogUniform(kTrue, 0x1p-32L, Both), {kTrue, -kTrue, kMin, 0x1p-32L, -0x1p-32L}},
+      {"2^-32 <= |x| < 2^-10", 0.1, LogUniform(0x1p-32L, 0x1p-10L, Both), WithNeighbours({0x1p-32L, 0x1p-10L})},
+      {"2^-10 <= |x| < pi/4", 0.14, LogUniform(0x1p-10L, kQuarterPi, Both), {}},
+      {"pi/4 <= |x| < 10", 0.22, LogUniform(kQuarterPi, 10, Both), {}},
+      {"10 <= |x| < 1e6", 0.1, LogUniform(10, 1e6L, Both), {}},
+      {"1e6 <= |x| < 1e18", 0.1, LogUniform(1e6L, 1e18L, Both), {}},
+      {"1e18 <= |x| < 2^16384", 0.1, LogUniform(1e18L, kMax, Both), {kMax, -kMax}},
+      {"next to P pi/2, P < 2^62", 0.15, NearMultipleOfHalfPi(), nearest},
+      {"a 2^-e, a of at most 31 bits", 0.05, FewBits(), {}},
+  };
+  all.push_back({"sin", 1, xmath::Sin, sinl, mpfr_sin, nullptr, nullptr, nullptr, trigRanges});
+  all.push_back({"cos", 1, xmath::Cos, cosl, mpfr_cos, nullptr, nullptr, nullptr, trigRanges});
+  all.push_back({"tan", 1, xmath::Tan, tanl, mpfr_tan, nullptr, nullptr, nullptr, trigRanges});
   return all;
 }
 
@@ -467,30 +544,38 @@ int main(int argc, char** argv) {
     for (std::size_t ri = 0; ri < f.ranges.size(); ++ri) {
       const Range& r = f.ranges[ri];
       const long n = weights > 0 ? static_cast<long>(std::llround(points * r.weight / weights)) : 0;
+      // Chunks of points, each from a generator of its own: the points, and
+      // the reference file, do not depend on the number of threads.
+      constexpr long kChunk = 4096;
+      const long chunks = (n + kChunk - 1) / kChunk;
       std::vector<Tally> parts(threads);
-      std::vector<std::vector<std::string>> lines(threads);
+      std::vector<std::vector<std::string>> lines(static_cast<std::size_t>(chunks) + 1);
       std::vector<std::thread> pool;
       for (unsigned t = 0; t < threads; ++t)
         pool.emplace_back([&, t] {
-          Random g(seed ^ (std::hash<std::string>{}(f.name + r.label) + t * 0x9E3779B97F4A7C15ull));
           mpfr_t mx, my, exact;
           mpfr_init2(mx, 64);
           mpfr_init2(my, 64);
           mpfr_init2(exact, 256);
-          for (long i = t; i < n; i += threads) {
-            long double x = 0, y = 0;
-            r.sample(g, x, y);
-            Measure(f, x, y, parts[t], mx, my, exact, out ? &lines[t] : nullptr);
+          for (long c = t; c < chunks; c += threads) {
+            Random g(seed ^ (std::hash<std::string>{}(f.name + r.label) +
+                             static_cast<std::uint64_t>(c) * 0x9E3779B97F4A7C15ull));
+            auto* sink = out && f.reference ? &lines[static_cast<std::size_t>(c)] : nullptr;
+            for (long i = c * kChunk; i < std::min(n, (c + 1) * kChunk); ++i) {
+              long double x = 0, y = 0;
+              r.sample(g, x, y);
+              Measure(f, x, y, parts[t], mx, my, exact, sink);
+            }
           }
           if (t == 0)
             for (std::size_t k = 0; k < r.edges.size(); ++k)
               Measure(f, r.edges[k], k < r.edges2.size() ? r.edges2[k] : 0, parts[t], mx, my, exact,
-                      out ? &lines[t] : nullptr);
+                      out && f.reference ? &lines.back() : nullptr);
           mpfr_clears(mx, my, exact, static_cast<mpfr_ptr>(nullptr));
         });
       for (auto& th : pool) th.join();
-      for (const auto& part : lines)
-        for (const std::string& line : part) std::fprintf(out, "%s\n", line.c_str());
+      for (const auto& chunk : lines)
+        for (const std::string& line : chunk) std::fprintf(out, "%s\n", line.c_str());
       Tally range;
       for (const Tally& p : parts) range.Add(p);
       total.Add(range);

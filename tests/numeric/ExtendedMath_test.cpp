@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "numeric/ExtendedMath_trig.h"
 #include "numeric/data/ReferenceData.h"
 #include "support/Numeric.h"
 
@@ -44,6 +45,8 @@ const std::map<std::string, Entry>& Functions() {
       {"exp", {xmath::Exp}},          {"ln", {xmath::Ln}},
       {"log2", {xmath::Log2}},        {"log10", {xmath::Log10}},
       {"pow", {nullptr, xmath::Pow}}, {"hypot", {nullptr, xmath::Hypot}},
+      {"sin", {xmath::Sin}},          {"cos", {xmath::Cos}},
+      {"tan", {xmath::Tan}},
   };
   return all;
 }
@@ -93,10 +96,35 @@ struct ExactCase {
 
 TEST(ExtendedMathExact, ValuesThatTheFormatHolds) {
   const ExactCase rows[] = {
-      {"exp", 0.0L, 1},          {"exp", -0.0L, 1},     {"exp", -kInf, 0},  {"exp", kInf, kInf},
-      {"exp", 0x1p-71L, 1},      {"exp", -0x1p-71L, 1}, {"ln", 1, 0},       {"log2", 1, 0},
-      {"log10", 1, 0},           {"ln", kInf, kInf},    {"exp", -20000, 0}, {"log2", LDBL_TRUE_MIN, -16445},
+      {"exp", 0.0L, 1},
+      {"exp", -0.0L, 1},
+      {"exp", -kInf, 0},
+      {"exp", kInf, kInf},
+      {"exp", 0x1p-71L, 1},
+      {"exp", -0x1p-71L, 1},
+      {"ln", 1, 0},
+      {"log2", 1, 0},
+      {"log10", 1, 0},
+      {"ln", kInf, kInf},
+      {"exp", -20000, 0},
+      {"log2", LDBL_TRUE_MIN, -16445},
       {"log2", LDBL_MAX, 16384}, // 16384 - 2^-64 / ln 2, within half an ulp of 16384
+      {"sin", 0.0L, 0.0L},
+      {"sin", -0.0L, -0.0L},
+      {"tan", 0.0L, 0.0L},
+      {"tan", -0.0L, -0.0L},
+      {"cos", 0.0L, 1},
+      {"cos", -0.0L, 1},
+      // sin x and tan x round to x below 2^-32, cos x to 1
+      {"sin", 0x1p-33L, 0x1p-33L},
+      {"sin", -0x1.fffffffffffffffep-33L, -0x1.fffffffffffffffep-33L},
+      {"tan", -0x1p-33L, -0x1p-33L},
+      {"tan", LDBL_TRUE_MIN, LDBL_TRUE_MIN},
+      {"sin", -LDBL_MIN, -LDBL_MIN},
+      {"cos", 0x1.fffffffffffffffep-33L, 1},
+      {"cos", -LDBL_TRUE_MIN, 1},
+      // 1 - x^2/2 on a midpoint of the format (x = 3 2^-32): the next term rounds it up
+      {"cos", 0x3p-32L, 1 - 0x4p-64L},
   };
   for (const ExactCase& row : rows) {
     const long double v = Call(row.name, row.x);
@@ -246,6 +274,13 @@ TEST(ExtendedMathSpecial, ResultsAndFlagsOutsideTheDomain) {
       {"exp", 11356.5234062941439497L, kInf, FE_OVERFLOW}, // just beyond ln of the largest value
       {"exp", kNaN, kNaN, 0},
       {"ln", kNaN, kNaN, 0},
+      {"sin", kInf, kNaN, FE_INVALID},
+      {"sin", -kInf, kNaN, FE_INVALID},
+      {"cos", kInf, kNaN, FE_INVALID},
+      {"tan", -kInf, kNaN, FE_INVALID},
+      {"sin", kNaN, kNaN, 0},
+      {"cos", -kNaN, kNaN, 0},
+      {"tan", kNaN, kNaN, 0},
   };
   for (const SpecialCase& row : rows) {
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -441,6 +476,155 @@ TEST(ExtendedMathShape, SymmetriesOfPowersAndHypotenuses) {
     const long double n = static_cast<long double>(static_cast<int>(g() % 4001) - 2000);
     const long double p = xmath::Pow(x, n), q = xmath::Pow(-x, n);
     ASSERT_TRUE(SameBits(q, std::fmod(n, 2) != 0 ? -p : p)) << "pow of -" << Describe(x) << " to " << Describe(n);
+  }
+}
+
+// ---- the trigonometric functions -------------------------------------------------
+
+// The arguments nearest to multiples of pi/2 (scripts/tables/families/trig.py
+// finds them): below 2^64, then over the whole range.
+constexpr long double kNearestToMultiples[] = {
+    0xfb3ab09a4ba1d149p-15L,    0x8cfa9dccae6cf42cp-54L,   0xfb3ab09a4ba1d149p-14L,
+    0x92ebc57f85963e64p-3L,     0x9a09018f04f2c2d4p-34L,   0xf28ab66522546ee1p+10531L,
+    0xf28ab66522546ee1p+10532L, 0xea338cba57f34d10p+1443L, 0x907d1087672f7a65p+12587L,
+};
+
+constexpr long double kPi = 3.14159265358979323851L; // the nearest extended real
+
+// n neighbours of x on each side, x itself, in increasing order.
+std::vector<long double> Around(long double x, int n) {
+  for (int k = 0; k < n; ++k) x = std::nextafter(x, -kInf);
+  std::vector<long double> xs;
+  for (int k = 0; k <= 2 * n; ++k, x = std::nextafter(x, kInf)) xs.push_back(x);
+  return xs;
+}
+
+// Whether f is monotone (in either direction) on the increasing xs.
+::testing::AssertionResult Monotone(const char* name, const std::vector<long double>& xs) {
+  int direction = 0;
+  for (std::size_t i = 1; i < xs.size(); ++i) {
+    const long double a = Call(name, xs[i - 1]), b = Call(name, xs[i]);
+    const int d = (a < b) - (a > b);
+    if (d == 0) continue;
+    if (direction == 0) direction = d;
+    if (d != direction)
+      return ::testing::AssertionFailure()
+             << name << " turns at " << Describe(xs[i - 1]) << ": " << Describe(a) << ", then " << Describe(b);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(ExtendedMathTrigonometric, MonotoneOnEachInterval) {
+  std::mt19937_64 g(17);
+  // random arguments, every table boundary (k + 1/2) pi/1024 and its
+  // neighbours, next to 0 and to the ends of the intervals
+  std::vector<long double> xs = Increasing(g, -80, 1, 20000);
+  for (int k = 0; k < 1024; ++k)
+    for (long double x : Around((k + 0.5L) * (kPi / 1024), 3)) xs.push_back(x);
+  for (long double p : {0x1p-32L, 0x1p-10L, kPi / 2, kPi})
+    for (long double x : Around(p, 40)) xs.push_back(x);
+  std::sort(xs.begin(), xs.end());
+  const auto within = [&](long double lo, long double hi) {
+    std::vector<long double> kept;
+    for (long double x : xs)
+      if (x > lo && x < hi) kept.push_back(x);
+    return kept;
+  };
+  const auto firstHalf = within(0, kPi / 2), negativeToo = [&] {
+    std::vector<long double> both;
+    for (auto it = firstHalf.rbegin(); it != firstHalf.rend(); ++it) both.push_back(-*it);
+    both.insert(both.end(), firstHalf.begin(), firstHalf.end());
+    return both;
+  }();
+  EXPECT_TRUE(Monotone("sin", negativeToo));
+  EXPECT_TRUE(Monotone("tan", negativeToo));
+  EXPECT_TRUE(Monotone("cos", within(0, kPi)));
+  EXPECT_TRUE(Monotone("sin", within(kPi / 2, 3 * kPi / 2)));
+}
+
+TEST(ExtendedMathTrigonometric, MonotoneNextToTheMultiplesOfHalfPi) {
+  // The function that crosses 0 there is monotone across the multiple;
+  // tan increases on each side of it.
+  std::vector<long double> points(std::begin(kNearestToMultiples), std::end(kNearestToMultiples));
+  for (int p = 1; p <= 64; ++p) points.push_back(p * (kPi / 2));
+  points.push_back(0x1.921fb54442d18468p+1000L); // 2^1001 pi/2's neighbour
+  for (long double p : points) {
+    // as many neighbours as lie within 2^-8 of p (none beyond 2^55)
+    const long double ulp = std::nextafter(p, kInf) - p;
+    if (ulp > 0x1p-9L) continue;
+    const std::vector<long double> xs = Around(p, static_cast<int>(std::min(100.0L, 0x1p-8L / ulp)));
+    const bool sinCrosses = std::fabs(xmath::Sin(p)) < std::fabs(xmath::Cos(p));
+    EXPECT_TRUE(Monotone(sinCrosses ? "sin" : "cos", xs)) << "next to " << Describe(p);
+    std::vector<long double> side;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      side.push_back(xs[i]);
+      const bool pole = i + 1 < xs.size() && xmath::Tan(xs[i]) > 0 && xmath::Tan(xs[i + 1]) < 0;
+      if (pole || i + 1 == xs.size()) {
+        for (std::size_t j = 1; j < side.size(); ++j)
+          ASSERT_LE(xmath::Tan(side[j - 1]), xmath::Tan(side[j])) << "tan at " << Describe(side[j - 1]);
+        side.clear();
+      }
+    }
+  }
+}
+
+TEST(ExtendedMathTrigonometric, SymmetriesAndBounds) {
+  std::mt19937_64 g(19);
+  std::vector<long double> xs;
+  for (int i = 0; i < 20000; ++i)
+    xs.push_back(std::ldexp(static_cast<long double>(g() | (1ull << 63)), static_cast<int>(g() % 32828) - 16445 - 63));
+  for (long double p : {kPi / 2, kPi, 3 * kPi / 2, 0x1p-32L, 0x1p-10L, LDBL_MAX})
+    for (long double x : Around(p, 20)) xs.push_back(x);
+  for (long double p : kNearestToMultiples)
+    for (long double x : Around(p, 5)) xs.push_back(x);
+  for (long double x : xs) {
+    if (std::isinf(x)) continue;
+    ASSERT_TRUE(SameBits(xmath::Sin(-x), -xmath::Sin(x))) << "sin of " << Describe(x);
+    ASSERT_TRUE(SameBits(xmath::Tan(-x), -xmath::Tan(x))) << "tan of " << Describe(x);
+    ASSERT_TRUE(SameBits(xmath::Cos(-x), xmath::Cos(x))) << "cos of " << Describe(x);
+    ASSERT_LE(std::fabs(xmath::Sin(x)), 1) << "sin of " << Describe(x);
+    ASSERT_LE(std::fabs(xmath::Cos(x)), 1) << "cos of " << Describe(x);
+  }
+}
+
+// -log2 of |a - b| / a, roughly (200 where they are equal).
+int AgreeingBits(xmath::Wide a, xmath::Wide b) {
+  if (a.e < b.e || (a.e == b.e && a.m < b.m)) std::swap(a, b);
+  const xmath::Wide d = xmath::Sub(a, b);
+  return d.m == 0 ? 200 : a.e - d.e;
+}
+
+TEST(ExtendedMathTrigonometric, SinPiOfWithinTwoToTheMinus100) {
+  using xmath::Fields;
+  using xmath::SinPiOf;
+  using xmath::Split;
+  const xmath::Wide one{static_cast<xmath::u128>(1) << 127, 0};
+  EXPECT_EQ(SinPiOf(Split(0.0L)).w.m, 0u);
+  for (long double d : {0.5L, -0.5L}) {
+    const xmath::Signed s = SinPiOf(Split(d));
+    EXPECT_TRUE(s.w.m == one.m && s.w.e == 0 && s.negative == (d < 0)) << Describe(d);
+  }
+  std::mt19937_64 g(23);
+  for (int i = 0; i < 20000; ++i) {
+    // d in (0, 1/4], a multiple of 2^-64, so that 1/2 - d and 2d are exact:
+    // sin^2(pi d) + sin^2(pi (1/2 - d)) = 1, sin(2 pi d) = 2 sin(pi d) sin(pi (1/2 - d))
+    const int bits = 1 + static_cast<int>(g() % 62);
+    const long double d = std::ldexp(static_cast<long double>((g() >> (64 - bits)) | 1), -64);
+    const xmath::Signed s = SinPiOf(Split(d)), c = SinPiOf(Split(0.5L - d)), s2 = SinPiOf(Split(2 * d));
+    ASSERT_FALSE(s.negative || c.negative || s2.negative) << Describe(d);
+    EXPECT_GE(AgreeingBits(xmath::Add(xmath::Mul(s.w, s.w), xmath::Mul(c.w, c.w)), one), 99) << Describe(d);
+    xmath::Wide twice = xmath::Mul(s.w, c.w);
+    ++twice.e;
+    EXPECT_GE(AgreeingBits(twice, s2.w), 99) << Describe(d);
+    const xmath::Signed minus = SinPiOf(Split(-d));
+    EXPECT_TRUE(minus.negative && minus.w.m == s.w.m && minus.w.e == s.w.e) << Describe(d);
+  }
+  // Next to 0, sin(pi d) = pi d (1 - (pi d)^2/6 ...): pi d within 2^-117.
+  for (long double d : {0x1p-64L, 0x1.234p-70L, LDBL_MIN, LDBL_TRUE_MIN * 3}) {
+    const Fields f = Split(d);
+    const xmath::Wide pd = xmath::Mul(xmath::Wide{static_cast<xmath::u128>(f.significand) << 64, f.exponent},
+                                      {xmath::tables::kPiOver4, 1});
+    EXPECT_GE(AgreeingBits(SinPiOf(f).w, pd), 110) << Describe(d);
   }
 }
 
