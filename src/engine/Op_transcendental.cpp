@@ -23,9 +23,9 @@ constexpr TExtended kAhtanAtOne = 1.1E4932L; // artanh(+-1), a fixed value just 
 using op::Ranged;
 constexpr Ranged kExp{Ranged::Above, kExpLimit, 6, xmath::Exp};
 constexpr Ranged kLn{Ranged::NotPositive, 0.0, 17, xmath::Ln};
-constexpr Ranged kSin{Ranged::MagnitudeAbove, kTrigLimit, 10, [](TExtended x) noexcept { return std::sin(x); }};
-constexpr Ranged kCos{Ranged::MagnitudeAbove, kTrigLimit, 11, [](TExtended x) noexcept { return std::cos(x); }};
-constexpr Ranged kTan{Ranged::MagnitudeAbove, kTrigLimit, 12, [](TExtended x) noexcept { return std::tan(x); }};
+constexpr Ranged kSin{Ranged::MagnitudeAbove, kTrigLimit, 10, xmath::Sin};
+constexpr Ranged kCos{Ranged::MagnitudeAbove, kTrigLimit, 11, xmath::Cos};
+constexpr Ranged kTan{Ranged::MagnitudeAbove, kTrigLimit, 12, xmath::Tan};
 constexpr Ranged kAsin{Ranged::MagnitudeAbove, 1.0, 15, [](TExtended x) noexcept { return std::asin(x); }};
 constexpr Ranged kAcos{Ranged::MagnitudeAbove, 1.0, 16, [](TExtended x) noexcept { return std::acos(x); }};
 constexpr Ranged kAtan{Ranged::None, 0.0, 0, [](TExtended x) noexcept { return std::atan(x); }};

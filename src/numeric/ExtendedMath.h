@@ -23,11 +23,11 @@ long double Ln(long double x) noexcept;    ///< the natural logarithm
 long double Log10(long double x) noexcept; ///< the decimal logarithm
 long double Log2(long double x) noexcept;  ///< the binary logarithm
 
-long double Pow(long double x, long double y);   ///< x to the power y (C99 Annex F at the special values)
-long double Hypot(long double x, long double y); ///< sqrt(x^2 + y^2), always correctly rounded
+long double Pow(long double x, long double y) noexcept;   ///< x to the power y (C99 Annex F at the special values)
+long double Hypot(long double x, long double y) noexcept; ///< sqrt(x^2 + y^2), always correctly rounded
 
-long double Sin(long double x); ///< the sine, of x in radians
-long double Cos(long double x); ///< the cosine, of x in radians
-long double Tan(long double x); ///< the tangent, of x in radians
+long double Sin(long double x) noexcept; ///< the sine, of x in radians
+long double Cos(long double x) noexcept; ///< the cosine, of x in radians
+long double Tan(long double x) noexcept; ///< the tangent, of x in radians
 
 } // namespace polonaise::xmath

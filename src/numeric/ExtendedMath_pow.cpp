@@ -185,7 +185,7 @@ long double HypotSpecial(long double x, long double y, const Fields& a, const Fi
 
 } // namespace
 
-long double Pow(long double x, long double y) {
+long double Pow(long double x, long double y) noexcept {
   const Fields b = Split(x), p = Split(y);
   if (b.kind != Fields::Finite || p.kind != Fields::Finite) [[unlikely]]
     return PowSpecial(x, y, b, p);
@@ -203,7 +203,7 @@ long double Pow(long double x, long double y) {
   return negative ? -0.0L : 0.0L;
 }
 
-long double Hypot(long double x, long double y) {
+long double Hypot(long double x, long double y) noexcept {
   const Fields fx = Split(x), fy = Split(y);
   if (fx.kind != Fields::Finite || fy.kind != Fields::Finite) [[unlikely]]
     return HypotSpecial(x, y, fx, fy);

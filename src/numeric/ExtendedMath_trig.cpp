@@ -42,7 +42,7 @@ long double CosNearZero(const Fields& f) {
 
 } // namespace
 
-long double Sin(long double x) {
+long double Sin(long double x) noexcept {
   const Fields f = Split(x);
   if (long double special; Special(x, f, false, special)) [[unlikely]]
     return special;
@@ -52,7 +52,7 @@ long double Sin(long double x) {
   return Round(s.negative != f.negative, s.w.m, s.w.e, true);
 }
 
-long double Cos(long double x) {
+long double Cos(long double x) noexcept {
   const Fields f = Split(x);
   if (long double special; Special(x, f, true, special)) [[unlikely]]
     return special;
@@ -63,7 +63,7 @@ long double Cos(long double x) {
   return Round(s.negative, s.w.m, s.w.e, true);
 }
 
-long double Tan(long double x) {
+long double Tan(long double x) noexcept {
   const Fields f = Split(x);
   if (long double special; Special(x, f, false, special)) [[unlikely]]
     return special;

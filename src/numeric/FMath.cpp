@@ -19,6 +19,7 @@
 #include "numeric/ExtendedMath_core.h"
 #include "numeric/ExtendedMath_exp.h"
 #include "numeric/ExtendedMath_log.h"
+#include "numeric/ExtendedMath_trig.h"
 #include "numeric/FMath_wide.h"
 #include "numeric/Real.h"
 
@@ -129,9 +130,7 @@ Signed LnStirling(Wide x) {
   return Add(l, s);
 }
 
-// The wait for the library's own sine (its family's kernel): sin(pi d) from
-// the C library.
-Signed SinPi(TExtended d) { return ToSigned(std::sin(3.141592653589793238462643383279502884L * d)); }
+Signed SinPi(TExtended d) { return SinPiOf(Split(d)); }
 
 Signed Exp(const Signed& l, bool& overflow) {
   i64 K;
