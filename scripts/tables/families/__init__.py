@@ -1,7 +1,8 @@
 """One module per family of functions; each write(path) writes its header."""
-from . import exp, log
+from . import atan, exp, log
 
 ALL = {
+    "atan": atan.write,
     "exp": exp.write,
     "log": log.write,
 }
