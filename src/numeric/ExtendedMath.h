@@ -18,13 +18,15 @@
 
 namespace polonaise::xmath {
 
-long double Exp(long double x);                  ///< e^x
-long double Ln(long double x);                   ///< the natural logarithm
-long double Log10(long double x);                ///< the decimal logarithm
-long double Log2(long double x);                 ///< the binary logarithm
-long double Atan(long double x);                 ///< the arctangent, in [-pi/2, pi/2]
-long double Atan2(long double y, long double x); ///< the angle of the point (x, y), in [-pi, pi], as C's atan2
-long double Asin(long double x);                 ///< the arcsine, in [-pi/2, pi/2]
-long double Acos(long double x);                 ///< the arccosine, in [0, pi]
+long double Exp(long double x);   ///< e^x
+long double Ln(long double x);    ///< the natural logarithm
+long double Log10(long double x); ///< the decimal logarithm
+long double Log2(long double x);  ///< the binary logarithm
+
+long double Atan(long double x); ///< the arctangent, in [-pi/2, pi/2]
+long double Asin(long double x); ///< the arcsine, in [-pi/2, pi/2]
+long double Acos(long double x); ///< the arccosine, in [0, pi]
+/// The angle of the point (x, y), in [-pi, pi], as C's atan2 (y first).
+long double Atan2(long double y, long double x);
 
 } // namespace polonaise::xmath
