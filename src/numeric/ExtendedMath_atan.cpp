@@ -73,12 +73,17 @@ Wide Cosine(u64 significand, int exponent) {
   return Sqrt(Normalize(rest, -1));
 }
 
+// x + x, out of line: a zero as it is, a NaN quiet (called with the
+// argument where it lies, so that the common path reads it only as integers).
+[[gnu::noinline]] long double Twice(long double x) { return x + x; }
+[[gnu::noinline]] long double Sum(long double y, long double x) { return y + x; }
+
 bool Above(Wide a, Wide b) { return a.e > b.e || (a.e == b.e && a.m > b.m); }
 
 // The angle of (x, y) where either is zero or not finite, as C99's Annex F
 // gives them.
 long double Atan2Special(long double y, long double x, const Fields& fy, const Fields& fx) {
-  if (fy.kind == Fields::NaN || fx.kind == Fields::NaN) return y + x;
+  if (fy.kind == Fields::NaN || fx.kind == Fields::NaN) return Sum(y, x);
   const u128 quarter = kPiHalf >> 1;
   if (fy.kind == Fields::Infinite) {
     if (fx.kind == Fields::Infinite) return RoundConstant(fy.negative, fx.negative ? kPi - quarter : quarter);
@@ -95,18 +100,18 @@ long double Atan(long double x) {
   const Fields f = Split(x);
   if (f.kind != Fields::Finite) [[unlikely]] {
     if (f.kind == Fields::Infinite) return RoundConstant(f.negative, kPiHalf);
-    return x + x; // a zero as it is, a NaN quiet
+    return Twice(x); // a zero as it is, a NaN quiet
   }
   const Wide w = FromFields(f);
   if (f.exponent < -9) [[unlikely]] {
-    if (f.exponent < -33) return x;                           // x - x^3/3 rounds to x
+    if (f.exponent < -33) return Round(f.negative, w.m, w.e); // x - x^3/3 rounds to x
     if (f.exponent < -24) return AtanNearZero(f.negative, w); // the head x - x^3/3 may be a midpoint
     return RoundWide(f.negative, AtanOfSmall(w));
   }
   // |x| <= 1: the angle of (1, |x|); beyond: pi/2 - the angle of (|x|, 1).
   const bool beyond = f.exponent >= 0;
-  const Wide R = beyond ? AngleOf(w, kOne) : AngleOf(kOne, w);
-  return RoundWide(f.negative, Offset(beyond ? kPiHalf : 0, beyond, R));
+  const Wide R = AngleOf(Select(beyond, w, kOne), Select(beyond, kOne, w));
+  return RoundWide(f.negative, Offset(kPiHalf & -static_cast<u128>(beyond), beyond, R));
 }
 
 long double Atan2(long double y, long double x) {
@@ -116,7 +121,7 @@ long double Atan2(long double y, long double x) {
   const Wide ax = FromFields(fx), ay = FromFields(fy);
   // The octant: R = angle of (X, Y) with Y <= X, then R, pi/2 - R, pi - R or pi/2 + R.
   const bool swap = Above(ay, ax), left = fx.negative;
-  const Wide X = swap ? ay : ax, Y = swap ? ax : ay;
+  const Wide X = Select(swap, ay, ax), Y = Select(swap, ax, ay);
   const u128 C = swap ? kPiHalf : (left ? kPi : 0);
   if (X.e - Y.e >= 10) [[unlikely]] { // Y/X < 2^-9: R may be small, or below the range
     if (C != 0) return RoundWide(fy.negative, Offset(C, swap != left, AtanOfSmall(Div(Y, X))));
@@ -135,7 +140,7 @@ long double Asin(long double x) {
   const Fields f = Split(x);
   if (f.kind != Fields::Finite) [[unlikely]] {
     if (f.kind == Fields::Infinite) return InvalidResult();
-    return x + x;
+    return Twice(x);
   }
   if (f.exponent >= 0) [[unlikely]] {
     if (f.exponent == 0 && f.significand == u64{1} << 63) return RoundConstant(f.negative, kPiHalf);
@@ -143,7 +148,7 @@ long double Asin(long double x) {
   }
   const Wide w = FromFields(f);
   if (f.exponent < -24) [[unlikely]] {
-    if (f.exponent < -33) return x; // x + x^3/6 rounds to x
+    if (f.exponent < -33) return Round(f.negative, w.m, w.e); // x + x^3/6 rounds to x
     return AsinNearZero(f.negative, w);
   }
   const Wide s = Cosine(f.significand, f.exponent);
@@ -157,7 +162,7 @@ long double Acos(long double x) {
   if (f.kind != Fields::Finite) [[unlikely]] {
     if (f.kind == Fields::Infinite) return InvalidResult();
     if (f.kind == Fields::Zero) return RoundConstant(false, kPiHalf);
-    return x + x;
+    return Twice(x);
   }
   if (f.exponent >= 0) [[unlikely]] {
     if (f.exponent == 0 && f.significand == u64{1} << 63) return f.negative ? RoundConstant(false, kPi) : 0.0L;

@@ -41,7 +41,32 @@ inline u128 AtanSignificand(Wide u) {
   return u.m - MulHi(u.m, AtanDelta(w));
 }
 
+// Q with Q 2^-127 = a/b for a and b of 128 bits with their top bits set (so
+// Q in (2^126, 2^128)), to within 2^5 units of Q, without a branch: one
+// division for a reciprocal of b's top word, a first digit from it, the
+// exact remainder and a second digit from the reciprocal again.
+[[gnu::always_inline]] inline u128 QuotientOf(u128 a, u128 b) {
+  u64 rest;
+  // 2^191/b, within 2 (b's top word, at least 2^63, is within 2^-63 of b 2^-64)
+  const u64 r = DivideWord((u64{1} << 63) - 1, ~u64{0}, Hi(b), rest);
+  const u64 q1 = MulHi64(Hi(a), r); // (a/b) 2^63, within 4
+  // a/b = (a4 2^63 - rho) / (b4 2^63) with a4, b4 = a, b 2^-4: the remainder
+  // rho = a4 2^63 - q1 b4 is below 4 b4 < 2^126 in magnitude, so that it is
+  // exact modulo 2^128
+  const u128 a4 = a >> 4, b4 = b >> 4;
+  const i128 rho = static_cast<i128>((a4 << 63) - Mul64(q1, Lo(b4)) - (static_cast<u128>(q1 * Hi(b4)) << 64));
+  // (rho / b4) 2^64 = rho r 2^-123, below 2^66 in magnitude, within 2^4
+  const i128 q2 = MulHiSigned(rho, r) >> 59;
+  return (static_cast<u128>(q1) << 64) + static_cast<u128>(q2);
+}
+
 } // namespace detail
+
+// The wide number c ? a : b, without a branch.
+inline Wide Select(bool c, Wide a, Wide b) {
+  const u128 mask = -static_cast<u128>(c);
+  return {(a.m & mask) | (b.m & ~mask), c ? a.e : b.e};
+}
 
 // a / b as Div gives it, and whether it is exact (the remainder zero, and
 // no bit of a lost in the first step).
@@ -64,9 +89,9 @@ inline Wide DivExact(Wide a, Wide b, bool& exact) {
 inline Wide AtanOfSmall(Wide u) { return Normalize(detail::AtanSignificand(u), u.e); }
 
 // The angle of the point (X, Y), atan(Y/X) in (0, pi/4], for wide
-// 0 < Y <= X: within 2^-116 relatively (2^-110 where Y has more than 110
+// 0 < Y <= X: within 2^-115 relatively (2^-110 where Y has more than 110
 // significant bits, which the reduction cuts).
-inline Wide AngleOf(Wide X, Wide Y) {
+[[gnu::always_inline]] inline Wide AngleOf(Wide X, Wide Y) {
   using namespace tables;
   const int d = X.e - Y.e; // >= 0
   if (d >= 10) [[unlikely]]
@@ -83,8 +108,11 @@ inline Wide AngleOf(Wide X, Wide Y) {
   u128 angle = kAtanTable[j].Unsigned();                                 // atan(c), unit 2^-128
   if (n != 0) [[likely]] {
     const u128 magnitude = static_cast<u128>(n < 0 ? -n : n);
-    const int z = LeadingZeros(magnitude);
-    const Wide u = Div(Wide{magnitude << z, 127 - z}, Normalize(den, 127)); // |u|
+    const int za = LeadingZeros(magnitude), zb = LeadingZeros(den);
+    // |u| = (a/b) 2^(zb - za) = q 2^(zb - za - 127), within 2^-121 relatively
+    const u128 q = detail::QuotientOf(magnitude << za, den << zb);
+    const int zq = LeadingZeros(q); // 0 or 1
+    const Wide u{q << zq, zb - za - zq};
     const u128 t = ShiftRight(detail::AtanSignificand(u), -u.e - 1);        // atan |u|, unit 2^-128
     const u128 negate = -static_cast<u128>(n < 0);
     angle += (t ^ negate) - negate;
