@@ -65,7 +65,7 @@ long double AcosNearOne(u64 k, u64 n) {
 }
 
 // sqrt(1 - x^2) for |x| = significand 2^(exponent - 63) with
-// -34 <= exponent <= -1: 1 - x^2 in unit 2^-128 is exact for |x| >= 1/2 (it
+// -24 <= exponent <= -1: 1 - x^2 in unit 2^-128 is exact for |x| >= 1/2 (it
 // is 2^128 - significand^2) and within 2^-128 below; within 2^-121
 // relatively.
 Wide Cosine(u64 significand, int exponent) {
@@ -108,10 +108,10 @@ long double Atan(long double x) {
     if (f.exponent < -24) return AtanNearZero(f.negative, w); // the head x - x^3/3 may be a midpoint
     return RoundWide(f.negative, AtanOfSmall(w));
   }
-  // |x| <= 1: the angle of (1, |x|); beyond: pi/2 - the angle of (|x|, 1).
+  // |x| < 1: the angle of (1, |x|); beyond: pi/2 - the angle of (|x|, 1).
   const bool beyond = f.exponent >= 0;
-  const Wide R = AngleOf(Select(beyond, w, kOne), Select(beyond, kOne, w));
-  return RoundWide(f.negative, Offset(kPiHalf & -static_cast<u128>(beyond), beyond, R));
+  const Angle R = AngleOf(Select(beyond, w, kOne), Select(beyond, kOne, w));
+  return RoundAngle(f.negative, kPiHalf & -static_cast<u128>(beyond), beyond, R);
 }
 
 long double Atan2(long double y, long double x) {
@@ -123,17 +123,16 @@ long double Atan2(long double y, long double x) {
   const bool swap = Above(ay, ax), left = fx.negative;
   const Wide X = Select(swap, ay, ax), Y = Select(swap, ax, ay);
   const u128 C = swap ? kPiHalf : (left ? kPi : 0);
-  if (X.e - Y.e >= 10) [[unlikely]] { // Y/X < 2^-9: R may be small, or below the range
-    if (C != 0) return RoundWide(fy.negative, Offset(C, swap != left, AtanOfSmall(Div(Y, X))));
-    if (X.e - Y.e < 25) return RoundWide(fy.negative, AtanOfSmall(Div(Y, X)));
-    // atan q = q - q^3/3 + ...: exactly a quotient of 64 bits, its head may
-    // be a midpoint (at any precision, subnormal results too)
+  if (X.e - Y.e >= 25 && C == 0) [[unlikely]] {
+    // atan q = q - q^3/3 + ... for q = Y/X < 2^-24: exactly a quotient of
+    // 64 bits, its head may be a midpoint (at any precision, subnormal
+    // results too)
     bool exact;
     const Wide q = DivExact(Y, X, exact);
     if (exact) return AtanNearZero(fy.negative, q);
     return RoundWide(fy.negative, AtanOfSmall(q));
   }
-  return RoundWide(fy.negative, Offset(C, swap != left, AngleOf(X, Y)));
+  return RoundAngle(fy.negative, C, swap != left, AngleOf(X, Y));
 }
 
 long double Asin(long double x) {
@@ -151,10 +150,12 @@ long double Asin(long double x) {
     if (f.exponent < -33) return Round(f.negative, w.m, w.e); // x + x^3/6 rounds to x
     return AsinNearZero(f.negative, w);
   }
+  // |x| <= 1/sqrt(2): the angle of (s, |x|) on the unit circle; beyond:
+  // pi/2 - the angle of (|x|, s)
   const Wide s = Cosine(f.significand, f.exponent);
-  if (Above(w, s)) [[unlikely]] // |x| > 1/sqrt(2): pi/2 - the angle of (|x|, s)
-    return RoundWide(f.negative, Offset(kPiHalf, true, AngleOf(w, s)));
-  return RoundWide(f.negative, AngleOf(s, w));
+  const bool beyond = Above(w, s);
+  const Angle R = ArcsineOf(Select(beyond, w, s), Select(beyond, s, w));
+  return RoundAngle(f.negative, kPiHalf & -static_cast<u128>(beyond), beyond, R);
 }
 
 long double Acos(long double x) {
@@ -169,21 +170,20 @@ long double Acos(long double x) {
     return InvalidResult();
   }
   const Wide w = FromFields(f);
-  if (f.exponent < -34) [[unlikely]] // pi/2 -+ x: asin x - x is below 2^-101
+  if (f.exponent < -24) [[unlikely]] // pi/2 -+ x: asin x - x is below 2^-72 x
     return RoundWide(false, Offset(kPiHalf, !f.negative, w));
+  // |x| >= 1/sqrt(2): the angle R of (|x|, s) on the unit circle, or pi - R
+  // for x < 0; otherwise pi/2 -+ the angle of (s, |x|).
   const Wide s = Cosine(f.significand, f.exponent);
-  // x >= 1/sqrt(2): the angle R of (x, s), or pi - R for -x; otherwise
-  // pi/2 - the angle of (s, x), or pi/2 + that of (s, -x).
   const bool swap = !Above(w, s);
-  if (!swap && !f.negative) {
+  if (!swap && !f.negative) [[unlikely]] {
     const u64 k = -f.significand; // 1 - x = k 2^-64
     if (k < u64{1} << 32) [[unlikely]] {
       if (const u64 n = ExactRoot(2 * k); n != 0) return AcosNearOne(k, n);
     }
-    return RoundWide(false, AngleOf(w, s));
   }
-  const Wide R = swap ? AngleOf(s, w) : AngleOf(w, s);
-  return RoundWide(false, Offset(swap ? kPiHalf : kPi, swap != f.negative, R));
+  const Angle R = ArcsineOf(Select(swap, s, w), Select(swap, w, s));
+  return RoundAngle(false, swap ? kPiHalf : (f.negative ? kPi : 0), swap != f.negative, R);
 }
 
 } // namespace polonaise::xmath

@@ -8,7 +8,7 @@
 
 namespace polonaise::xmath::tables {
 
-inline constexpr int kAtanSteps = 256; // c = j / kAtanSteps
+inline constexpr int kAsinSteps = 181; // the largest j of the arcsine's tables
 
 // atan(j / 256) for j = 0..256, unit 2^-128
 inline constexpr Words kAtanTable[257] = {
@@ -143,24 +143,228 @@ inline constexpr Words kAtanTable[257] = {
     {0xc90fdaa22168c234u, 0xc4c6628b80dc1cd1u},
 };
 
+// asin(j / 256) for j = 0..kAsinSteps, unit 2^-128
+inline constexpr Words kAsinTable[182] = {
+    {0x0000000000000000u, 0x0000000000000000u}, {0x0100002aaabddde9u, 0x4b9c806dc0b364e8u},
+    {0x0200015557bbc172u, 0xa6b7d94cba31be13u}, {0x030004801239fb3eu, 0x38cfa77801afac5bu},
+    {0x04000aaaf77a5304u, 0x4c3349b37e8ddfe6u}, {0x050014d63fc2f5f6u, 0x56504143ef72e3f7u},
+    {0x0600240247640904u, 0x456324fe8f909266u}, {0x0700392f97c0c118u, 0xd9822a9352bdb871u},
+    {0x0800555ef05ce40eu, 0xb6ca2a8df1f49271u}, {0x090079914fef95f8u, 0x66e61c8df0a1c1e5u},
+    {0x0a00a6c7fd7c5759u, 0xede96e6d5741afffu}, {0x0b00de0491731a23u, 0x3c42de1b15e138b4u},
+    {0x0c012048fed85498u, 0x0650020adbca37dfu}, {0x0d016e979c75fadbu, 0xd114b42ac0acb866u},
+    {0x0e01c9f32e164990u, 0xd0a050c59954dfabu}, {0x0f02335eedc94ddeu, 0x145c62c34f5004dfu},
+    {0x1002abde95361946u, 0x0b8b71b77bb495f5u}, {0x1103347666f891fau, 0x53abc4aae458ea52u},
+    {0x1203ce2b380cd2cdu, 0xbdf5f3d4cf5e7a6au}, {0x13047a027949108au, 0x538569608a52c28fu},
+    {0x1405390240e6fd47u, 0xb405640de5c74656u}, {0x15060c31541da567u, 0x64f6ab0927a55a42u},
+    {0x1606f49730ccc519u, 0x850602873eacfab7u}, {0x1707f33c173a98bdu, 0xe678beda1b29d3aau},
+    {0x1809092913e52e1cu, 0xf6b1f9befb1598bcu}, {0x190a376809684052u, 0x435c5b68d2c48fa5u},
+    {0x1a0b7f03ba78ac59u, 0x27655467801fd29bu}, {0x1b0ce107d3f6907cu, 0x8e4c30e758daf45du},
+    {0x1c0e5e80f7172d76u, 0x3baea2f000bf6981u}, {0x1d0ff87cc3a7a4d2u, 0x254b80ec4d2b9d0cu},
+    {0x1e11b009e269b530u, 0xcb001ab19df8d28au}, {0x1f1386380f8b9a49u, 0xc5b12bdd553835e2u},
+    {0x20157c18253c3c17u, 0xceb0ee49d429c076u}, {0x211792bc265cde63u, 0x28f56db8108bca4du},
+    {0x2219cb37495187f0u, 0x9a17180ae66b53a5u}, {0x231c269e02f15ef4u, 0x1b37d98e3a05ee72u},
+    {0x241ea60611983f09u, 0x4e365a53e25d228bu}, {0x25214a86885ad3e2u, 0xe3a77e4e128b798eu},
+    {0x26241537da5e8b1fu, 0xea0e63165bc4f331u}, {0x27270733e656b745u, 0x066e5e6db845522fu},
+    {0x282a2196022845bau, 0x8a62b9fc495ee4feu}, {0x292d657b06b571eau, 0x0fac1ee703bf8bd3u},
+    {0x2a30d4015bd2e829u, 0xabecd656b8778131u}, {0x2b346e490467d413u, 0x0e17892267325fceu},
+    {0x2c383573aaba5f35u, 0x2e410a2784e3e098u}, {0x2d3c2aa4acea2ec3u, 0x15ad6689e7244370u},
+    {0x2e404f01299a78fdu, 0x40d04e76d8376f09u}, {0x2f44a3b00ccd5598u, 0xfd7cfce65cbf28d2u},
+    {0x304929da1cf1f75du, 0xe1ecb42c16889263u}, {0x314de2aa08278899u, 0x347563cf5339527du},
+    {0x3252cf4c71b66fe6u, 0x32ac08b7e6c26382u}, {0x3357f0efffc1cf25u, 0x2abbbd0fd25d13d1u},
+    {0x345d48c569331b57u, 0x15b59aab147d157fu}, {0x3562d7ff83e1b974u, 0xdc69e0f1ffdc4154u},
+    {0x36689fd352f89a45u, 0xf0017a51f4abef3eu}, {0x376ea178159bddb6u, 0xec711b4e2f29f4f8u},
+    {0x3874de2755d09544u, 0x6317780ba1f58b46u}, {0x397b571cf7a8ccbdu, 0xc6cf43cf0f6d758eu},
+    {0x3a820d9748b610f7u, 0x24f530dff2ae0a1eu}, {0x3b8902d70fc4bcfcu, 0x95f78e4544468694u},
+    {0x3c90381f9ce26807u, 0x26f2deadc4cac530u}, {0x3d97aeb6d9b1e0d7u, 0xd17d85154db7dc80u},
+    {0x3e9f67e55a0f3641u, 0xaa9190d9a566fe00u}, {0x3fa764f66d066098u, 0xecb0019124378763u},
+    {0x40afa7382e1f3479u, 0x742768b83c108effu}, {0x41b82ffb97015cedu, 0xadddd6e6658f7ef6u},
+    {0x42c1009491733178u, 0x4cec572745512b45u}, {0x43ca1a5a09b653e9u, 0x48c4db83a72d2751u},
+    {0x44d37ea601451a44u, 0x1d85b53ad1e5d279u}, {0x45dd2ed5a1f3e25du, 0x04c17b09ab6466f3u},
+    {0x46e72c4951798740u, 0x697a07174e7cb4bcu}, {0x47f17864c5624bffu, 0x5a77bedcc796dc8fu},
+    {0x48fc148f1770ac29u, 0xf84ce947ad63e0dfu}, {0x4a070232da6fa023u, 0x40dca0c21a50183eu},
+    {0x4b1242be2f7a029eu, 0x4e6d16a0775149d0u}, {0x4c1dd7a2dbbae50bu, 0x08737cd3bb2aadf4u},
+    {0x4d29c2565eaac28fu, 0x0ec8e8dd67b586a9u}, {0x4e36045208cda46fu, 0xd9112162b10c6606u},
+    {0x4f429f1312f66f9eu, 0x026e1121a4a01d04u}, {0x504f941ab613b971u, 0xdb7c5df9585fc648u},
+    {0x515ce4ee438aa9b1u, 0xf64d329fe9838057u}, {0x526a93173e2499c1u, 0xd2f6ce8524b02486u},
+    {0x5378a02373944c6eu, 0x9df76820fbe791c7u}, {0x54870da51697c750u, 0xc0ff3a6ccdd7b4b2u},
+    {0x5595dd32d9bc063au, 0xc88a63a331ea3791u}, {0x56a510680ac7f2cau, 0x172434f7e942ef23u},
+    {0x57b4a8e4aed43dfeu, 0xb5a76d36566cd443u}, {0x58c4a84d9f15efe1u, 0x715b20891a49fb33u},
+    {0x59d5104ca661b9d0u, 0x27ed2bb2ed9d8917u}, {0x5ae5e2909f6e5327u, 0x117a81d430efa652u},
+    {0x5bf720cd93dc65ccu, 0x49c4fdd8041e5f65u}, {0x5d08ccbcdc0ad0c3u, 0xf474f7bd97f4085bu},
+    {0x5e1ae81d3fbe4a8cu, 0x4e6ef06f56cc363fu}, {0x5f2d74b317a3b3b9u, 0x2b64d980bf46a9f9u},
+    {0x604074486fb4b447u, 0x6c12cadd7c7d4163u}, {0x6153e8ad2a868b97u, 0x042eca6f1eaa3b41u},
+    {0x6267d3b7258b4c13u, 0xe919701b7c6d7d3du}, {0x637c37425e4e1085u, 0x3ee398078ef785aeu},
+    {0x6491153118b311f2u, 0xcb742770a5c43105u}, {0x65a66f6c0644e24au, 0xc56ac9a9a41a1f57u},
+    {0x66bc47e26e9871a8u, 0x84c2416dce850afcu}, {0x67d2a08a58d1ea8eu, 0x108cd8aaf390bec8u},
+    {0x68e97b60b654dcd1u, 0x7be1f5236b4462e2u}, {0x6a00da698eaa9fb2u, 0x161ac6ad4e99e8acu},
+    {0x6b18bfb02caa49cbu, 0x9f9a052f11f51964u}, {0x6c312d474cee19beu, 0xb0350ac9f2a0b134u},
+    {0x6d4a25494da2acbau, 0x024e71eccf09ba71u}, {0x6e63a9d85fbce8f2u, 0x8344ce2b7582cf25u},
+    {0x6f7dbd1eb9a411e7u, 0xbfe76547423cd221u}, {0x7098614ecb5e1375u, 0x8f68c8372da78876u},
+    {0x71b398a3744caf97u, 0x6b77b3da538b94fdu}, {0x72cf65603a8ae1d9u, 0x730350eb056ca1b9u},
+    {0x73ebc9d183fa7b3au, 0x0450655046e8102bu}, {0x7508c84cd112b238u, 0xb1ac20ec3b1b2dffu},
+    {0x76266330f9812588u, 0x5cf38c7579dc0ec4u}, {0x77449ce66aaf9ce8u, 0x35d60abc4520eed3u},
+    {0x786377df6841aba9u, 0xff58c4d2ca122fd2u}, {0x7982f6984e9e3c0eu, 0x153898d98b96c7cdu},
+    {0x7aa31b97d799fa95u, 0x8f184a5b8d3df2f2u}, {0x7bc3e96f6158957bu, 0x9360c3b830d6de6cu},
+    {0x7ce562bb377bcf80u, 0xfb29b3d621e9ef1cu}, {0x7e078a22deb87ef7u, 0xfc4c17d124326be4u},
+    {0x7f2a625962eabb77u, 0x8f7d988f8e0b31f4u}, {0x804dee1da7c3b6cfu, 0x9b09dc98ab930a99u},
+    {0x8172303abc2d09d1u, 0xc9139aa7a358f2c8u}, {0x82972b88307e9c6du, 0x5ebde600a183bef0u},
+    {0x83bce2ea6fa5c3b1u, 0xcec7a6860755c949u}, {0x84e359531b5db8deu, 0xa1e9a3201033f9fbu},
+    {0x860a91c16b9b2c23u, 0x2dd99707ab3d688bu}, {0x87328f42914e6d9cu, 0x04108a66c5860926u},
+    {0x885b54f21ca1791au, 0xe31b4e46cb9ee334u}, {0x8984e5fa66d91f1bu, 0xe7bb3f0ec542c492u},
+    {0x8aaf4595000290ddu, 0xca14fd2f47b29d5cu}, {0x8bda770b2098c0eeu, 0x82adbc9789065a02u},
+    {0x8d067db61f4f56d5u, 0xb1e874ba0ed5909fu}, {0x8e335cffeb33663au, 0x8c7ad7771c0c9a84u},
+    {0x8f6118638a54b283u, 0xb8ef22361175fda8u}, {0x908fb36d9d2d0a40u, 0x61ad13da50b44e10u},
+    {0x91bf31bce6fe34a7u, 0x5ea0326be6931a94u}, {0x92ef9702db620a5eu, 0x192143d1a86d707au},
+    {0x9420e704314ba502u, 0x4fc7e3fbb5d1c024u}, {0x955325997bbc1a67u, 0x314933077b925359u},
+    {0x968656afc870fd2eu, 0x90db7469ddfeab0fu}, {0x97ba7e4944d6e0d0u, 0xee077e2f602e32e5u},
+    {0x98efa07de98e6811u, 0x0ebcfd1cc29d7c20u}, {0x9a25c17c2cd6f779u, 0x0c6f209d5c428d31u},
+    {0x9b5ce589bc370780u, 0xa00ef3f3010896b6u}, {0x9c9511043dbf4986u, 0x6e8804812e2f1b39u},
+    {0x9dce4862194b6689u, 0x114487019bf41ab6u}, {0x9f0890334a2915d0u, 0xb3143fe6889967aeu},
+    {0xa043ed223994ac6du, 0x7e88fcad7ad317b5u}, {0xa18063f4a2811d36u, 0x7143da65823201d5u},
+    {0xa2bdf98c7f28b53cu, 0xed37a530d7bd3fd3u}, {0xa3fcb2e900ebbcbeu, 0x3d2760eb15849c3fu},
+    {0xa53c9527930a93bbu, 0xa401104b5895e8f2u}, {0xa67da584e8d1efd6u, 0xda9a38a1dc215ac9u},
+    {0xa7bfe95e17d99c50u, 0x78adc340eea266d2u}, {0xa9036631bf0093ccu, 0x59c72a0c95db449bu},
+    {0xaa4821a13adc8df5u, 0x80ebfa7673e8194du}, {0xab8e2171e85f3af9u, 0x738d8594cfd4c1a1u},
+    {0xacd56b8e76807792u, 0x933aa685afe1572eu}, {0xae1e060847cadb60u, 0x9ab18c0555f23ec0u},
+    {0xaf67f718e4b7382au, 0xc305544261516c16u}, {0xb0b345237fd40d48u, 0x4974f1e072aa70dbu},
+    {0xb1fff6b68cc7b36au, 0xc4bde0c4f6b71550u}, {0xb34e128d6b4f39f1u, 0x2dde769fdc0cc098u},
+    {0xb49d9f922770baa0u, 0x5215a79761736a6au}, {0xb5eea4df502e71acu, 0xa64df15d72a8cc80u},
+    {0xb74129c1e620591au, 0x9ec7321e76a379f4u}, {0xb89535bb63748eeeu, 0x379491190abbfac9u},
+    {0xb9ead083def3a1f0u, 0x1f843e1df4821eaau}, {0xbb42020c4bc53b48u, 0xdd0a865879aa1db5u},
+    {0xbc9ad280d7d3bcb4u, 0xf4905ab1c1bc0869u}, {0xbdf54a4b6ad29bdau, 0x176370be991bc69du},
+    {0xbf5172164813d3d2u, 0x6837b8528e4de3b3u}, {0xc0af52ced585103au, 0xd41bfc415ac5cb2eu},
+    {0xc20ef5a88a5d9d6cu, 0x5c763a28b431acfcu}, {0xc3706420083b2077u, 0xf9f62ffc3e171dc1u},
+    {0xc4d3a7fe61a51d06u, 0x8dbbf204e5a959cfu}, {0xc638cb5c912eeccfu, 0xe634335d49ea8c76u},
+    {0xc79fd8a724b5a2e7u, 0xa0370906764eb45cu}, {0xc908daa220841789u, 0xcb5351568876f90bu},
+};
+
+// sqrt(1 - (j / 256)^2) for j = 0..kAsinSteps, unit 2^-128 (1 as 2^128 - 1)
+inline constexpr Words kAsinCosine[182] = {
+    {0xffffffffffffffffu, 0xffffffffffffffffu}, {0xffff7fffdfffefffu, 0xf5fff8fffabffbe0u},
+    {0xfffdfffdfffbfff5u, 0xffe3ffabfef7fca6u}, {0xfffb7ff5dfd26effu, 0xafb1366c21aa132eu},
+    {0xfff7ffdffefff5ffu, 0x8ffabfbdfca5d34eu}, {0xfff37fb1dc2f3461u, 0x229ec55cb51424e0u},
+    {0xffedff5df49aff9cu, 0xc2da89a010c47601u}, {0xffe77ed3c3437fe6u, 0x8975967dd24ec113u},
+    {0xffdffdffbff5fe3fu, 0xabef7ca54d19fbcbu}, {0xffd77ccb5e2741e7u, 0x4fae08a56551936au},
+    {0xffcdfb1d0ba054e4u, 0xe4effb8eefac33e0u}, {0xffc378d82efd8119u, 0x444c762befc45addu},
+    {0xffb7f5dd25ff50ebu, 0x6a754d52b4a59f6au}, {0xffab720943ad5840u, 0x31f9cea59d83086bu},
+    {0xff9ded36ce4a83f8u, 0x35fa3e68107bea34u}, {0xff8f673cfd1aa7aau, 0x796bdcb6d968cee2u},
+    {0xff7fdfeff5f8fabbu, 0xdca3329e3153244eu}, {0xff6f5720cabf2f49u, 0x272e490e3b960e24u},
+    {0xff5dcc9d767cc699u, 0xbfb11ac4fc9cdf38u}, {0xff4b4030da7e3ffau, 0x57175d3205506e77u},
+    {0xff37b1a2bb23b7efu, 0x077f9fe90f6db9cau}, {0xff2320b7bc8686a1u, 0xdf546401a776111eu},
+    {0xff0d8d315eed654bu, 0xa8fcbf16b1c8089cu}, {0xfef6f6cdfb0e9b0fu, 0x0ed7f6a16c74e6eeu},
+    {0xfedf5d48be1faa58u, 0x0d0348d4aab46c9fu}, {0xfec6c059a5b1f048u, 0xf4c99090f24da1adu},
+    {0xfead1fb57b5ba011u, 0x08aba8eafd170d92u}, {0xfe927b0dd02c7c34u, 0xcce91f6013c0413du},
+    {0xfe76d210f7eda7d3u, 0x60bec7cff22a449eu}, {0xfe5a246a042be1ccu, 0x50d8575e1d1d3ad4u},
+    {0xfe3c71c0bf0b7354u, 0x028ce14e78f36c78u}, {0xfe1db9b9a5e512ffu, 0xb56d3c76b7f971bdu},
+    {0xfdfdfbf5e3aaf49au, 0xad7ef64be94dcc50u}, {0xfddd38134b153529u, 0xd72ffae3789a6e4du},
+    {0xfdbb6dac5094c95fu, 0x7b4f3d035160b213u}, {0xfd989c58040c0b62u, 0xaa4d907bc7992e30u},
+    {0xfd74c3aa0a4bfb33u, 0x0f089262be807060u}, {0xfd4fe33296553b16u, 0xec83b16dfcf525c8u},
+    {0xfd29fa7e625bc763u, 0x1db131a4b3ca4a93u}, {0xfd030916a88c5e88u, 0xdc1a8740beb2c953u},
+    {0xfcdb0e811b9283a7u, 0x94722ba34872b9feu}, {0xfcb20a3fdeddfae6u, 0xc1219ae761af08bbu},
+    {0xfc87fbd17ea69391u, 0x1ae471a6754259eau}, {0xfc5ce2b0e7ad084bu, 0xc2b3622295eeffe6u},
+    {0xfc30be555eb7b1cdu, 0x851109c41932fd52u}, {0xfc038e3277c9bc28u, 0x03cb9b2b129f0bacu},
+    {0xfbd551b80d138202u, 0x4d19afaa3a5cf090u}, {0xfba60852359aa40du, 0xde12af41262783bau},
+    {0xfb75b1693b98657fu, 0xc4d46bc6398a49a5u}, {0xfb444c61928cc86au, 0xdd24df6a222a0b09u},
+    {0xfb11d89bcd04d679u, 0x16692ad65f1f9678u}, {0xfade5574921273abu, 0x3a712e4fc23924cbu},
+    {0xfaa9c24492740973u, 0x77b3e691f20c266cu}, {0xfa741e607d6a48a9u, 0x70c5f3b7849f84b5u},
+    {0xfa3d6918f53a3078u, 0xf833b1b39fad2d93u}, {0xfa05a1ba83597780u, 0xdac10b8470ed5603u},
+    {0xf9ccc78d8c4362d6u, 0xd336def105c1aef1u}, {0xf992d9d642f4048au, 0x58f171e75b559843u},
+    {0xf957d7d49c07c882u, 0x7db2c9d320e6335eu}, {0xf91bc0c4407d232cu, 0x3db5f3f271d40093u},
+    {0xf8de93dc80162156u, 0xe59d2cf3bc2fa0e0u}, {0xf8a05050435783cbu, 0x8fe0d72bf801554fu},
+    {0xf860f54dfd22fb9au, 0xe17f6f3f847448feu}, {0xf82081ff9bea05c0u, 0x607b85067db8c396u},
+    {0xf7def58a7a76cd8bu, 0xd7403c83f0f447f5u}, {0xf79c4f0f50486535u, 0x9dd00198a8d348e4u},
+    {0xf7588daa217f8b10u, 0x445418d4825cd83au}, {0xf713b0722e5917e6u, 0x6b5f40fd92b94d07u},
+    {0xf6cdb679e2331833u, 0x807ccdf3553b181cu}, {0xf6869ecec21975fdu, 0xf7d9c7cae77627a6u},
+    {0xf63e68795ad6fc1du, 0x3f3c0d9198fe8f14u}, {0xf5f5127d2e875d98u, 0x36c63b0b02670c0fu},
+    {0xf5aa9bd8a1a6cc7cu, 0xfe5702f19e7befb6u}, {0xf55f0384e79b8b0au, 0x2faacce535d8fe32u},
+    {0xf5124875eeb5c02du, 0x4885dcccb8b06629u}, {0xf4c4699a4ba1b52au, 0x6ac614dcc9a271c0u},
+    {0xf47565db24487da6u, 0x377a10feb8baa5eau}, {0xf4253c1c1a1ae532u, 0x0e73cd55dd020b9fu},
+    {0xf3d3eb3b33c255d3u, 0x23ff2f84dfda9bbeu}, {0xf3817210c63341b2u, 0x71ab2e619d907a1au},
+    {0xf32dcf6f5d1c6f22u, 0x466d70b9e4e34957u}, {0xf2d90223a2ae5958u, 0xd0ea4043d9b34813u},
+    {0xf28308f446b5a98eu, 0xf0d02708c9dd1e16u}, {0xf22be2a1e5039b88u, 0x36110f6e0213e96du},
+    {0xf1d38de6eb1eedcbu, 0x36ff26f57c866a0du}, {0xf17a09777d37c8e5u, 0xf1fa1acfe19003e5u},
+    {0xf11f54015a58d1e4u, 0xf0308832a36046a6u}, {0xf0c36c2bbfcf6287u, 0xf475aecd4a7c69acu},
+    {0xf06650974bc4a59du, 0x25ca6410951adcddu}, {0xf007ffdddf011723u, 0x142f0583aa2fb7cbu},
+    {0xefa878927dd3a640u, 0x0f6d1789bfc5bbd5u}, {0xef47b9413015729du, 0x710da63001733aaau},
+    {0xeee5c06ee042d721u, 0x01450143a13ab414u}, {0xee828c9939a2292cu, 0x92c36bec3a1ddc48u},
+    {0xee1e1c3685704551u, 0x02a706e72ab8ef8bu}, {0xedb86db5870ab090u, 0x1f637c1c3348dbaeu},
+    {0xed517f7d570ebfb0u, 0x07c7f02ee9af0f01u}, {0xece94fed3d64dc8eu, 0xeec3046b92ecc274u},
+    {0xec7fdd5c8a2ea3a1u, 0x5ce481167a7f0c79u}, {0xec15261a6d8e3195u, 0x44e4d5f4822e005du},
+    {0xeba9286dce3c923cu, 0x4ef363a527962ca9u}, {0xeb3be2951ee4d61eu, 0xa8b0b612bf270aa4u},
+    {0xeacd52c63238e328u, 0x7db0bd7d33979f9du}, {0xea5d772e0db49e7du, 0xcfa4d9f2b8b21377u},
+    {0xe9ec4df0bb039154u, 0xfe1c5f17366c019du}, {0xe979d52917fca875u, 0x5af39610c06035c3u},
+    {0xe9060ae8a5272544u, 0xe92038c65bb40c0cu}, {0xe890ed3752bb47d1u, 0x89fa2b0db440e25au},
+    {0xe81a7a134c10a293u, 0x2b14652774980faau}, {0xe7a2af70c16b6a5cu, 0x6144ece2e49e1759u},
+    {0xe7298b39b0196e9cu, 0xd8c1f19bb75d5072u}, {0xe6af0b4da8ceb745u, 0x6403f0de69047319u},
+    {0xe6332d8194310dc8u, 0xab6592c0fd71a6dfu}, {0xe5b5ef9f7580f555u, 0x963a10b11f6d7b88u},
+    {0xe5374f662b4dcaf0u, 0x7d42685b96bede1bu}, {0xe4b74a892e21efe3u, 0x5f37d4ceaabb5881u},
+    {0xe435deb04d12ff76u, 0x92400e6dcd64030bu}, {0xe3b3097768212352u, 0x7edd9b5802ae5c36u},
+    {0xe32ec86e284f9f93u, 0x7ece4bc08fccb962u}, {0xe2a91917b55fa7b1u, 0xbc8a17cf922f5868u},
+    {0xe221f8ea69157710u, 0xac8996d0d0de1ee2u}, {0xe199654f7fee826eu, 0x2febf3c788e43761u},
+    {0xe10f5ba2c72e618au, 0x2f18d5256478cbf4u}, {0xe083d9324826c934u, 0x9b2e9b3579a7039bu},
+    {0xdff6db3df09d945eu, 0x88295803d1948780u}, {0xdf685ef738326da4u, 0x62e1ba77f447a61du},
+    {0xded86180c2a428c6u, 0x1899967f28791a7fu}, {0xde46dfedfed44349u, 0x8ee9a25315f29e1eu},
+    {0xddb3d742c265539du, 0x92ba16b83c5c1dc5u}, {0xdd1f4472e1cf64edu, 0x2b781b50d94de9d8u},
+    {0xdc892461c4c359bcu, 0xb099b6e32880968bu}, {0xdbf173e1f6b46e92u, 0x3038405cdd309176u},
+    {0xdb582fb4b35cd65du, 0x68886e7a79e4e796u}, {0xdabd54896f1029f6u, 0x3cb55566d20db1d4u},
+    {0xda20defd5aac0097u, 0x0303fae5d6019f4cu}, {0xd982cb9ae2f47e40u, 0xfde07eac5bc0b424u},
+    {0xd8e316d92b27f3dau, 0x5c5834f372d5bef6u}, {0xd841bd1b8291d0b6u, 0x76684d70c1f18bceu},
+    {0xd79ebab0d4e21b08u, 0xbaf2f7a1f0b012afu}, {0xd6fa0bd3150b692fu, 0xc73d4cef3ed53a53u},
+    {0xd653aca6a265e53au, 0x45febfb4bc68e83du}, {0xd5ab9939a7d23aa1u, 0x2f721b9a7a9e1b2cu},
+    {0xd501cd83749367bfu, 0x74d28baadcf83e56u}, {0xd4564563ce924481u, 0x07961f0d924e1344u},
+    {0xd3a8fca23db9212bu, 0x909477e9ed162a43u}, {0xd2f9eeed501125a7u, 0xef3e1c782edf2176u},
+    {0xd24917d9d6460d85u, 0x53c3247b0423d95cu}, {0xd19672e2182f78bdu, 0x8f727f5872b9e5b1u},
+    {0xd0e1fb6500f94631u, 0x40aab7169e6eb756u}, {0xd02baca5427e436au, 0x6728afb3b5c8588eu},
+    {0xcf7381c86f61e553u, 0x870ee98956a1695bu}, {0xceb975d60b6eae5du, 0x055b59ebab102369u},
+    {0xcdfd83b691b75658u, 0xc6e34fcddc54204bu}, {0xcd3fa6326ff0ac9au, 0x3a3f40663553e705u},
+    {0xcc7fd7f0f6717a22u, 0xa36eaa7b8cef0cf2u}, {0xcbbe13773c3c5337u, 0xc79ff853bb7e7f19u},
+    {0xcafa5326f66d3fefu, 0xa68b86df6998bd2du}, {0xca34913d425a5ae9u, 0x33f8d276db09256du},
+    {0xc96cc7d161aaec0fu, 0x95f8e068ddc37203u}, {0xc8a2f0d3679c08c0u, 0x41ff202fd5036cd8u},
+    {0xc7d7060ad69c4f12u, 0x42924bf4049af25bu}, {0xc70901152d59d16au, 0xd6e30df3e0103403u},
+    {0xc638db64624da1edu, 0x806af20e51bac5a7u}, {0xc5668e3d4cbf8827u, 0xdd7f6a4cd6dfb87cu},
+    {0xc49212b5fa2a2962u, 0xb7d5e6665e314ec6u}, {0xc3bb61b3eed42d02u, 0x5c7ff4442bae9830u},
+    {0xc2e273ea505d86bau, 0xc543f764088dca1bu}, {0xc20741d7f8e8e8aeu, 0xd281d6d95e2858a2u},
+    {0xc129c3c571704445u, 0xd8951e083a16c0a1u}, {0xc049f1c2d1b8014au, 0xdc1fba6ad1f9c9ccu},
+    {0xbf67c3a58436fa2fu, 0xbb2bd7f2e3715ad3u}, {0xbe833105ec291e91u, 0x7282c1d0ef7e172eu},
+    {0xbd9c313cebdf982du, 0xbad575fae8dc2e4eu}, {0xbcb2bb61493b28b2u, 0xa7b5343e8a28d16du},
+    {0xbbc6c644ee13de12u, 0x138c3cc4032ad977u}, {0xbad848720223d3a8u, 0x7163a915a1954508u},
+    {0xb9e73827dbd91a28u, 0xe1702d62f4b735f7u}, {0xb8f38b57c53c9c48u, 0x3bd313b792f9e1d9u},
+    {0xb7fd37a191e06a29u, 0x379ea9092bb9e87cu}, {0xb70432500286b185u, 0x13c97d5029e3f418u},
+    {0xb6087054f2eb2a97u, 0x62c4e4d5367d5d32u}, {0xb509e6454dca33cbu, 0xab1e47f1d8cbec85u},
+};
+
 // pi/2, unit 2^-126
 inline constexpr u128 kPiHalf = U128(0x6487ed5110b4611au, 0x62633145c06e0e69u);
 
 // pi, unit 2^-126
 inline constexpr u128 kPi = U128(0xc90fdaa22168c234u, 0xc4c6628b80dc1cd1u);
 
-// 1/3 (rounded down), unit 2^-128
-inline constexpr u128 kThird = U128(0x5555555555555555u, 0x5555555555555555u);
+// Atan: the coefficient of w in delta, unit 2^-128
+inline constexpr u128 kAtanK1 = U128(0x5555555555555555u, 0x5555555555555555u);
 
-// 1/5, unit 2^-128
-inline constexpr u128 kFifth = U128(0x3333333333333333u, 0x3333333333333333u);
+// Atan: the magnitude of the coefficient of w^2, unit 2^-128
+inline constexpr u128 kAtanK2 = U128(0x3333333333333333u, 0x3333333333333333u);
 
-// 1/7, 1/9, 1/11, 1/13: G(w) = 1/7 - w/9 + w^2/11 - w^3/13, unit 2^-66
-inline constexpr u64 kAtanTail[4] = {
+// Atan: the magnitudes of G's coefficients, unit 2^-66
+inline constexpr u64 kAtanG[4] = {
     0x9249249249249249u,
     0x71c71c71c71c71c7u,
     0x5d1745d1745d1746u,
     0x4ec4ec4ec4ec4ec5u,
+};
+
+// Asin: the coefficient of w in delta, unit 2^-128
+inline constexpr u128 kAsinK1 = U128(0x2aaaaaaaaaaaaaaau, 0xaaaaaaaaaaaaaaabu);
+
+// Asin: the magnitude of the coefficient of w^2, unit 2^-128
+inline constexpr u128 kAsinK2 = U128(0x1333333333333333u, 0x3333333333333333u);
+
+// Asin: the magnitudes of G's coefficients, unit 2^-66
+inline constexpr u64 kAsinG[4] = {
+    0x2db6db6db6db6db7u,
+    0x1f1c71c71c71c71cu,
+    0x16e8ba2e8ba2e8bau,
+    0x11c4ec4ec4ec4ec5u,
 };
 
 // acos(1 - e) / sqrt(2e) - 1 = e/12 + 3e^2/160 + 5e^3/896 + 35e^4/18432: the coefficients, unit 2^-128

@@ -1,14 +1,20 @@
-"""The arctangent family: the angle of a point (X, Y) with 0 < Y <= X is
-atan(c) + atan(u) with c = j/256 for j = round(256 t), t = Y/X, and
-u = (Y - c X)/(X + c Y) = (t - c)/(1 + c t).
+"""The arctangent family, two kernels on tables of steps c = j/256:
 
-The index j is taken from a quotient of the coordinates' top bits, within
-2^-37 of 256 t, so |t - c| <= 2^-9 + 2^-45 and |u| < U_MAX (checked below,
-the bound the units of the kernel assume).
+- the angle of a point (X, Y) with 0 < Y <= X: atan(c) + atan(u) with
+  j = round(256 t), t = Y/X, and u = (Y - c X)/(X + c Y) = (t - c)/(1 + c t).
+  The index j is taken from a quotient of the coordinates' top bits, within
+  2^-37 of 256 t, so |t - c| <= 2^-9 + 2^-45 and |u| < U_MAX (checked below);
+- the angle of a point (p, q) of the unit circle with 0 < q <= p (q = sin of
+  the angle): asin(c) + asin(v) with j = round(256 q) and
+  v = sin(asin q - asin c) = q sqrt(1 - c^2) - c p, |v| < V_MAX (checked
+  below), no division.
 
-atan(u) = u (1 - delta(w)), w = u^2, with
-delta = w/3 - w^2 (1/5 - w G(w)) and G = 1/7 - w/9 + w^2/11 - w^3/13: the
-first term left out of delta, w^7/15, is below 2^-129 on the interval.
+Both series are odd, s(v) = v (1 -+ delta(w)) with w = v^2,
+delta = k1 w + k2 w^2 + w^3 G(w) and G a polynomial of degree 3 (atan: 1/3,
+-1/5, 1/7, ... with alternate signs, atan(v) = v (1 - delta); asin: 1/6,
+3/40, 5/112, ..., asin(v) = v (1 + delta)): the first term left out of delta
+is below 2^-124 on each interval (checked below). The kernel's units assume
+w < 2^-16.9 (|v| < 2^-8.45).
 
 acos(1 - e) = sqrt(2e) (1 + e/12 + 3e^2/160 + ...) is the series of the
 arccosine next to 1 (from 2 asin(sqrt(e/2))), used where sqrt(2e) is exact;
@@ -22,14 +28,14 @@ from fractions import Fraction
 from math import comb
 
 import gmpy2
-from gmpy2 import atan, const_pi, log2, mpfr
+from gmpy2 import asin, atan, const_pi, log2, mpfr, sin, sqrt
 
 import tablegen as g
 
-STEPS = 256      # c = j / STEPS
-G_TERMS = 4      # 1/7, 1/9, 1/11, 1/13
-ACOS_TERMS = 5   # 1, 1/12, 3/160, 5/896, 35/18432
+STEPS = 256  # c = j / STEPS
+ACOS_TERMS = 5  # 1, 1/12, 3/160, 5/896, 35/18432
 ACOS_EPS = Fraction(1, 1 << 32)
+W_LIMIT = mpfr(2) ** -16.9  # the kernel's units: w = v^2 below this
 
 
 def midpoint_distance(v):
@@ -41,9 +47,27 @@ def midpoint_distance(v):
     return abs(v - k * half) / v
 
 
+def asin_coefficient(k):
+    """The coefficient of v^(2k+1) in asin v."""
+    return Fraction(comb(2 * k, k), 4 ** k * (2 * k + 1))
+
+
+def series(coefficients, name):
+    """k1, k2 (unit 2^-128) and G's four coefficients (magnitudes, unit 2^-66)."""
+    k1 = g.fixed(mpfr(coefficients[0].numerator) / coefficients[0].denominator, 128)
+    k2 = g.fixed(mpfr(coefficients[1].numerator) / coefficients[1].denominator, 128)
+    gs = [round(c * (1 << 66)) for c in coefficients[2:6]]
+    assert all(0 < c < (1 << 64) for c in gs)
+    return [
+        g.constant("k%sK1" % name, k1, "%s: the coefficient of w in delta, unit 2^-128" % name),
+        g.constant("k%sK2" % name, k2, "%s: the magnitude of the coefficient of w^2, unit 2^-128" % name),
+        g.array("k%sG" % name, "u64", gs, "%s: the magnitudes of G's coefficients, unit 2^-66" % name),
+    ]
+
+
 def write(path):
-    # The reduced argument: the worst |u| over the intervals of t that each j
-    # takes (t in [0, 1], j = round(256 t) to within 2^-37).
+    # The reduced argument of the angle of (X, Y): the worst |u| over the
+    # intervals of t that each j takes (j = round(256 t) to within 2^-37).
     slack = Fraction(1, 1 << 45)
     u_max = Fraction(0)
     for j in range(STEPS + 1):
@@ -51,38 +75,54 @@ def write(path):
         for t in (c - Fraction(1, 2 * STEPS) - slack, c + Fraction(1, 2 * STEPS) + slack):
             t = min(max(t, Fraction(0)), Fraction(1))
             u_max = max(u_max, abs((t - c) / (1 + c * t)))
-    U_MAX = Fraction(1, 512) * (1 + Fraction(1, 1 << 36))
-    assert u_max <= U_MAX, float(u_max)
-    w_max = mpfr(U_MAX) ** 2
-    left_out = w_max ** 7 / 15
-    assert log2(left_out) < -129, log2(left_out)
-    # the units of the kernel: w in unit 2^-128 below 2^110.01, w 2^81 below 2^63.01
-    assert log2(w_max) + 81 < 63.01
+    assert u_max <= Fraction(1, 512) * (1 + Fraction(1, 1 << 36)), float(u_max)
+    # The reduced argument of the angle of (p, q): q in [2^-9, 1/sqrt(2)],
+    # j = round(256 q) from 1 to 181, |v| largest at an end of each interval.
+    q_top = sqrt(mpfr(1) / 2)
+    j_top = int(gmpy2.rint(q_top * STEPS))
+    assert j_top == 181
+    v_max = mpfr(0)
+    for j in range(1, j_top + 1):
+        c = mpfr(j) / STEPS
+        for q in (c - mpfr(1) / (2 * STEPS), c + mpfr(1) / (2 * STEPS)):
+            q = min(max(q, mpfr(2) ** -9), q_top * (1 + mpfr(2) ** -100))
+            v_max = max(v_max, abs(sin(asin(q) - asin(c))))
+    assert log2(v_max) < -8.49, log2(v_max)
+    atan_terms = [Fraction(1, 2 * k + 3) for k in range(7)]  # of delta: 1/3, 1/5, ..., 1/15
+    asin_terms = [asin_coefficient(k + 1) for k in range(7)]  # 1/6, 3/40, ...
+    for terms, top in ((atan_terms, mpfr(u_max) ** 2), (asin_terms, v_max ** 2)):
+        assert top < W_LIMIT
+        left_out = mpfr(terms[6].numerator) / terms[6].denominator * top ** 7
+        assert log2(left_out) < -124, log2(left_out)
 
-    table = [g.fixed(atan(mpfr(j) / STEPS), 128) for j in range(STEPS + 1)]
-    assert all(0 <= t < (1 << 128) for t in table)
+    atans = [g.fixed(atan(mpfr(j) / STEPS), 128) for j in range(STEPS + 1)]
+    asins = [g.fixed(asin(mpfr(j) / STEPS), 128) for j in range(j_top + 1)]
+    cosines = [g.fixed(sqrt(1 - (mpfr(j) / STEPS) ** 2), 128) for j in range(j_top + 1)]
+    cosines[0] = (1 << 128) - 1  # 1, within 2^-128
+    assert all(0 <= t < (1 << 128) for t in atans + asins + cosines)
     pi = const_pi()
     for v in (pi / 4, pi / 2, 3 * pi / 4, pi):
         assert log2(midpoint_distance(v)) > -70, (v, log2(midpoint_distance(v)))
 
-    third = ((1 << 128) - 1) // 3  # exact: 2^128 - 1 is a multiple of 3
-    fifth = g.fixed(mpfr(1) / 5, 128)
-    gs = [round(Fraction(1 << 66, 2 * k + 7)) for k in range(G_TERMS)]
     # acos next to 1: 2 asin(z) / (2 z) = sum c_k z^2k, z^2 = e / 2, so the
-    # coefficient of e^k is c_k / 2^k with c_k = (2k)! / (4^k k!^2 (2k + 1)).
-    acos = [Fraction(comb(2 * k, k), 4 ** k * (2 * k + 1) * 2 ** k) for k in range(ACOS_TERMS)]
+    # coefficient of e^k is c_k / 2^k.
+    acos = [asin_coefficient(k) / 2 ** k for k in range(ACOS_TERMS)]
     assert acos[1] == Fraction(1, 12) and acos[2] == Fraction(3, 160)
-    c5 = Fraction(comb(10, 5), 4 ** 5 * 11 * 2 ** 5)
-    assert log2(mpfr(c5 * ACOS_EPS ** 5)) < -170
+    c5 = asin_coefficient(ACOS_TERMS) / 2 ** ACOS_TERMS
+    assert log2(mpfr(c5 * ACOS_EPS ** ACOS_TERMS)) < -170
     parts = [
-        "inline constexpr int kAtanSteps = %d; // c = j / kAtanSteps" % STEPS,
-        g.array("kAtanTable", "u128", table, "atan(j / 256) for j = 0..256, unit 2^-128"),
+        "inline constexpr int kAsinSteps = %d; // the largest j of the arcsine's tables" % j_top,
+        g.array("kAtanTable", "u128", atans, "atan(j / 256) for j = 0..256, unit 2^-128"),
+        g.array("kAsinTable", "u128", asins, "asin(j / 256) for j = 0..kAsinSteps, unit 2^-128"),
+        g.array("kAsinCosine", "u128", cosines,
+                "sqrt(1 - (j / 256)^2) for j = 0..kAsinSteps, unit 2^-128 (1 as 2^128 - 1)"),
         g.constant("kPiHalf", g.fixed(pi / 2, 126), "pi/2, unit 2^-126"),
         g.constant("kPi", g.fixed(pi, 126), "pi, unit 2^-126"),
-        g.constant("kThird", third, "1/3 (rounded down), unit 2^-128"),
-        g.constant("kFifth", fifth, "1/5, unit 2^-128"),
-        g.array("kAtanTail", "u64", gs, "1/7, 1/9, 1/11, 1/13: G(w) = 1/7 - w/9 + w^2/11 - w^3/13, unit 2^-66"),
-        g.array("kAcosSeries", "u128", [g.fixed(mpfr(a.numerator) / a.denominator, 128) for a in acos[1:]],
-                "acos(1 - e) / sqrt(2e) - 1 = e/12 + 3e^2/160 + 5e^3/896 + 35e^4/18432: the coefficients, unit 2^-128"),
     ]
+    parts += series(atan_terms, "Atan")
+    parts += series(asin_terms, "Asin")
+    parts.append(g.array("kAcosSeries", "u128",
+                         [g.fixed(mpfr(a.numerator) / a.denominator, 128) for a in acos[1:]],
+                         "acos(1 - e) / sqrt(2e) - 1 = e/12 + 3e^2/160 + 5e^3/896 + 35e^4/18432: "
+                         "the coefficients, unit 2^-128"))
     g.write(path, "atan", parts)
