@@ -68,7 +68,7 @@ long double AcosNearOne(u64 k, u64 n) {
 // -24 <= exponent <= -1: 1 - x^2 in unit 2^-128 is exact for |x| >= 1/2 (it
 // is 2^128 - significand^2) and within 2^-128 below; within 2^-121
 // relatively.
-Wide Cosine(u64 significand, int exponent) {
+[[gnu::always_inline]] inline Wide Cosine(u64 significand, int exponent) {
   const u128 rest = -(Mul64(significand, significand) >> (-2 * exponent - 2)); // 1 - x^2, unit 2^-128
   return Sqrt(Normalize(rest, -1));
 }
