@@ -70,7 +70,7 @@ long double AcosNearOne(u64 k, u64 n) {
 // relatively.
 [[gnu::always_inline]] inline Wide Cosine(u64 significand, int exponent) {
   const u128 rest = -(Mul64(significand, significand) >> (-2 * exponent - 2)); // 1 - x^2, unit 2^-128
-  return Sqrt(Normalize(rest, -1));
+  return detail::SquareRoot(Normalize(rest, -1));
 }
 
 // x + x, out of line: a zero as it is, a NaN quiet (called with the

@@ -82,6 +82,33 @@ template <bool kArcsine>
   return (static_cast<u128>(q1) << 64) + static_cast<u128>(q2);
 }
 
+// sqrt(m) for m >= 2^126 in 64.64 fixed point, as RootOf of Wide.h gives it
+// (within 2^6 units), from a seed by a table instead of a double: shorter,
+// without leaving the integer unit.
+[[gnu::always_inline]] inline u128 RootByTable(u128 m) {
+  using tables::kRootSeed;
+  const u64 top = Hi(m); // a = top 2^-62 in [1, 4)
+  const Words& s = kRootSeed[(top >> 55) - 128];
+  // y ~ 1/sqrt(a), unit 2^-63: within 2^-17 relatively, then 2^-33 and
+  // 2^-60.9 after two Newton steps y + y (1 - a y^2)/2 (the generator checks
+  // the seed and the steps)
+  u64 y = s.hi - MulHi64(s.lo, top << 9);
+  const i64 rest0 = static_cast<i64>((u64{1} << 60) - MulHi64(MulHi64(y, y), top)); // 1 - a y^2, unit 2^-60
+  y += static_cast<u64>(static_cast<i64>((static_cast<i128>(rest0) * static_cast<i128>(y)) >> 64) << 3);
+  const i128 rest1 = (static_cast<i128>(1) << 124) - static_cast<i128>(MulHi(Mul64(y, y), top)); // unit 2^-124
+  y += static_cast<u64>(MulHiSigned(rest1, y) >> 61);
+  // root ~ sqrt(m) = m y 2^-126, then sqrt(m) = root + (m - root^2) / (2 root)
+  const u64 root = static_cast<u64>(MulHi(m, y) >> 62);
+  const i128 rest = static_cast<i128>(m - Mul64(root, root));
+  return (static_cast<u128>(root) << 64) + static_cast<u128>(MulHiSigned(rest, y) * 2);
+}
+
+// sqrt(a), within 2^-121 relatively, as Sqrt of Wide.h.
+[[gnu::always_inline]] inline Wide SquareRoot(Wide a) {
+  const int odd = (a.e - 127) & 1;
+  return Normalize(RootByTable(a.m >> odd), (a.e - 127 + odd) / 2 + 63);
+}
+
 // v^2 in unit 2^-140 for a wide v below 2^-8.45 (v.e <= -9).
 inline u128 SquareOf(Wide v) { return ShiftRight(SquareHi(v.m), -2 * v.e - 14); }
 

@@ -20,6 +20,11 @@ acos(1 - e) = sqrt(2e) (1 + e/12 + 3e^2/160 + ...) is the series of the
 arccosine next to 1 (from 2 asin(sqrt(e/2))), used where sqrt(2e) is exact;
 for e < 2^-32 the first term left out, of e^5, is below 2^-170.
 
+The square roots of 1 - x^2 start from a seed of 1/sqrt(a), a in [1, 4), by
+a table: a's top 9 bits (a = i 2^-7 + f), the value at i 2^-7 and the slope
+to the next point, within SEED_ERROR relatively (checked below), then two
+Newton steps.
+
 The constants pi/2, pi/4, 3pi/4 and pi lie far from the midpoints between
 extended reals (checked below): a result that they dominate rounds as they
 do whatever a perturbation below 2^-70 relatively.
@@ -36,6 +41,7 @@ STEPS = 256  # c = j / STEPS
 ACOS_TERMS = 5  # 1, 1/12, 3/160, 5/896, 35/18432
 ACOS_EPS = Fraction(1, 1 << 32)
 W_LIMIT = mpfr(2) ** -16.9  # the kernel's units: w = v^2 below this
+SEED_ERROR = mpfr(2) ** -17  # the seed of 1/sqrt(a), relatively
 
 
 def midpoint_distance(v):
@@ -104,6 +110,30 @@ def write(path):
     for v in (pi / 4, pi / 2, 3 * pi / 4, pi):
         assert log2(midpoint_distance(v)) > -70, (v, log2(midpoint_distance(v)))
 
+    # The seed of 1/sqrt(a): value and slope, unit 2^-63, by i = 128..511.
+    # 1/sqrt is convex: the chord lies above the function, most at its
+    # middle; the rounding of both words adds at most 2^-62. The error is a
+    # smooth function of f, sampled 63 times on each interval: a sixteenth
+    # of margin covers what lies between the samples.
+    seed = []
+    for i in range(128, 512):
+        a0, a1 = mpfr(i) / 128, mpfr(i + 1) / 128
+        y0, y1 = 1 / sqrt(a0), 1 / sqrt(a1)
+        value, slope = g.fixed(y0, 63), g.fixed(y0 - y1, 63)
+        assert 0 < value <= (1 << 63) and 0 < slope < (1 << 64)
+        seed.append((value << 64) | slope)
+        for k in range(1, 64):
+            f = mpfr(k) / 64
+            approx = (mpfr(value) - mpfr(slope) * f) / mpfr(2) ** 63
+            exact = 1 / sqrt(a0 + f / 128)
+            assert abs(approx - exact) / exact < SEED_ERROR * 15 / 16, (i, k)
+    # two Newton steps y (1 + (1 - a y^2)/2): e -> 3e^2/2 + e^3/2, with the
+    # first step's truncation in 64 bits (2^-59) and the second's (2^-61)
+    e = SEED_ERROR
+    e = 3 * e ** 2 / 2 + e ** 3 / 2 + mpfr(2) ** -59
+    e = 3 * e ** 2 / 2 + e ** 3 / 2 + mpfr(2) ** -61
+    assert log2(e) < -60.9, log2(e)
+
     # acos next to 1: 2 asin(z) / (2 z) = sum c_k z^2k, z^2 = e / 2, so the
     # coefficient of e^k is c_k / 2^k.
     acos = [asin_coefficient(k) / 2 ** k for k in range(ACOS_TERMS)]
@@ -116,6 +146,9 @@ def write(path):
         g.array("kAsinTable", "u128", asins, "asin(j / 256) for j = 0..kAsinSteps, unit 2^-128"),
         g.array("kAsinCosine", "u128", cosines,
                 "sqrt(1 - (j / 256)^2) for j = 0..kAsinSteps, unit 2^-128 (1 as 2^128 - 1)"),
+        g.array("kRootSeed", "u128", seed,
+                "1/sqrt(i/128) (high word) and 1/sqrt(i/128) - 1/sqrt((i + 1)/128) (low word) by "
+                "i = 128..511, unit 2^-63"),
         g.constant("kPiHalf", g.fixed(pi / 2, 126), "pi/2, unit 2^-126"),
         g.constant("kPi", g.fixed(pi, 126), "pi, unit 2^-126"),
     ]
