@@ -170,8 +170,10 @@ long double Acos(long double x) {
     return InvalidResult();
   }
   const Wide w = FromFields(f);
-  if (f.exponent < -24) [[unlikely]] // pi/2 -+ x: asin x - x is below 2^-72 x
-    return RoundWide(false, Offset(kPiHalf, !f.negative, w));
+  if (f.exponent < -24) [[unlikely]] { // pi/2 -+ asin |x|, asin |x| = |x| + |x|^3/6 to within 2^-123
+    static constexpr Wide kSixth = Ratio(1, 6);
+    return RoundWide(false, Offset(kPiHalf, !f.negative, Add(w, Mul(Mul(Mul(w, w), w), kSixth))));
+  }
   // |x| >= 1/sqrt(2): the angle R of (|x|, s) on the unit circle, or pi - R
   // for x < 0; otherwise pi/2 -+ the angle of (s, |x|).
   const Wide s = Cosine(f.significand, f.exponent);
