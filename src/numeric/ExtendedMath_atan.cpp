@@ -80,6 +80,12 @@ long double AcosNearOne(u64 k, u64 n) {
 
 bool Above(Wide a, Wide b) { return a.e > b.e || (a.e == b.e && a.m > b.m); }
 
+// Whether |x| = significand 2^(exponent - 63) is above 1/sqrt(2) = 2^63.5
+// 2^-64 (irrational: never equal), known before sqrt(1 - x^2) is.
+bool AboveHalfRoot(u64 significand, int exponent) {
+  return exponent == -1 && significand > 0xB504F333F9DE6484u; // floor(2^63.5)
+}
+
 // The angle of (x, y) where either is zero or not finite, as C99's Annex F
 // gives them.
 long double Atan2Special(long double y, long double x, const Fields& fy, const Fields& fx) {
@@ -153,9 +159,9 @@ long double Asin(long double x) {
   // |x| <= 1/sqrt(2): the angle of (s, |x|) on the unit circle; beyond:
   // pi/2 - the angle of (|x|, s)
   const Wide s = Cosine(f.significand, f.exponent);
-  const bool beyond = Above(w, s);
-  const Angle R = ArcsineOf(Select(beyond, w, s), Select(beyond, s, w));
-  return RoundAngle(f.negative, kPiHalf & -static_cast<u128>(beyond), beyond, R);
+  if (AboveHalfRoot(f.significand, f.exponent)) [[unlikely]]
+    return RoundAngle(f.negative, kPiHalf, true, ArcsineOf(w, s));
+  return RoundAngle(f.negative, 0, false, ArcsineOf(s, w));
 }
 
 long double Acos(long double x) {
@@ -177,15 +183,14 @@ long double Acos(long double x) {
   // |x| >= 1/sqrt(2): the angle R of (|x|, s) on the unit circle, or pi - R
   // for x < 0; otherwise pi/2 -+ the angle of (s, |x|).
   const Wide s = Cosine(f.significand, f.exponent);
-  const bool swap = !Above(w, s);
-  if (!swap && !f.negative) [[unlikely]] {
+  if (AboveHalfRoot(f.significand, f.exponent)) [[unlikely]] {
     const u64 k = -f.significand; // 1 - x = k 2^-64
-    if (k < u64{1} << 32) [[unlikely]] {
+    if (!f.negative && k < u64{1} << 32) [[unlikely]] {
       if (const u64 n = ExactRoot(2 * k); n != 0) return AcosNearOne(k, n);
     }
+    return RoundAngle(false, f.negative ? kPi : 0, f.negative, ArcsineOf(w, s));
   }
-  const Angle R = ArcsineOf(Select(swap, s, w), Select(swap, w, s));
-  return RoundAngle(false, swap ? kPiHalf : (f.negative ? kPi : 0), swap != f.negative, R);
+  return RoundAngle(false, kPiHalf, !f.negative, ArcsineOf(s, w));
 }
 
 } // namespace polonaise::xmath
