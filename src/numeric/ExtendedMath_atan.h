@@ -32,9 +32,9 @@ inline u128 SquareHi(u128 v) {
 // for w = v^2 of unit 2^-140 below 2^-16.9 and V the significand of v in any
 // unit: delta = k1 w + k2 w^2 + w^3 G(w), G(w) = g0 + g1 w + g2 w^2 + g3 w^3
 // (with the signs of the arctangent's series: 1/3, -1/5, 1/7, -1/9, ...).
-// delta is within 2^-114 (the series' tail is below 2^-124), so the result
-// is within 2^-114 of V's value relatively, and within 2^-122.4 V
-// absolutely where v is below 2^-8.45.
+// delta is within 2^-113 (the series' tail is below 2^-124, the product
+// w^3 G(w) the largest error), so the result is within 2^-113 of V's value
+// relatively, 2^-121.4 absolutely where v is below 2^-8.45.
 template <bool kArcsine>
 [[gnu::always_inline]] inline u128 OddSeries(u128 V, u128 w) {
   using namespace tables;
@@ -114,10 +114,10 @@ inline u128 SquareOf(Wide v) { return ShiftRight(SquareHi(v.m), -2 * v.e - 14); 
 
 } // namespace detail
 
-// atan u for a wide 0 < u < 2^-8.45: within 2^-114 relatively.
+// atan u for a wide 0 < u < 2^-8.45: within 2^-113 relatively.
 inline Wide AtanOfSmall(Wide u) { return Normalize(detail::OddSeries<false>(u.m, detail::SquareOf(u)), u.e); }
 
-// asin v for a wide 0 < v < 2^-8.45: within 2^-114 relatively.
+// asin v for a wide 0 < v < 2^-8.45: within 2^-113 relatively.
 inline Wide AsinOfSmall(Wide v) { return Normalize(detail::OddSeries<true>(v.m >> 1, detail::SquareOf(v)), v.e + 1); }
 
 // An angle in [0, pi/4] as the kernels give it: in fixed point, or as a wide
@@ -129,7 +129,7 @@ struct Angle {
 };
 
 // The angle of the point (X, Y), atan(Y/X) in (0, pi/4], for wide
-// 0 < Y <= X: within 2^-113 relatively (2^-110 where Y has more than 110
+// 0 < Y <= X: within 2^-112 relatively (2^-110 where Y has more than 110
 // significant bits, which the reduction cuts).
 [[gnu::always_inline]] inline Angle AngleOf(Wide X, Wide Y) {
   using namespace tables;
@@ -153,8 +153,9 @@ struct Angle {
     // relatively; |u| < 2^-8.99 makes za - zb >= 8.
     const u128 q = detail::QuotientOf(magnitude << za, den << zb);
     const u128 U = ShiftRight(q, za - zb - 7); // |u|, unit 2^-134
-    // atan |u| within 2^-122.4 |u|: the angle within 2^-122 absolutely, at
-    // least atan(2^-9 - 2^-45), so within 2^-113 relatively
+    // atan |u| within 2^-113 |u| < 2^-122: with the quotient's and the
+    // table's roundings the angle is within 2^-121.8 absolutely, and at least
+    // atan(2^-9 - 2^-45), so within 2^-112 relatively
     const u128 t = detail::OddSeries<false>(U, detail::SquareHi(U)) >> 6; // unit 2^-128
     const u128 negate = -static_cast<u128>(n < 0);
     angle += (t ^ negate) - negate;
@@ -163,7 +164,7 @@ struct Angle {
 }
 
 // The angle of the point (p, q) of the unit circle, asin q in (0, pi/4],
-// for wide 0 < q <= p < 1 with q >= 2^-24: within 2^-112 relatively where
+// for wide 0 < q <= p < 1 with q >= 2^-24: within 2^-111 relatively where
 // q and p are within 2^-121 relatively.
 [[gnu::always_inline]] inline Angle ArcsineOf(Wide p, Wide q) {
   using namespace tables;
@@ -175,8 +176,8 @@ struct Angle {
   const i128 v = static_cast<i128>(MulHi(qf, kAsinCosine[j].Unsigned())) -
                  static_cast<i128>((pf >> 8) * j + (((pf & 255) * j) >> 8));
   const u128 V = static_cast<u128>(v < 0 ? -v : v) << 6; // |v|, unit 2^-134
-  // asin |v| within 2^-122.4 |v|: the angle, at least 2^-9, within 2^-112
-  // relatively
+  // asin |v| within 2^-121.4 absolutely: with v's error the angle, at least
+  // 2^-9, is within 2^-111 relatively
   const u128 t = detail::OddSeries<true>(V, detail::SquareHi(V)) >> 6; // unit 2^-128
   const u128 negate = -static_cast<u128>(v < 0);
   return {kAsinTable[j].Unsigned() + ((t ^ negate) - negate), {}, false};
