@@ -1,7 +1,8 @@
 // Measures the extended functions against MPFR: for each function and each
 // range of its arguments, the worst error in ulps and the share of results
 // correctly rounded, next to the C library's on the same points. The exact
-// value is MPFR's at 256 bits from the exact argument; an error is
+// value is MPFR's at 256 bits from the exact argument, rounded to odd (see
+// Measure); an error is
 // (result - exact) / ulp, the ulp being that of the exact value's binade in
 // the 80-bit format (2^-16445 below the normal range). Built and run by
 // scripts/accuracy/run.sh; prints a Markdown table per function.
@@ -128,6 +129,26 @@ Sample Near(long double p, int k) {
     long double t;
     LogUniform(0x1p-64L, std::ldexp(1.0L, -k), Both)(g, t, t);
     x = p + p * t;
+  };
+}
+
+// 1 - t or -(1 - t), t log-uniform in [2^-64, 2^-k].
+Sample BelowOne(int k, Sign sign = Positive) {
+  return [=](Random& g, long double& x, long double&) {
+    long double t;
+    LogUniform(0x1p-64L, std::ldexp(1.0L, -k))(g, t, t);
+    x = 1 - t;
+    if (sign == Negative || (sign == Both && (g() & 1))) x = -x;
+  };
+}
+
+// m 2^e with an odd m of at most the given bits and e in [lo, hi), a random
+// sign: arguments whose series heads are short dyadic numbers.
+Sample FewBits(int bits, int lo, int hi, Sign sign = Both) {
+  return [=](Random& g, long double& x, long double&) {
+    const std::uint64_t m = (g() >> (64 - bits)) | 1;
+    x = std::ldexp(static_cast<long double>(m), lo + static_cast<int>(g() % static_cast<std::uint64_t>(hi - lo)));
+    if (sign == Negative || (sign == Both && (g() & 1))) x = -x;
   };
 }
 
@@ -420,6 +441,82 @@ std::vector<Function> Functions() {
   all.push_back({"sin", 1, xmath::Sin, sinl, mpfr_sin, nullptr, nullptr, nullptr, trigRanges});
   all.push_back({"cos", 1, xmath::Cos, cosl, mpfr_cos, nullptr, nullptr, nullptr, trigRanges});
   all.push_back({"tan", 1, xmath::Tan, tanl, mpfr_tan, nullptr, nullptr, nullptr, trigRanges});
+  all.push_back(
+      {"atan",
+       1,
+       xmath::Atan,
+       atanl,
+       mpfr_atan,
+       nullptr,
+       nullptr,
+       nullptr,
+       {
+           {"(0, 2^-33]: x itself", 0.05, LogUniform(kTrue, 0x1p-33L, Both), {kTrue, -kTrue, kMin, -0x1p-33L}},
+           {"[2^-33, 2^-9]", 0.15, LogUniform(0x1p-33L, 0x1p-9L, Both), {0x1p-24L, -0x1p-9L}},
+           {"[2^-9, 1]", 0.3, LogUniform(0x1p-9L, 1, Both), {1, -1, 0.5L}},
+           {"[1, 2^10]", 0.25, LogUniform(1, 0x1p10L, Both), {2, 0x1p10L}},
+           {"[2^10, 2^16384)", 0.1, LogUniform(0x1p10L, kMax, Both), {kMax, -kMax, 0x1p66L}},
+           {"m 2^e, odd m of 12 bits, [2^-45, 2^20]", 0.15, FewBits(12, -56, 9), {3 * 0x1p-33L}},
+       }});
+  all.push_back(
+      {"atan2",
+       2,
+       nullptr,
+       nullptr,
+       nullptr,
+       xmath::Atan2,
+       atan2l,
+       mpfr_atan2,
+       {
+           {"y, x in [0.1, 10]", 0.2, Pair(LogUniform(0.1L, 10), LogUniform(0.1L, 10)), {1, 1}, {1, -1}},
+           {"every quadrant, |y|, |x| in [2^-64, 2^64]",
+            0.3,
+            Pair(LogUniform(0x1p-64L, 0x1p64L, Both), LogUniform(0x1p-64L, 0x1p64L, Both)),
+            {-1, 3},
+            {-1, -5}},
+           {"every quadrant, |y|, |x| over the whole range",
+            0.2,
+            Pair(LogUniform(kTrue, kMax, Both), LogUniform(kTrue, kMax, Both)),
+            {kMax, kTrue},
+            {kTrue, kMax}},
+           {"|y/x| below 2^-16382: subnormal results",
+            0.1,
+            Pair(LogUniform(kTrue, 0x1p-16300L, Both), LogUniform(0x1p-100L, 0x1p100L)),
+            {3 * kTrue},
+            {2}},
+           {"y = x (1 + t), t in [2^-64, 2^-10]",
+            0.1,
+            [](Random& g, long double& y, long double& x) {
+              long double t;
+              LogUniform(0x1p-64L, 0x1p-10L, Both)(g, t, t);
+              LogUniform(0x1p-10L, 0x1p10L, Both)(g, x, t);
+              y = x + x * t;
+              if (g() & 1) y = -y;
+            },
+            {}},
+           {"odd y, x of 12 bits", 0.1, Pair(FewBits(12, -60, 20), FewBits(12, -20, 20)), {3 * 0x1p-40L}, {1}},
+       }});
+  const auto sines = [&](bool cosine) {
+    std::vector<Range> ranges = {
+        {"(0, 2^-33]", 0.05, LogUniform(kTrue, 0x1p-33L, Both), {kTrue, -kTrue, kMin, 0x1p-33L}},
+        {"[2^-33, 2^-9]", 0.1, LogUniform(0x1p-33L, 0x1p-9L, Both), {0x1p-24L, -0x1p-24L}},
+        {"[2^-9, 1/2]", 0.3, LogUniform(0x1p-9L, 0.5L, Both), {0.5L, -0.5L}},
+        {"[1/2, 1]", 0.3, LogUniform(0.5L, 1, Both), {1, -1, 0.70710678118654752440L}},
+        {"1 - [2^-64, 2^-10]", 0.1, BelowOne(10, Both), {1 - 0x1p-64L, -1 + 0x1p-64L}},
+        {"m 2^e, odd m of 12 bits, [2^-45, 1)", 0.1, FewBits(12, -56, -12), {3 * 0x1p-33L}},
+    };
+    if (cosine) // 1 - n^2 2^-65: sqrt(2 (1 - x)) exact
+      ranges.push_back({"1 - n^2 2^-65, n even, below 2^16",
+                        0.05,
+                        [](Random& g, long double& x, long double&) {
+                          const std::uint64_t n = 2 * (1 + g() % 32767);
+                          x = 1 - std::ldexp(static_cast<long double>(n * n / 2), -64);
+                        },
+                        {1 - 72 * 0x1p-64L, 1 - 18 * 0x1p-64L}});
+    return ranges;
+  };
+  all.push_back({"asin", 1, xmath::Asin, asinl, mpfr_asin, nullptr, nullptr, nullptr, sines(false)});
+  all.push_back({"acos", 1, xmath::Acos, acosl, mpfr_acos, nullptr, nullptr, nullptr, sines(true)});
   return all;
 }
 
@@ -472,16 +569,32 @@ struct Tally {
 void Measure(const Function& f, long double x, long double y, Tally& t, mpfr_ptr mx, mpfr_ptr my, mpfr_ptr exact,
              std::vector<std::string>* lines) {
   mpfr_set_ld(mx, x, MPFR_RNDN);
+  // The value truncated to 256 bits, then with a 257th bit set where that
+  // lost anything (rounding to odd): it lies on the exact value's side of
+  // every midpoint between extended reals, so that rounding it rounds the
+  // exact value, also where the truncation falls on a midpoint (a tiny
+  // atan2 of a dyadic quotient is just below one, for instance).
+  mpfr_t truncated;
+  mpfr_init2(truncated, 256);
+  int inexact;
   long double ours, library;
   if (f.arity == 1) {
-    f.reference1(exact, mx, MPFR_RNDN);
+    inexact = f.reference1(truncated, mx, MPFR_RNDZ);
     ours = f.ours1(x);
     library = f.library1(x);
   } else {
     mpfr_set_ld(my, y, MPFR_RNDN);
-    f.reference2(exact, mx, my, MPFR_RNDN);
+    inexact = f.reference2(truncated, mx, my, MPFR_RNDZ);
     ours = f.ours2(x, y);
     library = f.library2(x, y);
+  }
+  mpfr_set(exact, truncated, MPFR_RNDN); // exact has 257 bits
+  mpfr_clear(truncated);
+  if (inexact != 0) {
+    if (mpfr_sgn(exact) > 0)
+      mpfr_nextabove(exact);
+    else
+      mpfr_nextbelow(exact);
   }
   if (mpfr_nan_p(exact) || mpfr_inf_p(exact)) return;
   long double rounded;
@@ -556,7 +669,7 @@ int main(int argc, char** argv) {
           mpfr_t mx, my, exact;
           mpfr_init2(mx, 64);
           mpfr_init2(my, 64);
-          mpfr_init2(exact, 256);
+          mpfr_init2(exact, 257);
           for (long c = t; c < chunks; c += threads) {
             Random g(seed ^ (std::hash<std::string>{}(f.name + r.label) +
                              static_cast<std::uint64_t>(c) * 0x9E3779B97F4A7C15ull));

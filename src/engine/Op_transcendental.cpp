@@ -26,9 +26,9 @@ constexpr Ranged kLn{Ranged::NotPositive, 0.0, 17, xmath::Ln};
 constexpr Ranged kSin{Ranged::MagnitudeAbove, kTrigLimit, 10, xmath::Sin};
 constexpr Ranged kCos{Ranged::MagnitudeAbove, kTrigLimit, 11, xmath::Cos};
 constexpr Ranged kTan{Ranged::MagnitudeAbove, kTrigLimit, 12, xmath::Tan};
-constexpr Ranged kAsin{Ranged::MagnitudeAbove, 1.0, 15, [](TExtended x) noexcept { return std::asin(x); }};
-constexpr Ranged kAcos{Ranged::MagnitudeAbove, 1.0, 16, [](TExtended x) noexcept { return std::acos(x); }};
-constexpr Ranged kAtan{Ranged::None, 0.0, 0, [](TExtended x) noexcept { return std::atan(x); }};
+constexpr Ranged kAsin{Ranged::MagnitudeAbove, 1.0, 15, xmath::Asin};
+constexpr Ranged kAcos{Ranged::MagnitudeAbove, 1.0, 16, xmath::Acos};
+constexpr Ranged kAtan{Ranged::None, 0.0, 0, xmath::Atan};
 } // namespace
 
 const Ranged* op::RangedOf(int keyword) noexcept {

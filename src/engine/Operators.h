@@ -105,7 +105,7 @@ inline TExtended Max(TExtended a, TExtended x) noexcept {
   if (__builtin_isgreater(x, a)) return x;
   return real::SignBit(a) ? x : a;
 }
-inline TExtended Atan2(TExtended a, TExtended x) noexcept { return std::atan2(a, x); } // the angle of (x, a)
+inline TExtended Atan2(TExtended a, TExtended x) noexcept { return xmath::Atan2(a, x); } // the angle of (x, a)
 inline TExtended Hypot(TExtended a, TExtended x) noexcept { return xmath::Hypot(a, x); }
 // The choice of "x a c si": a when the condition c is at least 1/2.
 inline TExtended Choice(TExtended c, TExtended a, TExtended x) noexcept {

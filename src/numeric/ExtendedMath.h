@@ -30,4 +30,10 @@ long double Sin(long double x) noexcept; ///< the sine, of x in radians
 long double Cos(long double x) noexcept; ///< the cosine, of x in radians
 long double Tan(long double x) noexcept; ///< the tangent, of x in radians
 
+long double Atan(long double x) noexcept; ///< the arctangent, in [-pi/2, pi/2]
+long double Asin(long double x) noexcept; ///< the arcsine, in [-pi/2, pi/2]
+long double Acos(long double x) noexcept; ///< the arccosine, in [0, pi]
+/// The angle of the point (x, y), in [-pi, pi], as C's atan2 (y first).
+long double Atan2(long double y, long double x) noexcept;
+
 } // namespace polonaise::xmath

@@ -32,6 +32,11 @@ using test::SameBits;
 
 constexpr long double kInf = std::numeric_limits<long double>::infinity();
 constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+// pi and its fractions rounded to the format (the literals round to nearest)
+constexpr long double kPi = 3.14159265358979323846264338327950288L;
+constexpr long double kPiHalf = 1.57079632679489661923132169163975144L;
+constexpr long double kPiQuarter = 0.785398163397448309615660845819875721L;
+constexpr long double kThreeQuarterPi = 2.35619449019234492884698253745962716L;
 
 // ---- the functions by name ------------------------------------------------------
 
@@ -42,11 +47,19 @@ struct Entry {
 
 const std::map<std::string, Entry>& Functions() {
   static const std::map<std::string, Entry> all = {
-      {"exp", {xmath::Exp}},          {"ln", {xmath::Ln}},
-      {"log2", {xmath::Log2}},        {"log10", {xmath::Log10}},
-      {"pow", {nullptr, xmath::Pow}}, {"hypot", {nullptr, xmath::Hypot}},
-      {"sin", {xmath::Sin}},          {"cos", {xmath::Cos}},
+      {"exp", {xmath::Exp}},
+      {"ln", {xmath::Ln}},
+      {"log2", {xmath::Log2}},
+      {"log10", {xmath::Log10}},
+      {"pow", {nullptr, xmath::Pow}},
+      {"hypot", {nullptr, xmath::Hypot}},
+      {"sin", {xmath::Sin}},
+      {"cos", {xmath::Cos}},
       {"tan", {xmath::Tan}},
+      {"atan", {xmath::Atan}},
+      {"asin", {xmath::Asin}},
+      {"acos", {xmath::Acos}},
+      {"atan2", {nullptr, xmath::Atan2}}, // atan2(y, x)
   };
   return all;
 }
@@ -125,6 +138,29 @@ TEST(ExtendedMathExact, ValuesThatTheFormatHolds) {
       {"cos", -LDBL_TRUE_MIN, 1},
       // 1 - x^2/2 on a midpoint of the format (x = 3 2^-32): the next term rounds it up
       {"cos", 0x3p-32L, 1 - 0x4p-64L},
+      // the arc functions: zeros keep their sign, tiny arguments are their own
+      // results, the ends of the domains give the rounded bounds
+      {"atan", 0.0L, 0.0L},
+      {"atan", -0.0L, -0.0L},
+      {"atan", kInf, kPiHalf},
+      {"atan", -kInf, -kPiHalf},
+      {"atan", 1, kPiQuarter},
+      {"atan", -1, -kPiQuarter},
+      {"atan", LDBL_MAX, kPiHalf},
+      {"atan", LDBL_TRUE_MIN, LDBL_TRUE_MIN},
+      {"atan", -LDBL_MIN, -LDBL_MIN},
+      {"atan", -0x1p-34L, -0x1p-34L},
+      {"asin", 0.0L, 0.0L},
+      {"asin", -0.0L, -0.0L},
+      {"asin", 1, kPiHalf},
+      {"asin", -1, -kPiHalf},
+      {"asin", -LDBL_TRUE_MIN, -LDBL_TRUE_MIN},
+      {"asin", 0x1.8p-34L, 0x1.8p-34L},
+      {"acos", 1, 0.0L},
+      {"acos", -1, kPi},
+      {"acos", 0.0L, kPiHalf},
+      {"acos", -0.0L, kPiHalf},
+      {"acos", LDBL_TRUE_MIN, kPiHalf},
   };
   for (const ExactCase& row : rows) {
     const long double v = Call(row.name, row.x);
@@ -281,6 +317,15 @@ TEST(ExtendedMathSpecial, ResultsAndFlagsOutsideTheDomain) {
       {"sin", kNaN, kNaN, 0},
       {"cos", -kNaN, kNaN, 0},
       {"tan", kNaN, kNaN, 0},
+      {"asin", 1.5L, kNaN, FE_INVALID},
+      {"asin", -1 - 0x1p-63L, kNaN, FE_INVALID},
+      {"asin", kInf, kNaN, FE_INVALID},
+      {"acos", -kInf, kNaN, FE_INVALID},
+      {"acos", 1 + 0x1p-63L, kNaN, FE_INVALID},
+      {"acos", -LDBL_MAX, kNaN, FE_INVALID},
+      {"atan", kNaN, kNaN, 0},
+      {"asin", kNaN, kNaN, 0},
+      {"acos", -kNaN, kNaN, 0},
   };
   for (const SpecialCase& row : rows) {
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -371,13 +416,75 @@ TEST(ExtendedMathSpecial, PowersAndHypotenusesAtTheSpecialValues) {
   }
 }
 
+// atan2(y, x) where a coordinate is zero, infinite or NaN, as C99's Annex F
+// gives it, without any flag; and the tiny quotients, whose results round as
+// the quotient just below them.
+TEST(ExtendedMathSpecial, AngleOfAPointOnTheAxesAndAtInfinity) {
+  const struct {
+    long double y, x, expected;
+  } rows[] = {
+      {0.0L, 0.0L, 0.0L},
+      {-0.0L, 0.0L, -0.0L},
+      {0.0L, -0.0L, kPi},
+      {-0.0L, -0.0L, -kPi},
+      {0.0L, -3, kPi},
+      {-0.0L, -LDBL_TRUE_MIN, -kPi},
+      {0.0L, 3, 0.0L},
+      {-0.0L, kInf, -0.0L},
+      {0.0L, -kInf, kPi},
+      {5, 0.0L, kPiHalf},
+      {5, -0.0L, kPiHalf},
+      {-LDBL_TRUE_MIN, 0.0L, -kPiHalf},
+      {1, -kInf, kPi},
+      {-1, -kInf, -kPi},
+      {LDBL_MAX, kInf, 0.0L},
+      {-1, kInf, -0.0L},
+      {kInf, 5, kPiHalf},
+      {-kInf, -5, -kPiHalf},
+      {kInf, 0.0L, kPiHalf},
+      {kInf, kInf, kPiQuarter},
+      {-kInf, kInf, -kPiQuarter},
+      {kInf, -kInf, kThreeQuarterPi},
+      {-kInf, -kInf, -kThreeQuarterPi},
+      {kNaN, 1, kNaN},
+      {1, kNaN, kNaN},
+      {kNaN, kInf, kNaN},
+      // finite points
+      {1, 1, kPiQuarter},
+      {-7, 7, -kPiQuarter},
+      {-1, -1, -kThreeQuarterPi},
+      {LDBL_MAX, LDBL_MAX, kPiQuarter},
+      {LDBL_TRUE_MIN, LDBL_TRUE_MIN, kPiQuarter},
+      {LDBL_MAX, LDBL_TRUE_MIN, kPiHalf},
+      {-LDBL_MAX, -LDBL_TRUE_MIN, -kPiHalf},
+      {LDBL_TRUE_MIN, -LDBL_MAX, kPi},
+      {3, 6, 0.463647609000806116214256231461214397L}, // atan(1/2)
+      // y/x below the range: the quotient, rounded as just below it
+      {3 * LDBL_TRUE_MIN, 2, LDBL_TRUE_MIN},     // 1.5 2^-16445, a midpoint
+      {-LDBL_TRUE_MIN, 2, -0.0L},                // half the smallest subnormal
+      {LDBL_TRUE_MIN, 4, 0.0L},                  //
+      {5 * LDBL_TRUE_MIN, 2, 2 * LDBL_TRUE_MIN}, // 2.5 2^-16445
+      {LDBL_MIN, 0x1p64L, LDBL_MIN * 0x1p-64L},  // exact
+  };
+  for (const auto& row : rows) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const long double v = xmath::Atan2(row.y, row.x);
+    const int flags = std::fetestexcept(test::kFaultFlags);
+    EXPECT_TRUE(SameBits(v, row.expected) || (std::isnan(v) && std::isnan(row.expected)))
+        << "atan2 of " << Describe(row.y) << ", " << Describe(row.x) << ": " << Describe(v);
+    EXPECT_EQ(flags, 0) << "atan2 of " << Describe(row.y) << ", " << Describe(row.x);
+  }
+}
+
 TEST(ExtendedMathSpecial, NoFaultFlagWithinTheDomain) {
   std::mt19937_64 g(7);
   for (const auto& [name, e] : Functions()) {
+    // below 1 for the arcsine and arccosine
+    const bool arc = name == "asin" || name == "acos";
     for (int i = 0; i < 2000; ++i) {
       // positive arguments of every size that exp does not overflow for
-      const long double x =
-          std::ldexp(1.0L + static_cast<long double>(g() >> 11) * 0x1p-53L, static_cast<int>(g() % 26) - 13);
+      const long double x = std::ldexp(1.0L + static_cast<long double>(g() >> 11) * 0x1p-53L,
+                                       static_cast<int>(g() % (arc ? 13 : 26)) - 13);
       // and a second argument within [-8, 8], whose powers do not overflow either
       const long double y = std::ldexp(static_cast<long double>(static_cast<std::int64_t>(g())), -60);
       std::feclearexcept(FE_ALL_EXCEPT);
@@ -418,6 +525,62 @@ TEST(ExtendedMathShape, IncreasingFunctionsAreMonotone) {
     for (std::size_t i = 1; i < xs.size(); ++i)
       ASSERT_LE(Call(row.name, xs[i - 1]), Call(row.name, xs[i]))
           << row.name << " at " << Describe(xs[i - 1]) << " and " << Describe(xs[i]);
+  }
+}
+
+// The arc functions over their domains, both signs: atan and asin increasing,
+// acos decreasing, within their ranges (the rounded bounds at most), atan and
+// asin odd and atan2 of (x, y) and (x, -y) opposite, bit for bit.
+TEST(ExtendedMathShape, ArcFunctionsMonotoneOddAndWithinTheirRanges) {
+  std::mt19937_64 g(17);
+  const auto both = [](std::vector<long double> xs) {
+    for (std::size_t i = 0, n = xs.size(); i < n; ++i) xs.push_back(-xs[i]);
+    std::sort(xs.begin(), xs.end());
+    return xs;
+  };
+  // every neighbour of the points where a method changes
+  const auto around = [](std::vector<long double>& xs, std::initializer_list<long double> points) {
+    for (long double p : points) {
+      long double x = p;
+      for (int k = 0; k < 50; ++k) x = std::nextafter(x, 0.0L);
+      for (int k = 0; k < 100; ++k, x = std::nextafter(x, kInf)) xs.push_back(x);
+    }
+  };
+  std::vector<long double> wide = Increasing(g, -16440, 16383, 20000);
+  around(wide, {1.0L, 0x1p-9L, 0x1p-24L, 0x1p-33L, 0x1p10L, 0x1p66L, 0.5L, 1 + 1 / 512.0L});
+  std::vector<long double> unit = Increasing(g, -60, 0, 20000);
+  around(unit, {0x1p-9L, 0x1p-24L, 0x1p-33L, 0.70710678118654752440L, 0.5L, 1 / 512.0L + 1 / 256.0L});
+  for (long double x = 1; x > 1 - 0x1p-57L; x = std::nextafter(x, 0.0L)) unit.push_back(x);
+  unit.erase(std::remove_if(unit.begin(), unit.end(), [](long double x) { return x > 1; }), unit.end());
+  const struct {
+    const char* name;
+    std::vector<long double> xs;
+    int direction; // 1 increasing, -1 decreasing
+    long double low, high;
+  } rows[] = {
+      {"atan", both(wide), 1, -kPiHalf, kPiHalf},
+      {"asin", both(unit), 1, -kPiHalf, kPiHalf},
+      {"acos", both(unit), -1, 0, kPi},
+  };
+  for (const auto& row : rows) {
+    long double previous = Call(row.name, row.xs.front());
+    for (std::size_t i = 0; i < row.xs.size(); ++i) {
+      const long double x = row.xs[i], v = Call(row.name, x);
+      ASSERT_TRUE(v >= row.low && v <= row.high) << row.name << " of " << Describe(x) << ": " << Describe(v);
+      if (row.direction > 0) {
+        ASSERT_LE(previous, v) << row.name << " at " << Describe(row.xs[i - 1]) << " and " << Describe(x);
+        ASSERT_TRUE(SameBits(Call(row.name, -x), -v)) << row.name << " of " << Describe(-x); // odd
+      } else {
+        ASSERT_GE(previous, v) << row.name << " at " << Describe(row.xs[i - 1]) << " and " << Describe(x);
+      }
+      previous = v;
+    }
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const long double y = wide[g() % wide.size()], x = (g() & 1 ? 1 : -1) * wide[g() % wide.size()];
+    const long double v = xmath::Atan2(y, x);
+    ASSERT_TRUE(v >= -kPi && v <= kPi) << "atan2 of " << Describe(y) << ", " << Describe(x) << ": " << Describe(v);
+    ASSERT_TRUE(SameBits(xmath::Atan2(-y, x), -v)) << "atan2 of " << Describe(-y) << ", " << Describe(x);
   }
 }
 
@@ -488,8 +651,6 @@ constexpr long double kNearestToMultiples[] = {
     0x92ebc57f85963e64p-3L,     0x9a09018f04f2c2d4p-34L,   0xf28ab66522546ee1p+10531L,
     0xf28ab66522546ee1p+10532L, 0xea338cba57f34d10p+1443L, 0x907d1087672f7a65p+12587L,
 };
-
-constexpr long double kPi = 3.14159265358979323851L; // the nearest extended real
 
 // n neighbours of x on each side, x itself, in increasing order.
 std::vector<long double> Around(long double x, int n) {

@@ -1,0 +1,161 @@
+"""The arctangent family, two kernels on tables of steps c = j/256:
+
+- the angle of a point (X, Y) with 0 < Y <= X: atan(c) + atan(u) with
+  j = round(256 t), t = Y/X, and u = (Y - c X)/(X + c Y) = (t - c)/(1 + c t).
+  The index j is taken from a quotient of the coordinates' top bits, within
+  2^-37 of 256 t, so |t - c| <= 2^-9 + 2^-45 and |u| < U_MAX (checked below);
+- the angle of a point (p, q) of the unit circle with 0 < q <= p (q = sin of
+  the angle): asin(c) + asin(v) with j = round(256 q) and
+  v = sin(asin q - asin c) = q sqrt(1 - c^2) - c p, |v| < V_MAX (checked
+  below), no division.
+
+Both series are odd, s(v) = v (1 -+ delta(w)) with w = v^2,
+delta = k1 w + k2 w^2 + w^3 G(w) and G a polynomial of degree 3 (atan: 1/3,
+-1/5, 1/7, ... with alternate signs, atan(v) = v (1 - delta); asin: 1/6,
+3/40, 5/112, ..., asin(v) = v (1 + delta)): the first term left out of delta
+is below 2^-124 on each interval (checked below). The kernel's units assume
+w < 2^-16.9 (|v| < 2^-8.45).
+
+acos(1 - e) = sqrt(2e) (1 + e/12 + 3e^2/160 + ...) is the series of the
+arccosine next to 1 (from 2 asin(sqrt(e/2))), used where sqrt(2e) is exact;
+for e < 2^-32 the first term left out, of e^5, is below 2^-170.
+
+The square roots of 1 - x^2 start from a seed of 1/sqrt(a), a in [1, 4), by
+a table: a's top 9 bits (a = i 2^-7 + f), the value at i 2^-7 and the slope
+to the next point, within SEED_ERROR relatively (checked below), then two
+Newton steps.
+
+The constants pi/2, pi/4, 3pi/4 and pi lie far from the midpoints between
+extended reals (checked below): a result that they dominate rounds as they
+do whatever a perturbation below 2^-70 relatively.
+"""
+from fractions import Fraction
+from math import comb
+
+import gmpy2
+from gmpy2 import asin, atan, const_pi, log2, mpfr, sin, sqrt
+
+import tablegen as g
+
+STEPS = 256  # c = j / STEPS
+ACOS_TERMS = 5  # 1, 1/12, 3/160, 5/896, 35/18432
+ACOS_EPS = Fraction(1, 1 << 32)
+W_LIMIT = mpfr(2) ** -16.9  # the kernel's units: w = v^2 below this
+SEED_ERROR = mpfr(2) ** -17  # the seed of 1/sqrt(a), relatively
+
+
+def midpoint_distance(v):
+    """|v - m| / v for the nearest midpoint m between two extended reals."""
+    half = mpfr(2) ** (int(gmpy2.floor(log2(v))) - 64)  # half an ulp in v's binade
+    k = int(gmpy2.floor(v / half))
+    if k % 2 == 0:  # the nearest odd multiple of half
+        k += 1 if v / half - k > 0.5 else -1
+    return abs(v - k * half) / v
+
+
+def asin_coefficient(k):
+    """The coefficient of v^(2k+1) in asin v."""
+    return Fraction(comb(2 * k, k), 4 ** k * (2 * k + 1))
+
+
+def series(coefficients, name):
+    """k1, k2 (unit 2^-128) and G's four coefficients (magnitudes, unit 2^-66)."""
+    k1 = g.fixed(mpfr(coefficients[0].numerator) / coefficients[0].denominator, 128)
+    k2 = g.fixed(mpfr(coefficients[1].numerator) / coefficients[1].denominator, 128)
+    gs = [round(c * (1 << 66)) for c in coefficients[2:6]]
+    assert all(0 < c < (1 << 64) for c in gs)
+    return [
+        g.constant("k%sK1" % name, k1, "%s: the coefficient of w in delta, unit 2^-128" % name),
+        g.constant("k%sK2" % name, k2, "%s: the magnitude of the coefficient of w^2, unit 2^-128" % name),
+        g.array("k%sG" % name, "u64", gs, "%s: the magnitudes of G's coefficients, unit 2^-66" % name),
+    ]
+
+
+def write(path):
+    # The reduced argument of the angle of (X, Y): the worst |u| over the
+    # intervals of t that each j takes (j = round(256 t) to within 2^-37).
+    slack = Fraction(1, 1 << 45)
+    u_max = Fraction(0)
+    for j in range(STEPS + 1):
+        c = Fraction(j, STEPS)
+        for t in (c - Fraction(1, 2 * STEPS) - slack, c + Fraction(1, 2 * STEPS) + slack):
+            t = min(max(t, Fraction(0)), Fraction(1))
+            u_max = max(u_max, abs((t - c) / (1 + c * t)))
+    assert u_max <= Fraction(1, 512) * (1 + Fraction(1, 1 << 36)), float(u_max)
+    # The reduced argument of the angle of (p, q): q in [2^-9, 1/sqrt(2)],
+    # j = round(256 q) from 1 to 181, |v| largest at an end of each interval.
+    q_top = sqrt(mpfr(1) / 2)
+    j_top = int(gmpy2.rint(q_top * STEPS))
+    assert j_top == 181
+    v_max = mpfr(0)
+    for j in range(1, j_top + 1):
+        c = mpfr(j) / STEPS
+        for q in (c - mpfr(1) / (2 * STEPS), c + mpfr(1) / (2 * STEPS)):
+            q = min(max(q, mpfr(2) ** -9), q_top * (1 + mpfr(2) ** -100))
+            v_max = max(v_max, abs(sin(asin(q) - asin(c))))
+    assert log2(v_max) < -8.49, log2(v_max)
+    atan_terms = [Fraction(1, 2 * k + 3) for k in range(7)]  # of delta: 1/3, 1/5, ..., 1/15
+    asin_terms = [asin_coefficient(k + 1) for k in range(7)]  # 1/6, 3/40, ...
+    for terms, top in ((atan_terms, mpfr(u_max) ** 2), (asin_terms, v_max ** 2)):
+        assert top < W_LIMIT
+        left_out = mpfr(terms[6].numerator) / terms[6].denominator * top ** 7
+        assert log2(left_out) < -124, log2(left_out)
+
+    atans = [g.fixed(atan(mpfr(j) / STEPS), 128) for j in range(STEPS + 1)]
+    asins = [g.fixed(asin(mpfr(j) / STEPS), 128) for j in range(j_top + 1)]
+    cosines = [g.fixed(sqrt(1 - (mpfr(j) / STEPS) ** 2), 128) for j in range(j_top + 1)]
+    cosines[0] = (1 << 128) - 1  # 1, within 2^-128
+    assert all(0 <= t < (1 << 128) for t in atans + asins + cosines)
+    pi = const_pi()
+    for v in (pi / 4, pi / 2, 3 * pi / 4, pi):
+        assert log2(midpoint_distance(v)) > -70, (v, log2(midpoint_distance(v)))
+
+    # The seed of 1/sqrt(a): value and slope, unit 2^-63, by i = 128..511.
+    # 1/sqrt is convex: the chord lies above the function, most at its
+    # middle; the rounding of both words adds at most 2^-62. The error is a
+    # smooth function of f, sampled 63 times on each interval: a sixteenth
+    # of margin covers what lies between the samples.
+    seed = []
+    for i in range(128, 512):
+        a0, a1 = mpfr(i) / 128, mpfr(i + 1) / 128
+        y0, y1 = 1 / sqrt(a0), 1 / sqrt(a1)
+        value, slope = g.fixed(y0, 63), g.fixed(y0 - y1, 63)
+        assert 0 < value <= (1 << 63) and 0 < slope < (1 << 64)
+        seed.append((value << 64) | slope)
+        for k in range(1, 64):
+            f = mpfr(k) / 64
+            approx = (mpfr(value) - mpfr(slope) * f) / mpfr(2) ** 63
+            exact = 1 / sqrt(a0 + f / 128)
+            assert abs(approx - exact) / exact < SEED_ERROR * 15 / 16, (i, k)
+    # two Newton steps y (1 + (1 - a y^2)/2): e -> 3e^2/2 + e^3/2, with the
+    # first step's truncation in 64 bits (2^-59) and the second's (2^-61)
+    e = SEED_ERROR
+    e = 3 * e ** 2 / 2 + e ** 3 / 2 + mpfr(2) ** -59
+    e = 3 * e ** 2 / 2 + e ** 3 / 2 + mpfr(2) ** -61
+    assert log2(e) < -60.9, log2(e)
+
+    # acos next to 1: 2 asin(z) / (2 z) = sum c_k z^2k, z^2 = e / 2, so the
+    # coefficient of e^k is c_k / 2^k.
+    acos = [asin_coefficient(k) / 2 ** k for k in range(ACOS_TERMS)]
+    assert acos[1] == Fraction(1, 12) and acos[2] == Fraction(3, 160)
+    c5 = asin_coefficient(ACOS_TERMS) / 2 ** ACOS_TERMS
+    assert log2(mpfr(c5 * ACOS_EPS ** ACOS_TERMS)) < -170
+    parts = [
+        "inline constexpr int kAsinSteps = %d; // the largest j of the arcsine's tables" % j_top,
+        g.array("kAtanTable", "u128", atans, "atan(j / 256) for j = 0..256, unit 2^-128"),
+        g.array("kAsinTable", "u128", asins, "asin(j / 256) for j = 0..kAsinSteps, unit 2^-128"),
+        g.array("kAsinCosine", "u128", cosines,
+                "sqrt(1 - (j / 256)^2) for j = 0..kAsinSteps, unit 2^-128 (1 as 2^128 - 1)"),
+        g.array("kRootSeed", "u128", seed,
+                "1/sqrt(i/128) (high word) and 1/sqrt(i/128) - 1/sqrt((i + 1)/128) (low word) by "
+                "i = 128..511, unit 2^-63"),
+        g.constant("kPiHalf", g.fixed(pi / 2, 126), "pi/2, unit 2^-126"),
+        g.constant("kPi", g.fixed(pi, 126), "pi, unit 2^-126"),
+    ]
+    parts += series(atan_terms, "Atan")
+    parts += series(asin_terms, "Asin")
+    parts.append(g.array("kAcosSeries", "u128",
+                         [g.fixed(mpfr(a.numerator) / a.denominator, 128) for a in acos[1:]],
+                         "acos(1 - e) / sqrt(2e) - 1 = e/12 + 3e^2/160 + 5e^3/896 + 35e^4/18432: "
+                         "the coefficients, unit 2^-128"))
+    g.write(path, "atan", parts)

@@ -1,0 +1,245 @@
+// The kernels of the arctangents, shared by the functions built on the angle
+// of a point, both on steps c = j/256 (the generator
+// scripts/tables/families/atan.py checks the reduced arguments' bounds and
+// the series' truncation errors):
+//
+// - AngleOf, the angle of (X, Y) for 0 < Y <= X: atan(c) + atan(u) with c
+//   the nearest step to Y/X and u = (Y - c X)/(X + c Y), |u| < 2^-8.99, from
+//   one wide division of exact integers;
+// - ArcsineOf, the angle of (p, q) on the unit circle for 0 < q <= p:
+//   asin(c) + asin(v) with c the nearest step to q and
+//   v = q sqrt(1 - c^2) - c p, |v| < 2^-8.49, without a division.
+//
+// atan v and asin v are v (1 -+ delta(v^2)) by a short polynomial. The
+// octants are the callers': by a swap of the coordinates, pi/2 - R, pi - R
+// or pi/2 + R in fixed point.
+#pragma once
+
+#include "numeric/ExtendedMath_atan_tables.h"
+#include "numeric/ExtendedMath_core.h"
+
+namespace polonaise::xmath {
+
+namespace detail {
+
+// (v^2) >> 128, at most 2 below: the product of the low halves left out.
+inline u128 SquareHi(u128 v) {
+  const u64 h = Hi(v), l = Lo(v);
+  return Mul64(h, h) + (Mul64(h, l) >> 63);
+}
+
+// V (1 - delta(w)) for the arctangent, V (1 + delta(w)) for the arcsine,
+// for w = v^2 of unit 2^-140 below 2^-16.9 and V the significand of v in any
+// unit: delta = k1 w + k2 w^2 + w^3 G(w), G(w) = g0 + g1 w + g2 w^2 + g3 w^3
+// (with the signs of the arctangent's series: 1/3, -1/5, 1/7, -1/9, ...).
+// delta is within 2^-113 (the series' tail is below 2^-124, the product
+// w^3 G(w) the largest error), so the result is within 2^-113 of V's value
+// relatively, 2^-121.4 absolutely where v is below 2^-8.45.
+template <bool kArcsine>
+[[gnu::always_inline]] inline u128 OddSeries(u128 V, u128 w) {
+  using namespace tables;
+  constexpr u128 k1 = kArcsine ? kAsinK1 : kAtanK1, k2 = kArcsine ? kAsinK2 : kAtanK2;
+  constexpr const u64* gs = kArcsine ? kAsinG : kAtanG;
+  const u64 wn = Hi(w << 4); // w, unit 2^-80 (below 2^63.1)
+  // G(w), unit 2^-66, by Estrin's scheme: (g0 + g1 w) + w^2 (g2 + g3 w)
+  const u64 w2n = MulHi64(wn, wn); // w^2, unit 2^-96
+  u64 low, high, G;
+  if constexpr (kArcsine) {
+    low = gs[0] + (MulHi64(wn, gs[1]) >> 16);
+    high = gs[2] + (MulHi64(wn, gs[3]) >> 16);
+    G = low + (MulHi64(w2n, high) >> 32);
+  } else {
+    low = gs[0] - (MulHi64(wn, gs[1]) >> 16);
+    high = gs[2] - (MulHi64(wn, gs[3]) >> 16);
+    G = low + (MulHi64(w2n, high) >> 32);
+  }
+  const u128 w2 = SquareHi(w);                             // w^2, unit 2^-152
+  const u64 w3 = MulHi64(wn, Hi(w2 << 9));                 // w^3, unit 2^-113 (w2 << 9 is below 2^127.4)
+  const u128 t1 = MulHi(w, k1);                            // k1 w, unit 2^-140
+  const u128 t2 = MulHi(w2, k2) >> 12;                     // |k2| w^2, unit 2^-140
+  const u128 t3 = static_cast<u128>(MulHi64(w3, G)) << 25; // w^3 G(w), unit 2^-140 (from 2^-115)
+  const u128 delta = kArcsine ? t1 + t2 + t3 : t1 - t2 + t3;
+  const u128 product = MulHi(V, delta) >> 12; // V delta
+  return kArcsine ? V + product : V - product;
+}
+
+// Q with Q 2^-127 = a/b for a and b of 128 bits with their top bits set (so
+// Q in (2^126, 2^128)), to within 2^5 units of Q, without a branch: one
+// division for a reciprocal of b's top word, a first digit from it, the
+// exact remainder and a second digit from the reciprocal again.
+[[gnu::always_inline]] inline u128 QuotientOf(u128 a, u128 b) {
+  u64 rest;
+  // 2^191/b, within 2 (b's top word, at least 2^63, is within 2^-63 of b 2^-64)
+  const u64 r = DivideWord((u64{1} << 63) - 1, ~u64{0}, Hi(b), rest);
+  const u64 q1 = MulHi64(Hi(a), r); // (a/b) 2^63, within 4
+  // a/b = (a4 2^63 - rho) / (b4 2^63) with a4, b4 = a, b 2^-4: the remainder
+  // rho = a4 2^63 - q1 b4 is below 4 b4 < 2^126 in magnitude, so that it is
+  // exact modulo 2^128
+  const u128 a4 = a >> 4, b4 = b >> 4;
+  const i128 rho = static_cast<i128>((a4 << 63) - Mul64(q1, Lo(b4)) - (static_cast<u128>(q1 * Hi(b4)) << 64));
+  // (rho / b4) 2^64 = rho r 2^-123, below 2^66 in magnitude, within 2^4
+  const i128 q2 = MulHiSigned(rho, r) >> 59;
+  return (static_cast<u128>(q1) << 64) + static_cast<u128>(q2);
+}
+
+// sqrt(m) for m >= 2^126 in 64.64 fixed point, as RootOf of Wide.h gives it
+// (within 2^6 units), from a seed by a table instead of a double: shorter,
+// without leaving the integer unit.
+[[gnu::always_inline]] inline u128 RootByTable(u128 m) {
+  using tables::kRootSeed;
+  const u64 top = Hi(m); // a = top 2^-62 in [1, 4)
+  const Words& s = kRootSeed[(top >> 55) - 128];
+  // y ~ 1/sqrt(a), unit 2^-63: within 2^-17 relatively, then 2^-33 and
+  // 2^-60.9 after two Newton steps y + y (1 - a y^2)/2 (the generator checks
+  // the seed and the steps)
+  u64 y = s.hi - MulHi64(s.lo, top << 9);
+  const i64 rest0 = static_cast<i64>((u64{1} << 60) - MulHi64(MulHi64(y, y), top)); // 1 - a y^2, unit 2^-60
+  y += static_cast<u64>(static_cast<i64>((static_cast<i128>(rest0) * static_cast<i128>(y)) >> 64) << 3);
+  const i128 rest1 = (static_cast<i128>(1) << 124) - static_cast<i128>(MulHi(Mul64(y, y), top)); // unit 2^-124
+  y += static_cast<u64>(MulHiSigned(rest1, y) >> 61);
+  // root ~ sqrt(m) = m y 2^-126, then sqrt(m) = root + (m - root^2) / (2 root)
+  const u64 root = static_cast<u64>(MulHi(m, y) >> 62);
+  const i128 rest = static_cast<i128>(m - Mul64(root, root));
+  return (static_cast<u128>(root) << 64) + static_cast<u128>(MulHiSigned(rest, y) * 2);
+}
+
+// sqrt(a), within 2^-121 relatively, as Sqrt of Wide.h.
+[[gnu::always_inline]] inline Wide SquareRoot(Wide a) {
+  const int odd = (a.e - 127) & 1;
+  return Normalize(RootByTable(a.m >> odd), (a.e - 127 + odd) / 2 + 63);
+}
+
+// v^2 in unit 2^-140 for a wide v below 2^-8.45 (v.e <= -9).
+inline u128 SquareOf(Wide v) { return ShiftRight(SquareHi(v.m), -2 * v.e - 14); }
+
+} // namespace detail
+
+// atan u for a wide 0 < u < 2^-8.45: within 2^-113 relatively.
+inline Wide AtanOfSmall(Wide u) { return Normalize(detail::OddSeries<false>(u.m, detail::SquareOf(u)), u.e); }
+
+// asin v for a wide 0 < v < 2^-8.45: within 2^-113 relatively.
+inline Wide AsinOfSmall(Wide v) { return Normalize(detail::OddSeries<true>(v.m >> 1, detail::SquareOf(v)), v.e + 1); }
+
+// An angle in [0, pi/4] as the kernels give it: in fixed point, or as a wide
+// number where it may be small (below 2^-9), to keep its relative precision.
+struct Angle {
+  u128 fixed = 0; // unit 2^-128, where !small
+  Wide wide;      // where small
+  bool small = false;
+};
+
+// The angle of the point (X, Y), atan(Y/X) in (0, pi/4], for wide
+// 0 < Y <= X: within 2^-112 relatively (2^-110 where Y has more than 110
+// significant bits, which the reduction cuts).
+[[gnu::always_inline]] inline Angle AngleOf(Wide X, Wide Y) {
+  using namespace tables;
+  const int d = X.e - Y.e;  // >= 0
+  if (d >= 10) [[unlikely]] // Y/X < 2^-9
+    return {0, AtanOfSmall(Div(Y, X)), true};
+  // X and Y in one unit: yc below 2^110, xc below 2^119, 256 xc + j yc
+  // below 2^128; for significands of 64 bits nothing is lost.
+  const u128 yc = Y.m >> 18, xc = X.m >> (18 - d);
+  const u64 a = Hi(xc), b = Hi(yc);      // a >= 2^45: b/a within 2^-45 of Y/X
+  const u64 j = (512 * b + a) / (2 * a); // round(256 b/a), |Y/X - j/256| <= 2^-9 + 2^-45
+  if (j == 0) [[unlikely]]
+    return {0, AtanOfSmall(Div(Y, X)), true};
+  const i128 n = static_cast<i128>(yc << 8) - static_cast<i128>(xc * j); // 256 (Y - c X), exact
+  const u128 den = (xc << 8) + yc * j;                                   // 256 (X + c Y), exact
+  u128 angle = kAtanTable[j].Unsigned();                                 // atan c, unit 2^-128
+  if (n != 0) [[likely]] {
+    const u128 magnitude = static_cast<u128>(n < 0 ? -n : n);
+    const int za = LeadingZeros(magnitude), zb = LeadingZeros(den);
+    // |u| = (a/b) 2^(zb - za) = q 2^(zb - za - 127) with q within 2^-121
+    // relatively; |u| < 2^-8.99 makes za - zb >= 8.
+    const u128 q = detail::QuotientOf(magnitude << za, den << zb);
+    const u128 U = ShiftRight(q, za - zb - 7); // |u|, unit 2^-134
+    // atan |u| within 2^-113 |u| < 2^-122: with the quotient's and the
+    // table's roundings the angle is within 2^-121.8 absolutely, and at least
+    // atan(2^-9 - 2^-45), so within 2^-112 relatively
+    const u128 t = detail::OddSeries<false>(U, detail::SquareHi(U)) >> 6; // unit 2^-128
+    const u128 negate = -static_cast<u128>(n < 0);
+    angle += (t ^ negate) - negate;
+  }
+  return {angle, {}, false};
+}
+
+// The angle of the point (p, q) of the unit circle, asin q in (0, pi/4],
+// for wide 0 < q <= p < 1 with q >= 2^-24: within 2^-111 relatively where
+// q and p are within 2^-121 relatively.
+[[gnu::always_inline]] inline Angle ArcsineOf(Wide p, Wide q) {
+  using namespace tables;
+  if (q.e < -9) [[unlikely]] // q < 2^-9
+    return {0, AsinOfSmall(q), true};
+  const u128 qf = q.m >> (-q.e - 1), pf = p.m;                                 // q and p, unit 2^-128 (p.e = -1)
+  const u64 j = static_cast<u64>((qf + (static_cast<u128>(1) << 119)) >> 120); // round(256 q), 1..181
+  // v = q sqrt(1 - c^2) - c p, unit 2^-128, within 2^-121
+  const i128 v = static_cast<i128>(MulHi(qf, kAsinCosine[j].Unsigned())) -
+                 static_cast<i128>((pf >> 8) * j + (((pf & 255) * j) >> 8));
+  const u128 V = static_cast<u128>(v < 0 ? -v : v) << 6; // |v|, unit 2^-134
+  // asin |v| within 2^-121.4 absolutely: with v's error the angle, at least
+  // 2^-9, is within 2^-111 relatively
+  const u128 t = detail::OddSeries<true>(V, detail::SquareHi(V)) >> 6; // unit 2^-128
+  const u128 negate = -static_cast<u128>(v < 0);
+  return {kAsinTable[j].Unsigned() + ((t ^ negate) - negate), {}, false};
+}
+
+// The wide number c ? a : b, without a branch.
+inline Wide Select(bool c, Wide a, Wide b) {
+  const u128 mask = -static_cast<u128>(c);
+  return {(a.m & mask) | (b.m & ~mask), c ? a.e : b.e};
+}
+
+// C + R or C - R for C of unit 2^-126 (0, pi/2 or pi) and a wide angle R in
+// [0, pi/4] (so R.e <= -1): the sum in fixed point, to within 2^-125.
+inline Wide Offset(u128 C, bool subtract, Wide R) {
+  const u128 r = ShiftRight(R.m, 1 - R.e); // R, unit 2^-126
+  const u128 negate = -static_cast<u128>(subtract);
+  return Normalize(C + ((r ^ negate) - negate), 1);
+}
+
+// C + R or C - R rounded, with a sign, for C of unit 2^-126 (0, pi/2 or pi)
+// and an angle R of the kernels; R alone keeps its relative precision.
+[[gnu::always_inline]] inline long double RoundAngle(bool negative, u128 C, bool subtract, const Angle& R) {
+  Wide w;
+  if (R.small) [[unlikely]]
+    w = C == 0 ? R.wide : Offset(C, subtract, R.wide);
+  else {
+    const u128 negate = -static_cast<u128>(subtract);
+    w = Normalize(C + (((R.fixed >> 2) ^ negate) - negate), 1); // unit 2^-126
+  }
+  return Round(negative, w.m, w.e, true);
+}
+
+// a / b as Div gives it, and whether it is exact (the remainder zero, and
+// no bit of a lost in the first step).
+inline Wide DivExact(Wide a, Wide b, bool& exact) {
+  u128 r = a.m;
+  int e = a.e - b.e - 1;
+  bool lost = false;
+  if (r >= b.m) {
+    lost = r & 1;
+    r >>= 1;
+    ++e;
+  }
+  const u64 q1 = detail::QuotientDigit(r, 0, b.m);
+  const u64 q2 = detail::QuotientDigit(r, 0, b.m);
+  exact = !lost && r == 0;
+  return Normalize(U128(q1, q2), e);
+}
+
+// head + tail or head - tail rounded, for a head of at most 127 significant
+// bits (its last bit zero), exact, and a tail below head/4 known to within a
+// few units of 2^-188 of the head, relatively: the sum is exact in 192 bits,
+// so that where the head is a midpoint, the tail decides. A subtracted tail
+// is taken one unit larger: the value is never exactly the head.
+inline long double RoundSum(bool negative, Wide head, Wide tail, bool subtract) {
+  // units of 2^(head.e - 190)
+  const U192 h{head.m >> 1, 0};
+  const U192 t = Place(tail, 190 - head.e);
+  U192 v = subtract ? Sub(h, Add(t, U192{0, 1})) : Add(h, t);
+  int shift;
+  v = Normalize(v, shift);
+  return RoundInexact(negative, v, head.e + 1 - shift);
+}
+
+} // namespace polonaise::xmath
