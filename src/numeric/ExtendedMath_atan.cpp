@@ -86,6 +86,37 @@ bool AboveHalfRoot(u64 significand, int exponent) {
   return exponent == -1 && significand > 0xB504F333F9DE6484u; // floor(2^63.5)
 }
 
+// asin x for 2^-24 <= |x| < 1 as the angle of (s, |x|) on the unit circle,
+// s = sqrt(1 - x^2), for |x| <= 1/sqrt(2); beyond, pi/2 - the angle of
+// (|x|, s).
+[[gnu::always_inline]] inline long double AsinOnCircle(const Fields& f) {
+  const Wide w = FromFields(f), s = Cosine(f.significand, f.exponent);
+  if (AboveHalfRoot(f.significand, f.exponent)) [[unlikely]]
+    return RoundAngle(f.negative, kPiHalf, true, ArcsineOf(w, s));
+  return RoundAngle(f.negative, 0, false, ArcsineOf(s, w));
+}
+
+// acos x for 2^-24 <= |x| < 1: for |x| >= 1/sqrt(2), the angle R of (|x|, s)
+// on the unit circle, or pi - R for x < 0; otherwise pi/2 -+ the angle of
+// (s, |x|).
+[[gnu::always_inline]] inline long double AcosOnCircle(const Fields& f) {
+  const Wide w = FromFields(f), s = Cosine(f.significand, f.exponent);
+  if (AboveHalfRoot(f.significand, f.exponent)) [[unlikely]] {
+    const u64 k = -f.significand; // 1 - x = k 2^-64
+    if (!f.negative && k < u64{1} << 32) [[unlikely]] {
+      if (const u64 n = ExactRoot(2 * k); n != 0) return AcosNearOne(k, n);
+    }
+    return RoundAngle(false, f.negative ? kPi : 0, f.negative, ArcsineOf(w, s));
+  }
+  return RoundAngle(false, kPiHalf, !f.negative, ArcsineOf(s, w));
+}
+
+// The same out of line, for the arguments below 1/2 whose value lies too
+// close to a midpoint for the table's polynomial (within 2^-88 relatively,
+// about one argument in 2^22): the kernel on the unit circle, within 2^-111.
+[[gnu::noinline]] long double AsinByCircle(const Fields& f) { return AsinOnCircle(f); }
+[[gnu::noinline]] long double AcosByCircle(const Fields& f) { return AcosOnCircle(f); }
+
 // The angle of (x, y) where either is zero or not finite, as C99's Annex F
 // gives them.
 long double Atan2Special(long double y, long double x, const Fields& fy, const Fields& fx) {
@@ -151,17 +182,18 @@ long double Asin(long double x) noexcept {
     if (f.exponent == 0 && f.significand == u64{1} << 63) return RoundConstant(f.negative, kPiHalf);
     return InvalidResult();
   }
-  const Wide w = FromFields(f);
   if (f.exponent < -24) [[unlikely]] {
+    const Wide w = FromFields(f);
     if (f.exponent < -33) return Round(f.negative, w.m, w.e); // x + x^3/6 rounds to x
     return AsinNearZero(f.negative, w);
   }
-  // |x| <= 1/sqrt(2): the angle of (s, |x|) on the unit circle; beyond:
-  // pi/2 - the angle of (|x|, s)
-  const Wide s = Cosine(f.significand, f.exponent);
-  if (AboveHalfRoot(f.significand, f.exponent)) [[unlikely]]
-    return RoundAngle(f.negative, kPiHalf, true, ArcsineOf(w, s));
-  return RoundAngle(f.negative, 0, false, ArcsineOf(s, w));
+  if (f.exponent < -1) { // |x| < 1/2: |x| F(x^2), no square root
+    const Wide a = ArcsineBelowHalf(f.significand, f.exponent);
+    if (RoundsAsItsNeighbours(a.m)) [[likely]]
+      return Round(f.negative, a.m, a.e, true);
+    return AsinByCircle(f); // within 2^-88 of a midpoint: the finer kernel decides
+  }
+  return AsinOnCircle(f);
 }
 
 long double Acos(long double x) noexcept {
@@ -175,22 +207,24 @@ long double Acos(long double x) noexcept {
     if (f.exponent == 0 && f.significand == u64{1} << 63) return f.negative ? RoundConstant(false, kPi) : 0.0L;
     return InvalidResult();
   }
-  const Wide w = FromFields(f);
   if (f.exponent < -24) [[unlikely]] { // pi/2 -+ asin |x|, asin |x| = |x| + |x|^3/6 to within 2^-123
     static constexpr Wide kSixth = Ratio(1, 6);
+    const Wide w = FromFields(f);
     return RoundWide(false, Offset(kPiHalf, !f.negative, Add(w, Mul(Mul(Mul(w, w), w), kSixth))));
   }
-  // |x| >= 1/sqrt(2): the angle R of (|x|, s) on the unit circle, or pi - R
-  // for x < 0; otherwise pi/2 -+ the angle of (s, |x|).
-  const Wide s = Cosine(f.significand, f.exponent);
-  if (AboveHalfRoot(f.significand, f.exponent)) [[unlikely]] {
-    const u64 k = -f.significand; // 1 - x = k 2^-64
-    if (!f.negative && k < u64{1} << 32) [[unlikely]] {
-      if (const u64 n = ExactRoot(2 * k); n != 0) return AcosNearOne(k, n);
-    }
-    return RoundAngle(false, f.negative ? kPi : 0, f.negative, ArcsineOf(w, s));
+  if (f.exponent < -1) { // |x| < 1/2: pi/2 -+ |x| F(x^2), no square root
+    const Wide a = ArcsineBelowHalf(f.significand, f.exponent);
+    // asin |x| of unit 2^-126 (a.e <= -1), within 2^-89.4 + 2^-126 absolutely,
+    // so that the angle, at least pi/3, is within 2^-89.4 relatively: below
+    // 2^38.6 units once normalized
+    const u128 r = a.m >> (1 - a.e);
+    const u128 negate = -static_cast<u128>(!f.negative);
+    const Wide v = Normalize(kPiHalf + ((r ^ negate) - negate), 1);
+    if (RoundsAsItsNeighbours(v.m)) [[likely]]
+      return Round(false, v.m, v.e, true);
+    return AcosByCircle(f);
   }
-  return RoundAngle(false, kPiHalf, !f.negative, ArcsineOf(s, w));
+  return AcosOnCircle(f);
 }
 
 } // namespace polonaise::xmath

@@ -120,6 +120,45 @@ inline Wide AtanOfSmall(Wide u) { return Normalize(detail::OddSeries<false>(u.m,
 // asin v for a wide 0 < v < 2^-8.45: within 2^-113 relatively.
 inline Wide AsinOfSmall(Wide v) { return Normalize(detail::OddSeries<true>(v.m >> 1, detail::SquareOf(v)), v.e + 1); }
 
+// asin |x| for |x| = significand 2^(exponent - 63) below 1/2, with
+// -24 <= exponent <= -2, without a square root: |x| F(w) for w = x^2 and
+// F(w) = asin(sqrt w)/sqrt w, by the polynomial of degree 8 in t = w - j/256
+// on w's interval j = floor(256 w) (the generator checks it within 2^-91 of
+// F). The result Y 2^(e - 127), Y's top bit set, is within 2^-88.5 of the
+// exact value relatively, always below 2^39.5 units of Y.
+//
+// The budget, in absolute terms (F in [1, 1.05), t < 2^-8): the tail S of
+// unit 2^-67 within 3.1 units (three truncations, and c4's slope times t's
+// truncation to 64 bits, 2^-72: 2^-8 units); c2 + t S within
+// 2^-8 3.1 2^-67 + S 2^-72 < 2^-72.9 (S < 2^-3); then, t exact in 128 bits,
+// c1 + t (...) within 2^-80.9 + 2^-130 and F within 2^-88.9 + 2^-127, with
+// the fit's 2^-90.9 below 2^-88.58; the last product's truncation adds
+// 2^-126.
+[[gnu::always_inline]] inline Wide ArcsineBelowHalf(u64 significand, int exponent) {
+  const u128 W = Mul64(significand, significand) >> (-2 * exponent - 4); // w, unit 2^-130 (exact at exponent -2)
+  const u64* c = tables::kAsinPieces[Hi(W) >> 58];                       // j: W's top 6 bits
+  const u128 T = W << 6;                                                 // t: the bits below j's, unit 2^-136, exact
+  const u64 th = Hi(T);                                                  // t, unit 2^-72, within 2^-72 below
+  // S = c3 + c4 t + ... + c8 t^5, unit 2^-67, by Estrin's scheme:
+  // (c3 + c4 t) + t^2 (c5 + c6 t) + t^4 (c7 + c8 t)
+  const u64 t2 = MulHi64(th, th); // t^2, unit 2^-80
+  const u64 t4 = MulHi64(t2, t2); // t^4, unit 2^-96
+  const u64 low = c[6] + (MulHi64(c[7], th) >> 8);
+  const u64 middle = c[8] + (MulHi64(c[9], th) >> 8);
+  const u64 high = c[10] + (MulHi64(c[11], th) >> 8);
+  const u64 S = low + (MulHi64(t2, middle) >> 16) + (MulHi64(t4, high) >> 32);
+  const u128 V2 = U128(c[4], c[5]) + (Mul64(th, S) >> 9);     // c2 + t S, unit 2^-130
+  const u128 V1 = U128(c[2], c[3]) + (MulHi(T, V2) >> 8);     // c1 + t V2, unit 2^-130
+  const u128 F = U128(c[0], c[1]) + (MulHi(T, V1) >> 11);     // c0 + t V1, unit 2^-127
+  return Normalize(MulHi(F, significand), exponent + 1);      // |x| F: Y 2^(exponent - 126)
+}
+
+// Whether Y (top bit set) rounds to 64 bits as every value within 2^40
+// units of it does: its last 64 bits not within 2^40 of the midpoint 2^63.
+inline bool RoundsAsItsNeighbours(u128 Y) {
+  return Lo(Y) - ((u64{1} << 63) - (u64{1} << 40)) >= u64{1} << 41;
+}
+
 // An angle in [0, pi/4] as the kernels give it: in fixed point, or as a wide
 // number where it may be small (below 2^-9), to keep its relative precision.
 struct Angle {

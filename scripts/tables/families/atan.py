@@ -25,6 +25,15 @@ a table: a's top 9 bits (a = i 2^-7 + f), the value at i 2^-7 and the slope
 to the next point, within SEED_ERROR relatively (checked below), then two
 Newton steps.
 
+Below |x| = 1/2 the arcsine needs no square root: asin x = x F(x^2) with
+F(w) = asin(sqrt w)/sqrt w = 1 + w/6 + 3w^2/40 + ..., analytic for w < 1,
+by a table of PIECES polynomials of degree DEGREE in t = w - w_j on the
+intervals [w_j, w_j + 2^-8) of [0, 1/4), w_j = j/256: Chebyshev
+interpolation at MPFR's precision, converted to monomials, the
+coefficients rounded into their units (c0 of unit 2^-127, c1 and c2 of unit
+2^-130, c3 .. c8 of unit 2^-67), and the rounded polynomial checked
+against F on a dense grid of each interval: within FIT_ERROR relatively.
+
 The constants pi/2, pi/4, 3pi/4 and pi lie far from the midpoints between
 extended reals (checked below): a result that they dominate rounds as they
 do whatever a perturbation below 2^-70 relatively.
@@ -33,7 +42,7 @@ from fractions import Fraction
 from math import comb
 
 import gmpy2
-from gmpy2 import asin, atan, const_pi, log2, mpfr, sin, sqrt
+from gmpy2 import asin, atan, const_pi, cos, log2, mpfr, sin, sqrt
 
 import tablegen as g
 
@@ -42,6 +51,10 @@ ACOS_TERMS = 5  # 1, 1/12, 3/160, 5/896, 35/18432
 ACOS_EPS = Fraction(1, 1 << 32)
 W_LIMIT = mpfr(2) ** -16.9  # the kernel's units: w = v^2 below this
 SEED_ERROR = mpfr(2) ** -17  # the seed of 1/sqrt(a), relatively
+PIECES = 64  # intervals of w = x^2 in [0, 1/4)
+DEGREE = 8  # of each piece's polynomial in t
+FIT_ERROR = mpfr(2) ** -91  # of the rounded polynomials against F, relatively
+PIECE_UNITS = [127, 130, 130] + [67] * (DEGREE - 2)  # c_k of unit 2^-PIECE_UNITS[k]
 
 
 def midpoint_distance(v):
@@ -69,6 +82,73 @@ def series(coefficients, name):
         g.constant("k%sK2" % name, k2, "%s: the magnitude of the coefficient of w^2, unit 2^-128" % name),
         g.array("k%sG" % name, "u64", gs, "%s: the magnitudes of G's coefficients, unit 2^-66" % name),
     ]
+
+
+def ratio_of_arcsine(w):
+    """F(w) = asin(sqrt w)/sqrt w, 1 at 0."""
+    if w == 0:
+        return mpfr(1)
+    r = sqrt(w)
+    return asin(r) / r
+
+
+def interpolate(a, h, degree):
+    """The coefficients in t = w - a of F's interpolant at the Chebyshev nodes
+    of [a, a + h], by a Vandermonde system solved at MPFR's precision."""
+    n = degree + 1
+    pi = const_pi()
+    ts = [h / 2 * (1 + cos(pi * (2 * k + 1) / (2 * n))) for k in range(n)]
+    rows = [[t ** i for i in range(n)] + [ratio_of_arcsine(a + t)] for t in ts]
+    for c in range(n):  # Gauss-Jordan with partial pivoting
+        p = max(range(c, n), key=lambda r: abs(rows[r][c]))
+        rows[c], rows[p] = rows[p], rows[c]
+        for r in range(n):
+            if r != c:
+                f = rows[r][c] / rows[c][c]
+                rows[r] = [x - f * y for x, y in zip(rows[r], rows[c])]
+    return [rows[i][n] / rows[i][i] for i in range(n)]
+
+
+def pieces():
+    """The rows of the arcsine's table below 1/2: by j, c0 .. c8 in their
+    units, c0, c1 and c2 as two words (high first), the others as one."""
+    h = mpfr(1) / (4 * PIECES)
+    assert h == mpfr(2) ** -8
+    table = []
+    for j in range(PIECES):
+        a = j * h
+        coefficients = interpolate(a, h, DEGREE)
+        fixed = [g.fixed(c, unit) for c, unit in zip(coefficients, PIECE_UNITS)]
+        # every coefficient positive, within its unit's word: c0 < 2,
+        # c1 < 1/4, c2 < 1/8 (so that c2 + t S stays below 1/4), the others
+        # below 1/8 (so that the tail S stays below 2^64 of unit 2^-67)
+        assert fixed[0] < 1 << 128 and fixed[1] < 1 << 128 and fixed[2] < 1 << 127
+        assert all(0 < c < 1 << 64 for c in fixed[3:]) and all(c > 0 for c in fixed)
+        # and the kernel's partial sums within their words at the interval's
+        # end (all terms positive): the tail S below 2^64 (unit 2^-67), c2 + t S
+        # below 1/4, c1 + t (c2 + t S) below 1/4, the whole below 2
+        def partial(k):
+            return sum(mpfr(c) / mpfr(2) ** unit * h ** (i - k)
+                       for i, (c, unit) in enumerate(zip(fixed, PIECE_UNITS)) if i >= k)
+        assert partial(3) < mpfr(2) ** -3 and partial(2) < mpfr(2) ** -2 and partial(1) < mpfr(2) ** -2
+        assert partial(0) < 2
+        # the rounded polynomial against F on a grid of 512 steps: its error
+        # oscillates DEGREE + 1 times over the interval, so that the grid
+        # misses little of its extrema (the bound has a sixteenth of margin)
+        worst = mpfr(0)
+        for k in range(513):
+            t = h * k / 512
+            p = mpfr(0)
+            for c, unit in reversed(list(zip(fixed, PIECE_UNITS))):
+                p = p * t + mpfr(c) / mpfr(2) ** unit
+            f = ratio_of_arcsine(a + t)
+            worst = max(worst, abs(p - f) / f)
+        assert worst < FIT_ERROR * 15 / 16, (j, log2(worst))
+        row = []
+        for c in fixed[:3]:
+            row += [c >> 64, c & ((1 << 64) - 1)]
+        table.append(row + fixed[3:])
+    return table
 
 
 def write(path):
@@ -140,7 +220,13 @@ def write(path):
     assert acos[1] == Fraction(1, 12) and acos[2] == Fraction(3, 160)
     c5 = asin_coefficient(ACOS_TERMS) / 2 ** ACOS_TERMS
     assert log2(mpfr(c5 * ACOS_EPS ** ACOS_TERMS)) < -170
+    rows = ",\n".join("    {" + ", ".join(g.u64(v) for v in row) + "}" for row in pieces())
     parts = [
+        "// asin x = x F(x^2) below 1/2: by j = 0..%d, the coefficients of F's polynomial in\n"
+        "// t = x^2 - j/256: c0 (unit 2^-127), c1, c2 (unit 2^-130) as two words each, high first,\n"
+        "// then c3 .. c%d (unit 2^-67)\n"
+        "alignas(64) inline constexpr u64 kAsinPieces[%d][%d] = {\n%s\n};"
+        % (PIECES - 1, DEGREE, PIECES, DEGREE + 4, rows),
         "inline constexpr int kAsinSteps = %d; // the largest j of the arcsine's tables" % j_top,
         g.array("kAtanTable", "u128", atans, "atan(j / 256) for j = 0..256, unit 2^-128"),
         g.array("kAsinTable", "u128", asins, "asin(j / 256) for j = 0..kAsinSteps, unit 2^-128"),
