@@ -89,33 +89,37 @@ bool AboveHalfRoot(u64 significand, int exponent) {
 // asin x for 2^-24 <= |x| < 1 as the angle of (s, |x|) on the unit circle,
 // s = sqrt(1 - x^2), for |x| <= 1/sqrt(2); beyond, pi/2 - the angle of
 // (|x|, s).
-[[gnu::always_inline]] inline long double AsinOnCircle(const Fields& f) {
-  const Wide w = FromFields(f), s = Cosine(f.significand, f.exponent);
-  if (AboveHalfRoot(f.significand, f.exponent)) [[unlikely]]
-    return RoundAngle(f.negative, kPiHalf, true, ArcsineOf(w, s));
-  return RoundAngle(f.negative, 0, false, ArcsineOf(s, w));
+[[gnu::always_inline]] inline long double AsinOnCircle(u64 significand, int exponent, bool negative) {
+  const Wide w{static_cast<u128>(significand) << 64, exponent}, s = Cosine(significand, exponent);
+  if (AboveHalfRoot(significand, exponent)) [[unlikely]]
+    return RoundAngle(negative, kPiHalf, true, ArcsineOf(w, s));
+  return RoundAngle(negative, 0, false, ArcsineOf(s, w));
 }
 
 // acos x for 2^-24 <= |x| < 1: for |x| >= 1/sqrt(2), the angle R of (|x|, s)
 // on the unit circle, or pi - R for x < 0; otherwise pi/2 -+ the angle of
 // (s, |x|).
-[[gnu::always_inline]] inline long double AcosOnCircle(const Fields& f) {
-  const Wide w = FromFields(f), s = Cosine(f.significand, f.exponent);
-  if (AboveHalfRoot(f.significand, f.exponent)) [[unlikely]] {
-    const u64 k = -f.significand; // 1 - x = k 2^-64
-    if (!f.negative && k < u64{1} << 32) [[unlikely]] {
+[[gnu::always_inline]] inline long double AcosOnCircle(u64 significand, int exponent, bool negative) {
+  const Wide w{static_cast<u128>(significand) << 64, exponent}, s = Cosine(significand, exponent);
+  if (AboveHalfRoot(significand, exponent)) [[unlikely]] {
+    const u64 k = -significand; // 1 - x = k 2^-64
+    if (!negative && k < u64{1} << 32) [[unlikely]] {
       if (const u64 n = ExactRoot(2 * k); n != 0) return AcosNearOne(k, n);
     }
-    return RoundAngle(false, f.negative ? kPi : 0, f.negative, ArcsineOf(w, s));
+    return RoundAngle(false, negative ? kPi : 0, negative, ArcsineOf(w, s));
   }
-  return RoundAngle(false, kPiHalf, !f.negative, ArcsineOf(s, w));
+  return RoundAngle(false, kPiHalf, !negative, ArcsineOf(s, w));
 }
 
 // The same out of line, for the arguments below 1/2 whose value lies too
 // close to a midpoint for the table's polynomial (within 2^-88 relatively,
 // about one argument in 2^22): the kernel on the unit circle, within 2^-111.
-[[gnu::noinline]] long double AsinByCircle(const Fields& f) { return AsinOnCircle(f); }
-[[gnu::noinline]] long double AcosByCircle(const Fields& f) { return AcosOnCircle(f); }
+[[gnu::noinline]] long double AsinByCircle(u64 significand, int exponent, bool negative) {
+  return AsinOnCircle(significand, exponent, negative);
+}
+[[gnu::noinline]] long double AcosByCircle(u64 significand, int exponent, bool negative) {
+  return AcosOnCircle(significand, exponent, negative);
+}
 
 // The angle of (x, y) where either is zero or not finite, as C99's Annex F
 // gives them.
@@ -187,13 +191,18 @@ long double Asin(long double x) noexcept {
     if (f.exponent < -33) return Round(f.negative, w.m, w.e); // x + x^3/6 rounds to x
     return AsinNearZero(f.negative, w);
   }
+  Wide v;
   if (f.exponent < -1) { // |x| < 1/2: |x| F(x^2), no square root
-    const Wide a = ArcsineBelowHalf(f.significand, f.exponent);
-    if (RoundsAsItsNeighbours(a.m)) [[likely]]
-      return Round(f.negative, a.m, a.e, true);
-    return AsinByCircle(f); // within 2^-88 of a midpoint: the finer kernel decides
+    v = ArcsineBelowHalf(f.significand, f.exponent);
+  } else { // pi/2 - acos |x| of unit 2^-126: acos |x| <= pi/3 within 2^-88.6
+    // relatively, so that the difference, at least pi/6, lies within
+    // 2^-87.6 relatively (below 2^40.4 units once normalized)
+    const Arccosine c = ArccosineAboveHalf(f.significand);
+    v = Normalize(kPiHalf - (c.P >> c.h), 1);
   }
-  return AsinOnCircle(f);
+  if (RoundsAsItsNeighbours(v.m)) [[likely]]
+    return Round(f.negative, v.m, v.e, true);
+  return AsinByCircle(f.significand, f.exponent, f.negative); // within 2^-87 of a midpoint: the finer kernel decides
 }
 
 long double Acos(long double x) noexcept {
@@ -212,19 +221,26 @@ long double Acos(long double x) noexcept {
     const Wide w = FromFields(f);
     return RoundWide(false, Offset(kPiHalf, !f.negative, Add(w, Mul(Mul(Mul(w, w), w), kSixth))));
   }
+  Wide v;
   if (f.exponent < -1) { // |x| < 1/2: pi/2 -+ |x| F(x^2), no square root
     const Wide a = ArcsineBelowHalf(f.significand, f.exponent);
-    // asin |x| of unit 2^-126 (a.e <= -1), within 2^-89.4 + 2^-126 absolutely,
-    // so that the angle, at least pi/3, is within 2^-89.4 relatively: below
-    // 2^38.6 units once normalized
+    // asin |x| of unit 2^-126 (a.e <= -1), within 2^-89.5 + 2^-126 absolutely,
+    // so that the angle, at least pi/3, is within 2^-89.5 relatively: below
+    // 2^38.5 units once normalized
     const u128 r = a.m >> (1 - a.e);
     const u128 negate = -static_cast<u128>(!f.negative);
-    const Wide v = Normalize(kPiHalf + ((r ^ negate) - negate), 1);
-    if (RoundsAsItsNeighbours(v.m)) [[likely]]
-      return Round(false, v.m, v.e, true);
-    return AcosByCircle(f);
+    v = Normalize(kPiHalf + ((r ^ negate) - negate), 1);
+  } else { // acos |x| within 2^-88.6 relatively; for x < 0, pi - acos |x| of
+    // unit 2^-126, at least 2pi/3, within 2^-89.6 (either below 2^39.4 units
+    // once normalized), chosen without a branch
+    const Arccosine c = ArccosineAboveHalf(f.significand);
+    const int clear = static_cast<int>(Hi(c.P) >> 63) ^ 1; // P's top bit clear
+    const Wide above = Normalize(kPi - (c.P >> c.h), 1);
+    v = Select(f.negative, above, Wide{c.P << clear, 1 - c.h - clear});
   }
-  return AcosOnCircle(f);
+  if (RoundsAsItsNeighbours(v.m)) [[likely]]
+    return Round(false, v.m, v.e, true);
+  return AcosByCircle(f.significand, f.exponent, f.negative); // within 2^-87 of a midpoint
 }
 
 } // namespace polonaise::xmath

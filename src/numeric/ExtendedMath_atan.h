@@ -109,6 +109,12 @@ template <bool kArcsine>
   return Normalize(RootByTable(a.m >> odd), (a.e - 127 + odd) / 2 + 63);
 }
 
+// (a b) >> 128 for a and b of 128 bits from three products, the carry
+// between the middle ones left out too: at most 3 below the exact quotient.
+[[gnu::always_inline]] inline u128 ProductHi(u128 a, u128 b) {
+  return Mul64(Hi(a), Hi(b)) + Hi(Mul64(Hi(a), Lo(b))) + Hi(Mul64(Lo(a), Hi(b)));
+}
+
 // v^2 in unit 2^-140 for a wide v below 2^-8.45 (v.e <= -9).
 inline u128 SquareOf(Wide v) { return ShiftRight(SquareHi(v.m), -2 * v.e - 14); }
 
@@ -120,44 +126,100 @@ inline Wide AtanOfSmall(Wide u) { return Normalize(detail::OddSeries<false>(u.m,
 // asin v for a wide 0 < v < 2^-8.45: within 2^-113 relatively.
 inline Wide AsinOfSmall(Wide v) { return Normalize(detail::OddSeries<true>(v.m >> 1, detail::SquareOf(v)), v.e + 1); }
 
-// asin |x| for |x| = significand 2^(exponent - 63) below 1/2, with
-// -24 <= exponent <= -2, without a square root: |x| F(w) for w = x^2 and
-// F(w) = asin(sqrt w)/sqrt w, by the polynomial of degree 8 in t = w - j/256
-// on w's interval j = floor(256 w) (the generator checks it within 2^-91 of
-// F). The result Y 2^(e - 127), Y's top bit set, is within 2^-88.5 of the
-// exact value relatively, always below 2^39.5 units of Y.
+namespace detail {
+
+// F(w) = asin(sqrt w)/sqrt w in unit 2^-127 for w of unit 2^-130 below 1/4
+// (as W), by the polynomial of degree 8 in t = w - j/256 on w's interval
+// j = floor(256 w) (the generator checks it within 2^-91 of F), summed as
+// c0 + t (c1 + c2 t) + t^3 S(t): the first terms in 128 bits from t exact,
+// the tail S = c3 + ... + c8 t^5 in 64 bits from t's top word, the two
+// chains of products side by side. Within 2^-88.66 of F, relatively.
 //
-// The budget, in absolute terms (F in [1, 1.05), t < 2^-8): the tail S of
-// unit 2^-67 within 3.1 units (three truncations, and c4's slope times t's
-// truncation to 64 bits, 2^-72: 2^-8 units); c2 + t S within
-// 2^-8 3.1 2^-67 + S 2^-72 < 2^-72.9 (S < 2^-3); then, t exact in 128 bits,
-// c1 + t (...) within 2^-80.9 + 2^-130 and F within 2^-88.9 + 2^-127, with
-// the fit's 2^-90.9 below 2^-88.58; the last product's truncation adds
-// 2^-126.
-[[gnu::always_inline]] inline Wide ArcsineBelowHalf(u64 significand, int exponent) {
-  const u128 W = Mul64(significand, significand) >> (-2 * exponent - 4); // w, unit 2^-130 (exact at exponent -2)
-  const u64* c = tables::kAsinPieces[Hi(W) >> 58];                       // j: W's top 6 bits
-  const u128 T = W << 6;                                                 // t: the bits below j's, unit 2^-136, exact
-  const u64 th = Hi(T);                                                  // t, unit 2^-72, within 2^-72 below
-  // S = c3 + c4 t + ... + c8 t^5, unit 2^-67, by Estrin's scheme:
-  // (c3 + c4 t) + t^2 (c5 + c6 t) + t^4 (c7 + c8 t)
+// The budget, in absolute terms (F in [1, 1.05), t < 2^-8, every term
+// positive, every truncation downwards): S of unit 2^-67 within 3.01 units
+// (three truncations, and c4's slope times t's truncation to 64 bits, 2^-72:
+// 2^-8.5 units); t^3 of unit 2^-88 within 5 units (3 t^2 2^-72 from t's
+// truncation, th 2^-80 from t^2's, one of its own); t^3 S then within
+// 2^-89.06 (t^3's error times S < 2^-3.38) + 2^-89.37 (S's times t^3) +
+// 2^-91 (the product's truncation), and c0 + t (c1 + c2 t) within 2^-126:
+// the sum lies within 2^-87.99 below the polynomial. Raised by 2^-89, half
+// of that, it lies within 2^-89 of it on either side, and with the fit's
+// 2^-90.93 within 2^-88.66 of F.
+[[gnu::always_inline]] inline u128 RatioOfArcsine(u128 W) {
+  const u64* c = tables::kAsinPieces[Hi(W) >> 58]; // j: W's top 6 bits
+  const u128 T = W << 6;                           // t: the bits below j's, unit 2^-136, exact
+  const u64 th = Hi(T);                            // t, unit 2^-72, within 2^-72 below
+  // S by Estrin's scheme: (c3 + c4 t) + t^2 (c5 + c6 t) + t^4 (c7 + c8 t)
   const u64 t2 = MulHi64(th, th); // t^2, unit 2^-80
+  const u64 t3 = MulHi64(t2, th); // t^3, unit 2^-88
   const u64 t4 = MulHi64(t2, t2); // t^4, unit 2^-96
   const u64 low = c[6] + (MulHi64(c[7], th) >> 8);
   const u64 middle = c[8] + (MulHi64(c[9], th) >> 8);
   const u64 high = c[10] + (MulHi64(c[11], th) >> 8);
-  const u64 S = low + (MulHi64(t2, middle) >> 16) + (MulHi64(t4, high) >> 32);
-  const u128 V2 = U128(c[4], c[5]) + (Mul64(th, S) >> 9);     // c2 + t S, unit 2^-130
-  const u128 V1 = U128(c[2], c[3]) + (MulHi(T, V2) >> 8);     // c1 + t V2, unit 2^-130
-  const u128 F = U128(c[0], c[1]) + (MulHi(T, V1) >> 11);     // c0 + t V1, unit 2^-127
-  return Normalize(MulHi(F, significand), exponent + 1);      // |x| F: Y 2^(exponent - 126)
+  const u64 S = low + (MulHi64(t2, middle) >> 16) + (MulHi64(t4, high) >> 32); // unit 2^-67
+  const u128 Q = U128(c[2], c[3]) + (ProductHi(T, U128(c[4], c[5])) >> 8);     // c1 + c2 t, unit 2^-130
+  constexpr u128 kHalfTruncation = static_cast<u128>(1) << 38;                 // 2^-89
+  return U128(c[0], c[1]) + kHalfTruncation + (ProductHi(T, Q) >> 11)          // c0 + t Q
+         + (static_cast<u128>(MulHi64(t3, S)) << 36);                          // t^3 S, from unit 2^-91
 }
 
-// Whether Y (top bit set) rounds to 64 bits as every value within 2^40
-// units of it does: its last 64 bits not within 2^40 of the midpoint 2^63.
-inline bool RoundsAsItsNeighbours(u128 Y) {
-  return Lo(Y) - ((u64{1} << 63) - (u64{1} << 40)) >= u64{1} << 41;
+// sqrt(M 2^64) in 64.64 fixed point for M in [2^62, 2^64) (so in
+// [2^127, 2^128 - 2^64]), within 2^28 units (2^-99 relatively): from the
+// double-precision root of M and its reciprocal (seeds, their quotient
+// started beside the root), corrected once by the exact remainder: the root
+// R within 2^13 of sqrt(M 2^64), the remainder's quotient by 2R within
+// 2^-50 of its 2^76.8 units, the correction's second order below 2^25.
+[[gnu::always_inline]] inline u128 RootOfWord(u64 M) {
+  const double a = static_cast<double>(static_cast<i64>(M >> 1)) * 0x1p-61; // M 2^-62 in [1, 4)
+  const double inverse = 0x1p62 / a;
+  const double r = __builtin_sqrt(a);                                              // in [1, 2), within 2^-52
+  const u64 R = static_cast<u64>(static_cast<i64>(r * 0x1p62 - 0x1p10)) << 1;      // sqrt(M 2^64) - 2^11, within 2^12.8
+  const u64 y = static_cast<u64>(static_cast<i64>(r * inverse)) << 1;              // 2^63 / r = 2^126 / R, within 2^-50
+  const i128 rest = static_cast<i128>((static_cast<u128>(M) << 64) - Mul64(R, R)); // below 2^79 in magnitude
+  return (static_cast<u128>(R) << 64) + static_cast<u128>(MulHiSigned(rest, y) * 2); // + rest / (2R), unit 2^-64
 }
+
+} // namespace detail
+
+// asin |x| for |x| = significand 2^(exponent - 63) below 1/2, with
+// -24 <= exponent <= -2, without a square root: |x| F(x^2). The result
+// Y 2^(e - 127), Y's top bit set, is within 2^-88.6 of the exact value
+// relatively (below 2^39.4 units of Y).
+[[gnu::always_inline]] inline Wide ArcsineBelowHalf(u64 significand, int exponent) {
+  const u128 square = Mul64(significand, significand);
+  const int shift = -2 * exponent - 4; // 0 to 44
+  if (shift >= 64) __builtin_unreachable();
+  const u128 F = detail::RatioOfArcsine(square >> shift); // w = x^2 of unit 2^-130, exact at exponent -2
+  const u128 Y = MulHi(F, significand);                   // |x| F = Y 2^(exponent - 126), Y in [2^126, 2^127.07)
+  const int clear = static_cast<int>(Hi(Y) >> 63) ^ 1;    // Y's top bit clear
+  return {Y << clear, exponent + 1 - clear};
+}
+
+// acos |x| for |x| = significand 2^-64 in [1/2, 1): 2 asin(sqrt z) =
+// sqrt(4z) F(z) for z = (1 - |x|)/2 in (0, 1/4], exact, as P 2^(-126 - h)
+// with P in [2^126, 2^127.07) (unnormalized): within 2^-88.6 of the exact
+// value relatively.
+struct Arccosine {
+  u128 P;
+  int h;
+};
+[[gnu::always_inline]] inline Arccosine ArccosineAboveHalf(u64 significand) {
+  const u64 k = -significand; // 1 - |x| = k 2^-64, 0 < k <= 2^63
+  // z of unit 2^-130, below 2^128 (2^128 - 1 for |x| = 1/2, z = 1/4: F's
+  // error from the missing 2^-130 is below 2^-131)
+  const u128 F = detail::RatioOfArcsine((static_cast<u128>(k) << 65) - (k >> 63));
+  // sqrt(4z) = sqrt(2k) 2^-32 = sqrt(M) 2^(-31 - h) for M = (k << L) >> (1 - L's
+  // parity), L = k's leading zeros, h = (L + parity)/2: M in [2^62, 2^64),
+  // exact (its lost bit zero)
+  const int L = std::countl_zero(k), odd = L & 1;
+  const u64 M = (k << L) >> (1 - odd);
+  const u128 root = detail::RootOfWord(M); // sqrt(M) 2^96, within 2^-99 relatively
+  return {detail::ProductHi(root, F), (L + odd) / 2};
+}
+
+// Whether Y (top bit set) rounds to 64 bits as every value within 2^41
+// units of it does: its last 64 bits not within 2^41 of the midpoint 2^63.
+inline bool RoundsAsItsNeighbours(u128 Y) { return Lo(Y) - ((u64{1} << 63) - (u64{1} << 41)) >= u64{1} << 42; }
 
 // An angle in [0, pi/4] as the kernels give it: in fixed point, or as a wide
 // number where it may be small (below 2^-9), to keep its relative precision.
