@@ -198,7 +198,7 @@ long double Asin(long double x) noexcept {
     // relatively, so that the difference, at least pi/6, lies within
     // 2^-87.6 relatively (below 2^40.4 units once normalized)
     const Arccosine c = ArccosineAboveHalf(f.significand);
-    v = Normalize(kPiHalf - (c.P >> c.h), 1);
+    v = NormalizeOneBit((kPiHalf - (c.P >> c.h)) << 1, 0); // below 2^126.65 before the shift
   }
   if (RoundsAsItsNeighbours(v.m)) [[likely]]
     return Round(f.negative, v.m, v.e, true);
@@ -229,14 +229,13 @@ long double Acos(long double x) noexcept {
     // 2^38.5 units once normalized
     const u128 r = a.m >> (1 - a.e);
     const u128 negate = -static_cast<u128>(!f.negative);
-    v = Normalize(kPiHalf + ((r ^ negate) - negate), 1);
+    v = NormalizeOneBit(kPiHalf + ((r ^ negate) - negate), 1); // in [2^126.07, 2^127.07)
   } else { // acos |x| within 2^-88.6 relatively; for x < 0, pi - acos |x| of
     // unit 2^-126, at least 2pi/3, within 2^-89.6 (either below 2^39.4 units
     // once normalized), chosen without a branch
     const Arccosine c = ArccosineAboveHalf(f.significand);
-    const int clear = static_cast<int>(Hi(c.P) >> 63) ^ 1; // P's top bit clear
-    const Wide above = Normalize(kPi - (c.P >> c.h), 1);
-    v = Select(f.negative, above, Wide{c.P << clear, 1 - c.h - clear});
+    const Wide above{kPi - (c.P >> c.h), 1}; // at least 2pi/3: its top bit set
+    v = Select(f.negative, above, NormalizeOneBit(c.P, 1 - c.h));
   }
   if (RoundsAsItsNeighbours(v.m)) [[likely]]
     return Round(false, v.m, v.e, true);

@@ -181,6 +181,13 @@ namespace detail {
 
 } // namespace detail
 
+// m 2^(e - 127) as a wide number for m whose top bit is bit 126 or 127, by a
+// shift without a branch or a search for the top bit.
+inline Wide NormalizeOneBit(u128 m, int e) {
+  const int clear = static_cast<int>(Hi(m) >> 63) ^ 1;
+  return {m << clear, e - clear};
+}
+
 // asin |x| for |x| = significand 2^(exponent - 63) below 1/2, with
 // -24 <= exponent <= -2, without a square root: |x| F(x^2). The result
 // Y 2^(e - 127), Y's top bit set, is within 2^-88.6 of the exact value
@@ -191,8 +198,7 @@ namespace detail {
   if (shift >= 64) __builtin_unreachable();
   const u128 F = detail::RatioOfArcsine(square >> shift); // w = x^2 of unit 2^-130, exact at exponent -2
   const u128 Y = MulHi(F, significand);                   // |x| F = Y 2^(exponent - 126), Y in [2^126, 2^127.07)
-  const int clear = static_cast<int>(Hi(Y) >> 63) ^ 1;    // Y's top bit clear
-  return {Y << clear, exponent + 1 - clear};
+  return NormalizeOneBit(Y, exponent + 1);
 }
 
 // acos |x| for |x| = significand 2^-64 in [1/2, 1): 2 asin(sqrt z) =

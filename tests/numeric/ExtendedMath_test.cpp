@@ -168,6 +168,31 @@ TEST(ExtendedMathExact, ValuesThatTheFormatHolds) {
   }
 }
 
+// Arguments whose arcsine or arccosine lies within 2^-22 ulp of a midpoint
+// (found by a search; the results from MPFR): the table's polynomials
+// cannot decide them, and the kernel on the unit circle must, on each path:
+// below 1/2 and above, both signs.
+TEST(ExtendedMathExact, ArcsinesNextToMidpoints) {
+  const ExactCase rows[] = {
+      {"asin", 0xa.951f85502cdab5ap-8L, 0xa.95e531d2ae63277p-8L},
+      {"asin", -0x9.0c14447c6764184p-7L, -0x9.0e03108f837354cp-7L},
+      {"asin", -0x8.68355d2f869085ap-4L, -0x8.da0bd9019fe9ab3p-4L},
+      {"asin", 0xf.b0daabdb3c90f7ep-4L, 0xa.fdbc25d4ce8685p-3L},
+      {"acos", 0xf.b27a47eea5be76cp-7L, 0xb.9533c34bf50001bp-3L},
+      {"acos", 0xf.9226f5ace9cd3a2p-6L, 0xa.99aba393befc063p-3L},
+      {"acos", -0x9.9a8db72f1aed8bbp-8L, 0xc.ddd6b5a0bed94e5p-3L},
+      {"acos", -0xe.d1a4cf7751a2982p-5L, 0x8.3587e265fcd3557p-2L},
+      {"acos", 0xa.a280b0ec70dc15dp-4L, 0xd.7ff513a939ab5f6p-4L},
+      {"acos", 0xf.34e518f8b55fe28p-4L, 0xa.1e93b1db4d6279ep-5L},
+      {"acos", -0xc.d61f7e6abe188bap-4L, 0xa.01f0b2268ebcfd3p-2L},
+      {"acos", -0xa.da2f79262ecaa39p-4L, 0x9.43c9bba1a2cbdf2p-2L},
+  };
+  for (const ExactCase& row : rows) {
+    const long double v = Call(row.name, row.x);
+    EXPECT_TRUE(SameBits(v, row.expected)) << row.name << " of " << Describe(row.x) << ": " << Describe(v);
+  }
+}
+
 TEST(ExtendedMathExact, LogarithmsOfThePowersOfTheirBase) {
   for (int k = -16445; k <= 16383; ++k) {
     const long double x = std::ldexp(1.0L, k);
@@ -550,6 +575,8 @@ TEST(ExtendedMathShape, ArcFunctionsMonotoneOddAndWithinTheirRanges) {
   around(wide, {1.0L, 0x1p-9L, 0x1p-24L, 0x1p-33L, 0x1p10L, 0x1p66L, 0.5L, 1 + 1 / 512.0L});
   std::vector<long double> unit = Increasing(g, -60, 0, 20000);
   around(unit, {0x1p-9L, 0x1p-24L, 0x1p-33L, 0.70710678118654752440L, 0.5L, 1 / 512.0L + 1 / 256.0L});
+  // the ends of the arcsine's pieces: x^2 = j/256 below 1/2, (1 - x)/2 = j/256 above
+  for (int j = 1; j < 64; ++j) around(unit, {std::sqrt(j / 256.0L), 1 - j / 128.0L});
   for (long double x = 1; x > 1 - 0x1p-57L; x = std::nextafter(x, 0.0L)) unit.push_back(x);
   unit.erase(std::remove_if(unit.begin(), unit.end(), [](long double x) { return x > 1; }), unit.end());
   const struct {
