@@ -136,15 +136,16 @@ namespace detail {
 // chains of products side by side. Within 2^-88.66 of F, relatively.
 //
 // The budget, in absolute terms (F in [1, 1.05), t < 2^-8, every term
-// positive, every truncation downwards): S of unit 2^-67 within 3.01 units
-// (three truncations, and c4's slope times t's truncation to 64 bits, 2^-72:
-// 2^-8.5 units); t^3 of unit 2^-88 within 5 units (3 t^2 2^-72 from t's
-// truncation, th 2^-80 from t^2's, one of its own); t^3 S then within
-// 2^-89.06 (t^3's error times S < 2^-3.38) + 2^-89.37 (S's times t^3) +
-// 2^-91 (the product's truncation), and c0 + t (c1 + c2 t) within 2^-126:
-// the sum lies within 2^-87.99 below the polynomial. Raised by 2^-89, half
-// of that, it lies within 2^-89 of it on either side, and with the fit's
-// 2^-90.93 within 2^-88.66 of F.
+// positive, every truncation downwards; the generator checks the bounds on
+// the coefficients): S of unit 2^-67, below 2^-3.37, within 3.01 units
+// (three truncations, and S's slope, below 2^-3.4, times t's truncation to
+// 64 bits, 2^-72: 2^-8.4 units); t^3 of unit 2^-88 within 5 units
+// (3 t^2 2^-72 from t's truncation, th 2^-80 from t^2's, one of its own);
+// t^3 S then within 2^-89.05 (t^3's error times S) + 2^-89.41 (S's times
+// t^3) + 2^-91 (the product's truncation), and c0 + t (c1 + c2 t) within
+// 2^-126: the sum lies within 2^-88.02 below the polynomial. Raised by
+// 2^-89, about half of that, it lies within 2^-89 of it on either side, and
+// with the fit's 2^-90.93 within 2^-88.66 of F.
 [[gnu::always_inline]] inline u128 RatioOfArcsine(u128 W) {
   const u64* c = tables::kAsinPieces[Hi(W) >> 58]; // j: W's top 6 bits
   const u128 T = W << 6;                           // t: the bits below j's, unit 2^-136, exact

@@ -26,9 +26,11 @@ to the next point, within SEED_ERROR relatively (checked below), then two
 Newton steps.
 
 Below |x| = 1/2 the arcsine needs no square root: asin x = x F(x^2) with
-F(w) = asin(sqrt w)/sqrt w = 1 + w/6 + 3w^2/40 + ..., analytic for w < 1,
-by a table of PIECES polynomials of degree DEGREE in t = w - w_j on the
-intervals [w_j, w_j + 2^-8) of [0, 1/4), w_j = j/256: Chebyshev
+F(w) = asin(sqrt w)/sqrt w = 1 + w/6 + 3w^2/40 + ..., analytic for w < 1;
+above, acos |x| = 2 asin(sqrt z) = sqrt(4z) F(z) with z = (1 - |x|)/2 in
+(0, 1/4], exact. F is given by a table of PIECES polynomials of degree
+DEGREE in t = w - w_j on the intervals [w_j, w_j + 2^-8] of [0, 1/4],
+w_j = j/256: Chebyshev
 interpolation at MPFR's precision, converted to monomials, the
 coefficients rounded into their units (c0 of unit 2^-127, c1 and c2 of unit
 2^-130, c3 .. c8 of unit 2^-67), and the rounded polynomial checked
@@ -132,6 +134,13 @@ def pieces():
                        for i, (c, unit) in enumerate(zip(fixed, PIECE_UNITS)) if i >= k)
         assert partial(3) < mpfr(2) ** -3 and partial(2) < mpfr(2) ** -2 and partial(1) < mpfr(2) ** -2
         assert partial(0) < 2
+        # the error budget's bounds: S < 2^-3.37, its slope below 2^-3.4 (it
+        # takes t's truncation), F below 1.05
+        slope = sum((i - 3) * mpfr(c) / mpfr(2) ** unit * h ** (i - 4)
+                    for i, (c, unit) in enumerate(zip(fixed, PIECE_UNITS)) if i >= 4)
+        assert partial(3) < mpfr(2) ** -3.37, (j, log2(partial(3)))
+        assert slope < mpfr(2) ** -3.4, (j, log2(slope))
+        assert partial(0) < 1.05, (j, partial(0))
         # the rounded polynomial against F on a grid of 512 steps: its error
         # oscillates DEGREE + 1 times over the interval, so that the grid
         # misses little of its extrema (the bound has a sixteenth of margin)
