@@ -30,11 +30,11 @@ F(w) = asin(sqrt w)/sqrt w = 1 + w/6 + 3w^2/40 + ..., analytic for w < 1;
 above, acos |x| = 2 asin(sqrt z) = sqrt(4z) F(z) with z = (1 - |x|)/2 in
 (0, 1/4], exact. F is given by a table of PIECES polynomials of degree
 DEGREE in t = w - w_j on the intervals [w_j, w_j + 2^-8] of [0, 1/4],
-w_j = j/256: Chebyshev
-interpolation at MPFR's precision, converted to monomials, the
-coefficients rounded into their units (c0 of unit 2^-127, c1 and c2 of unit
-2^-130, c3 .. c8 of unit 2^-67), and the rounded polynomial checked
-against F on a dense grid of each interval: within FIT_ERROR relatively.
+w_j = j/256: Chebyshev interpolation at MPFR's precision, converted to
+monomials, the coefficients rounded into their units (c0 of unit 2^-127,
+c1 and c2 of unit 2^-130, c3 .. c8 of unit 2^-67), and the rounded
+polynomial checked against F on a dense grid of each interval: within
+FIT_ERROR relatively.
 
 The constants pi/2, pi/4, 3pi/4 and pi lie far from the midpoints between
 extended reals (checked below): a result that they dominate rounds as they
