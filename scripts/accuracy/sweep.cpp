@@ -132,6 +132,17 @@ Sample Near(long double p, int k) {
   };
 }
 
+// Next to the ends of the arcsine's pieces, x^2 = j/256 below 1/2 and
+// 1 - x = j/128 above (j = 1..63): p (1 + t) as Near gives it, a random sign.
+Sample PieceEnds(int k) {
+  return [=](Random& g, long double& x, long double&) {
+    const long double j = static_cast<long double>(1 + g() % 63);
+    const long double p = g() & 1 ? std::sqrt(j / 256) : 1 - j / 128;
+    Near(p, k)(g, x, x);
+    if (g() & 1) x = -x;
+  };
+}
+
 // 1 - t or -(1 - t), t log-uniform in [2^-64, 2^-k].
 Sample BelowOne(int k, Sign sign = Positive) {
   return [=](Random& g, long double& x, long double&) {
@@ -504,6 +515,7 @@ std::vector<Function> Functions() {
         {"[1/2, 1]", 0.3, LogUniform(0.5L, 1, Both), {1, -1, 0.70710678118654752440L}},
         {"1 - [2^-64, 2^-10]", 0.1, BelowOne(10, Both), {1 - 0x1p-64L, -1 + 0x1p-64L}},
         {"m 2^e, odd m of 12 bits, [2^-45, 1)", 0.1, FewBits(12, -56, -12), {3 * 0x1p-33L}},
+        {"x^2 or 1 - x next to j/256, j/128", 0.05, PieceEnds(20), {1 - 0x1p-7L, 0.0625L, -0.4375L}},
     };
     if (cosine) // 1 - n^2 2^-65: sqrt(2 (1 - x)) exact
       ranges.push_back({"1 - n^2 2^-65, n even, below 2^16",
