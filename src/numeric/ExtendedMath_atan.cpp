@@ -1,7 +1,9 @@
 // The arctangent, the angle of a point, the arcsine and the arccosine, from
-// the kernel of ExtendedMath_atan.h: atan x is the angle of (1, x), asin x
-// that of (sqrt(1 - x^2), x) and acos x that of (x, sqrt(1 - x^2)), with
-// 1 - x^2 exact in integers.
+// the kernels of ExtendedMath_atan.h: atan x is the angle of (1, x); asin x
+// and acos x come from the table of F(w) = asin(sqrt w)/sqrt w, |x| F(x^2)
+// below 1/2 and sqrt(4z) F(z), z = (1 - |x|)/2, above, and where that cannot
+// decide the rounding, from the angle of (sqrt(1 - x^2), x) on the unit
+// circle, with 1 - x^2 exact in integers.
 #include "numeric/ExtendedMath_atan.h"
 #include "numeric/ExtendedMath.h"
 
@@ -111,9 +113,9 @@ bool AboveHalfRoot(u64 significand, int exponent) {
   return RoundAngle(false, kPiHalf, !negative, ArcsineOf(s, w));
 }
 
-// The same out of line, for the arguments below 1/2 whose value lies too
-// close to a midpoint for the table's polynomial (within 2^-88 relatively,
-// about one argument in 2^22): the kernel on the unit circle, within 2^-111.
+// The same out of line, for the arguments whose value the table's
+// polynomials leave within 2^-87 of a midpoint (one random argument in
+// 2^22): the kernel on the unit circle, within 2^-111.
 [[gnu::noinline]] long double AsinByCircle(u64 significand, int exponent, bool negative) {
   return AsinOnCircle(significand, exponent, negative);
 }
@@ -198,7 +200,7 @@ long double Asin(long double x) noexcept {
     // relatively, so that the difference, at least pi/6, lies within
     // 2^-87.6 relatively (below 2^40.4 units once normalized)
     const Arccosine c = ArccosineAboveHalf(f.significand);
-    v = NormalizeOneBit((kPiHalf - (c.P >> c.h)) << 1, 0); // below 2^126.65 before the shift
+    v = NormalizeOneBit((kPiHalf - c.Fixed()) << 1, 0); // below 2^126.65 before the shift
   }
   if (RoundsAsItsNeighbours(v.m)) [[likely]]
     return Round(f.negative, v.m, v.e, true);
@@ -234,7 +236,7 @@ long double Acos(long double x) noexcept {
     // unit 2^-126, at least 2pi/3, within 2^-89.6 (either below 2^39.4 units
     // once normalized), chosen without a branch
     const Arccosine c = ArccosineAboveHalf(f.significand);
-    const Wide above{kPi - (c.P >> c.h), 1}; // at least 2pi/3: its top bit set
+    const Wide above{kPi - c.Fixed(), 1}; // at least 2pi/3: its top bit set
     v = Select(f.negative, above, NormalizeOneBit(c.P, 1 - c.h));
   }
   if (RoundsAsItsNeighbours(v.m)) [[likely]]

@@ -13,6 +13,14 @@
 // atan v and asin v are v (1 -+ delta(v^2)) by a short polynomial. The
 // octants are the callers': by a swap of the coordinates, pi/2 - R, pi - R
 // or pi/2 + R in fixed point.
+//
+// The arcsine and the arccosine have a faster kernel too, on a table of
+// polynomials for F(w) = asin(sqrt w)/sqrt w on [0, 1/4] (within 2^-88.66):
+// ArcsineBelowHalf, asin |x| = |x| F(x^2) for |x| < 1/2, no square root;
+// ArccosineAboveHalf, acos |x| = sqrt(4z) F(z) for z = (1 - |x|)/2 where
+// |x| >= 1/2, the root from a double-precision seed. Where their result lies
+// too close to a midpoint to round it (one random argument in 2^22),
+// ArcsineOf decides.
 #pragma once
 
 #include "numeric/ExtendedMath_atan_tables.h"
@@ -208,7 +216,10 @@ inline Wide NormalizeOneBit(u128 m, int e) {
 // value relatively.
 struct Arccosine {
   u128 P;
-  int h;
+  int h; // 0 to 32
+  // The value in unit 2^-126, P >> h, truncated: two words, without a test
+  // for a shift of 64.
+  u128 Fixed() const { return U128(Hi(P) >> h, (Lo(P) >> h) | ((Hi(P) << 1) << (63 - h))); }
 };
 [[gnu::always_inline]] inline Arccosine ArccosineAboveHalf(u64 significand) {
   const u64 k = -significand; // 1 - |x| = k 2^-64, 0 < k <= 2^63
