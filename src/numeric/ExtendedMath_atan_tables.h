@@ -8,9 +8,10 @@
 
 namespace polonaise::xmath::tables {
 
-// asin x = x F(x^2) below 1/2: by j = 0..63, the coefficients of F's polynomial in
-// t = x^2 - j/256: c0 (unit 2^-127), c1, c2 (unit 2^-130) as two words each, high first,
-// then c3 .. c8 (unit 2^-67)
+// F(w) = asin(sqrt w)/sqrt w on [0, 1/4] (asin x = x F(x^2) below 1/2, acos x =
+// sqrt(4z) F(z), z = (1 - x)/2, above): by j = 0..63, the coefficients of F's polynomial
+// in t = w - j/256: c0 (unit 2^-127), c1, c2 (unit 2^-130) as two words each, high
+// first, then c3 .. c8 (unit 2^-67)
 alignas(64) inline constexpr u64 kAsinPieces[64][12] = {
     {0x8000000000000000u, 0x00000000a25f53cau, 0xaaaaaaaaaaaaaaaau, 0xaaa774ac6f397c4du, 0x4ccccccccccccccdu,
      0x226a4f504ecdb2a0u, 0x5b6db6db6db6d490u, 0x3e38e38e3906da6eu, 0x2dd1745cb15a8216u, 0x2389d94a59e27c6bu,

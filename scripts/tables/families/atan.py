@@ -53,7 +53,7 @@ ACOS_TERMS = 5  # 1, 1/12, 3/160, 5/896, 35/18432
 ACOS_EPS = Fraction(1, 1 << 32)
 W_LIMIT = mpfr(2) ** -16.9  # the kernel's units: w = v^2 below this
 SEED_ERROR = mpfr(2) ** -17  # the seed of 1/sqrt(a), relatively
-PIECES = 64  # intervals of w = x^2 in [0, 1/4)
+PIECES = 64  # intervals of w in [0, 1/4]
 DEGREE = 8  # of each piece's polynomial in t
 FIT_ERROR = mpfr(2) ** -91  # of the rounded polynomials against F, relatively
 PIECE_UNITS = [127, 130, 130] + [67] * (DEGREE - 2)  # c_k of unit 2^-PIECE_UNITS[k]
@@ -112,8 +112,8 @@ def interpolate(a, h, degree):
 
 
 def pieces():
-    """The rows of the arcsine's table below 1/2: by j, c0 .. c8 in their
-    units, c0, c1 and c2 as two words (high first), the others as one."""
+    """The rows of F's table: by j, c0 .. c8 in their units, c0, c1 and c2
+    as two words (high first), the others as one."""
     h = mpfr(1) / (4 * PIECES)
     assert h == mpfr(2) ** -8
     table = []
@@ -141,9 +141,10 @@ def pieces():
         assert partial(3) < mpfr(2) ** -3.37, (j, log2(partial(3)))
         assert slope < mpfr(2) ** -3.4, (j, log2(slope))
         assert partial(0) < 1.05, (j, partial(0))
-        # the rounded polynomial against F on a grid of 512 steps: its error
-        # oscillates DEGREE + 1 times over the interval, so that the grid
-        # misses little of its extrema (the bound has a sixteenth of margin)
+        # the rounded polynomial against F on a grid of 512 steps, both ends
+        # included: its error oscillates about DEGREE + 1 times over the
+        # interval, so that the grid misses little of its extrema (the bound
+        # has a sixteenth of margin)
         worst = mpfr(0)
         for k in range(513):
             t = h * k / 512
@@ -231,9 +232,10 @@ def write(path):
     assert log2(mpfr(c5 * ACOS_EPS ** ACOS_TERMS)) < -170
     rows = ",\n".join("    {" + ", ".join(g.u64(v) for v in row) + "}" for row in pieces())
     parts = [
-        "// asin x = x F(x^2) below 1/2: by j = 0..%d, the coefficients of F's polynomial in\n"
-        "// t = x^2 - j/256: c0 (unit 2^-127), c1, c2 (unit 2^-130) as two words each, high first,\n"
-        "// then c3 .. c%d (unit 2^-67)\n"
+        "// F(w) = asin(sqrt w)/sqrt w on [0, 1/4] (asin x = x F(x^2) below 1/2, acos x =\n"
+        "// sqrt(4z) F(z), z = (1 - x)/2, above): by j = 0..%d, the coefficients of F's polynomial\n"
+        "// in t = w - j/256: c0 (unit 2^-127), c1, c2 (unit 2^-130) as two words each, high\n"
+        "// first, then c3 .. c%d (unit 2^-67)\n"
         "alignas(64) inline constexpr u64 kAsinPieces[%d][%d] = {\n%s\n};"
         % (PIECES - 1, DEGREE, PIECES, DEGREE + 4, rows),
         "inline constexpr int kAsinSteps = %d; // the largest j of the arcsine's tables" % j_top,
