@@ -193,8 +193,8 @@ namespace detail {
 // m 2^(e - 127) as a wide number for m whose top bit is bit 126 or 127, by a
 // shift without a branch or a search for the top bit.
 inline Wide NormalizeOneBit(u128 m, int e) {
-  const int clear = static_cast<int>(Hi(m) >> 63) ^ 1;
-  return {m << clear, e - clear};
+  const u64 clear = (Hi(m) >> 63) ^ 1;
+  return {m + (m & -static_cast<u128>(clear)), e - static_cast<int>(clear)}; // m << clear
 }
 
 // asin |x| for |x| = significand 2^(exponent - 63) below 1/2, with
@@ -203,9 +203,9 @@ inline Wide NormalizeOneBit(u128 m, int e) {
 // relatively (below 2^39.4 units of Y).
 [[gnu::always_inline]] inline Wide ArcsineBelowHalf(u64 significand, int exponent) {
   const u128 square = Mul64(significand, significand);
-  const int shift = -2 * exponent - 4; // 0 to 44
-  if (shift >= 64) __builtin_unreachable();
-  const u128 F = detail::RatioOfArcsine(square >> shift); // w = x^2 of unit 2^-130, exact at exponent -2
+  const int shift = -2 * exponent - 4; // 0 to 44: square >> shift in two words, without a test for 64
+  const u64 high = Hi(square) >> shift, low = (Lo(square) >> shift) | ((Hi(square) << 1) << (63 - shift));
+  const u128 F = detail::RatioOfArcsine(U128(high, low)); // w = x^2 of unit 2^-130, exact at exponent -2
   const u128 Y = MulHi(F, significand);                   // |x| F = Y 2^(exponent - 126), Y in [2^126, 2^127.07)
   return NormalizeOneBit(Y, exponent + 1);
 }
