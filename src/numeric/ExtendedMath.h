@@ -23,4 +23,11 @@ long double Ln(long double x);    ///< the natural logarithm
 long double Log10(long double x); ///< the decimal logarithm
 long double Log2(long double x);  ///< the binary logarithm
 
+long double Sinh(long double x);  ///< the hyperbolic sine, odd
+long double Cosh(long double x);  ///< the hyperbolic cosine, even, at least 1
+long double Tanh(long double x);  ///< the hyperbolic tangent, odd, in [-1, 1]
+long double Asinh(long double x); ///< the inverse hyperbolic sine, odd
+long double Acosh(long double x); ///< the inverse hyperbolic cosine, for x >= 1
+long double Atanh(long double x); ///< the inverse hyperbolic tangent, odd, for |x| <= 1 (infinite at +-1)
+
 } // namespace polonaise::xmath

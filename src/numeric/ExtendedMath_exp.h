@@ -46,4 +46,33 @@ inline void ExpArgument(const Fields& x, i64& K, u128& F) {
   F = (F ^ wide) - wide;
 }
 
+// The even and odd parts of e^u for the u of Exp2Scaled, u = f ln 2 / 256 with
+// f = F 2^-128 in [0, 1): e^u = 1 + C + S and e^-u = 1 + C - S, C = cosh u - 1
+// and S = sinh u, both of unit 2^-136. S is within 2^-100 of sinh u and C
+// within 2^-98 u of cosh u - 1, relatively to u however small u is (so that
+// e^u - 1 = C + S keeps its relative precision next to 0); absolutely, both
+// are within 2^-108.
+struct ExpParts {
+  u128 c, s;
+};
+
+[[gnu::always_inline]] inline ExpParts ExpEvenOdd(u128 F) {
+  using namespace tables;
+  const u128 U = MulHi(F, kLn2);     // u, unit 2^-136 (< 2^127.48)
+  const u128 U2 = MulHi(U, U);       // u^2, unit 2^-144 (< 2^126.95)
+  const u64 v = Hi(U2);              // u^2, unit 2^-80 (< 2^62.95)
+  const u128 U3 = MulHi(U, U2);      // u^3, unit 2^-152 (< 2^126.5)
+  const u128 s3 = MulHi(U3, kSixth); // u^3/6, unit 2^-154 (< 2^125.9)
+  // Ps(u^2) and Pc(u^2) of unit 2^-70 and 2^-68, by Horner's scheme in v:
+  // each product of unit 2^-86 or 2^-84, shifted back
+  u64 ps = kSinhTail[2], pc = kCoshTail[2];
+  ps = kSinhTail[1] + (MulHi64(ps, v) >> 16);
+  pc = kCoshTail[1] + (MulHi64(pc, v) >> 16);
+  ps = kSinhTail[0] + (MulHi64(ps, v) >> 16);
+  pc = kCoshTail[0] + (MulHi64(pc, v) >> 16);
+  const u128 s5 = MulHi(Mul64(Hi(U3), v), ps); // u^5 Ps: u^5 of unit 2^-168 (< 2^125.4), the product 2^-174
+  const u128 c4 = MulHi(Mul64(v, v), pc);      // u^4 Pc: u^4 of unit 2^-160 (< 2^125.9), the product 2^-164
+  return {(U2 >> 9) + (c4 >> 28), U + (s3 >> 18) + (s5 >> 38)};
+}
+
 } // namespace polonaise::xmath

@@ -1,0 +1,176 @@
+// The hyperbolic functions and their inverses, from the kernels of
+// ExtendedMath_hyperbolic.h, ExtendedMath_exp.h and ExtendedMath_log.h.
+//
+// Error budgets before the one rounding, relatively:
+// - sinh, cosh, for |x| >= 2^-20 (2^-32 for cosh): e^x +- e^-x from
+//   ExpPairOf, within 2^-100 (the reduced argument within 2^-112 of u, S
+//   within 2^-100 of sinh u, A and B within 2^-125, every product and
+//   shift within a few units of 2^-126 of the sum, which is at least
+//   2^-20 of unit 2^-126 in size);
+// - tanh, for 2^-20 <= |x| < 32: (e^2x - 1) / (e^2x + 1) of the same
+//   kernel, e^2x - 1 relatively within 2^-98 (at least 2^-8.5 once j or k
+//   is nonzero, C + S relatively exact when both are 0), the quotient
+//   within 2^-126;
+// - asinh, acosh: ln(x + sqrt(x^2 +- 1)) with x^2 +- 1 exact or within
+//   2^-126, the root within 2^-121, the sum within 2^-126 of its unit: its
+//   part beyond 1 within 2^-94 (acosh next to 1, where it is sqrt(2 (x - 1))
+//   >= 2^-31) or 2^-100 (asinh from 2^-20), then LogOf within 2^-99, 2^-110
+//   next to 1;
+// - atanh, for 2^-20 <= |x| < 1: ln((1 + x) / (1 - x)) / 2, 1 +- x exact,
+//   the quotient within 2^-126 (its part beyond 1 within 2^-106), LogOf as
+//   above;
+// - next to 0, the odd series of OddNearZero within 2^-160, cosh's 1 + x^2/2
+//   + x^4/24 in 192 bits within 2^-190.
+#include "numeric/ExtendedMath_hyperbolic.h"
+#include "numeric/ExtendedMath.h"
+#include "numeric/ExtendedMath_log.h"
+
+namespace polonaise::xmath {
+
+namespace {
+
+constexpr OddSeries kSinhSeries{Ratio(1, 6), Ratio(1, 120), Ratio(1, 5040), false, false, false};
+constexpr OddSeries kTanhSeries{Ratio(1, 3), Ratio(2, 15), Ratio(17, 315), true, false, true};
+constexpr OddSeries kAsinhSeries{Ratio(1, 6), Ratio(3, 40), Ratio(5, 112), true, false, true};
+constexpr OddSeries kAtanhSeries{Ratio(1, 3), Ratio(1, 5), Ratio(1, 7), false, false, false};
+// acosh(1 + r^2/2) = r - r^3/24 + 3 r^5/640 - 5 r^7/7168 + ...
+constexpr OddSeries kAcoshSeries{Ratio(1, 24), Ratio(3, 640), Ratio(5, 7168), true, false, true};
+
+// cosh x for |x| < 2^-32: 1 + x^2/2 summed exactly in 192 bits, x^4/24 from
+// wide numbers (x^6/720, the first term left out, is below 2^-201).
+long double CoshNearZero(const Fields& f) {
+  static constexpr Wide kTwentyFourth = Ratio(1, 24);
+  const Wide x = FromFields(f), x2 = Mul(x, x);
+  const u128 square = Mul64(f.significand, f.significand); // x^2 = square 2^(2 exponent - 126)
+  U192 v{static_cast<u128>(1) << 127, 0};                  // 1 in units of 2^-191
+  v = Add(v, Place(square, 2 * f.exponent + 64));          // x^2 / 2
+  v = Add(v, Place(Mul(Mul(x2, x2), kTwentyFourth), 191));
+  return RoundInexact(false, v, 0);
+}
+
+// The rounded logarithm of a wide number w > 1, halved n times.
+long double RoundedLog(bool negative, Wide w, int halvings = 0) {
+  const Signed l = LogOf(w.m, w.e);
+  if (l.w.m == 0) return 0.0L; // ln 1
+  return Round(negative, l.w.m, l.w.e - halvings);
+}
+
+} // namespace
+
+long double Sinh(long double x) {
+  Fields f = Split(x);
+  if (f.kind != Fields::Finite) [[unlikely]]
+    return x + x; // +-0, +-infinity, a NaN
+  if (f.exponent < -20) [[unlikely]]
+    return f.exponent < -32 ? x : OddNearZero(f, kSinhSeries); // below 2^-32: x + x^3/6 rounds to x
+  const bool negative = f.negative;
+  if (f.exponent >= 14) return Overflow(negative);
+  f.negative = false;
+  const ExpPair p = ExpPairOf(f);
+  const Wide w = Normalize(Combine(p.b, p.a, p.c, p.s), p.k); // (e^x - e^-x) / 2
+  return Round(negative, w.m, w.e);
+}
+
+long double Cosh(long double x) {
+  Fields f = Split(x);
+  if (f.kind != Fields::Finite) [[unlikely]] {
+    if (f.kind == Fields::Zero) return 1.0L;
+    return x * x; // +infinity for either infinity, a NaN
+  }
+  if (f.exponent < -32) [[unlikely]]
+    return CoshNearZero(f);
+  if (f.exponent >= 14) return Overflow(false);
+  f.negative = false;
+  const ExpPair p = ExpPairOf(f);
+  const Wide w = Normalize(Combine(p.a, p.b, p.c, p.s), p.k); // (e^x + e^-x) / 2
+  return Round(false, w.m, w.e);
+}
+
+long double Tanh(long double x) {
+  Fields f = Split(x);
+  if (f.kind != Fields::Finite) [[unlikely]] {
+    if (f.kind == Fields::Infinite) return f.negative ? -1.0L : 1.0L;
+    return x + x; // +-0, a NaN
+  }
+  if (f.exponent < -20) [[unlikely]]
+    return f.exponent < -32 ? x : OddNearZero(f, kTanhSeries);
+  // From |x| = 32 on, 1 - tanh |x| < 2 e^-64 is far below half the ulp
+  // below 1 (2^-65): tanh rounds to +-1.
+  if (f.exponent >= 5) return f.negative ? -1.0L : 1.0L;
+  f.negative = false;
+  ++f.exponent; // 2 |x|
+  i64 K;
+  u128 F;
+  ExpArgument(f, K, F);
+  const ExpParts e = ExpEvenOdd(F);
+  const int k = static_cast<int>(K >> 8);
+  const u128 t = tables::kExp2[K & 255].Unsigned();                 // unit 2^-127
+  const u128 m = (t >> 1) + (MulHi(t, e.c + e.s) >> 9);             // e^2x 2^-k, unit 2^-126
+  const u128 one = (static_cast<u128>(1) << 126) >> k;              // 2^-k
+  const Wide q = Div(Normalize(m - one, 0), Normalize(m + one, 0)); // (e^2x - 1) / (e^2x + 1)
+  return Round(x < 0, q.m, q.e);
+}
+
+long double Asinh(long double x) {
+  const Fields f = Split(x);
+  if (f.kind != Fields::Finite) [[unlikely]]
+    return x + x; // +-0, +-infinity, a NaN
+  if (f.exponent < -20) [[unlikely]]
+    return f.exponent < -32 ? x : OddNearZero(f, kAsinhSeries);
+  const Wide a = FromFields(f);
+  // From 2^64 on, asinh |x| = ln 2|x| + 1/(4 x^2) - ..., the second term
+  // below 2^-135 of the first.
+  if (f.exponent >= 64) return RoundedLog(f.negative, {a.m, a.e + 1});
+  const Wide square = Normalize(Mul64(f.significand, f.significand), 2 * f.exponent + 1);
+  const Wide root = Sqrt(Add(square, Wide{static_cast<u128>(1) << 127, 0})); // sqrt(x^2 + 1)
+  return RoundedLog(f.negative, Add(a, root));
+}
+
+long double Acosh(long double x) {
+  const Fields f = Split(x);
+  if (f.kind != Fields::Finite || f.negative || f.exponent < 0) [[unlikely]] {
+    if (f.kind == Fields::NaN) return x + x;
+    if (f.kind == Fields::Infinite && !f.negative) return x;
+    return InvalidResult(); // below 1
+  }
+  const Wide a = FromFields(f);
+  // From 2^64 on, acosh x = ln 2x - 1/(4 x^2) - ..., as for asinh.
+  if (f.exponent >= 64) return RoundedLog(false, {a.m, a.e + 1});
+  // x^2 - 1, exact: x^2 = square 2^(2 exponent - 126), 1 = 2^(126 - 2 exponent) of that unit
+  const u128 below = Mul64(f.significand, f.significand) - (static_cast<u128>(1) << (126 - 2 * f.exponent));
+  if (below == 0) return 0.0L; // acosh 1
+  const Wide root = Sqrt(Normalize(below, 2 * f.exponent + 1));
+  if (f.exponent == 0 && f.significand - (u64{1} << 63) < (u64{1} << 20)) [[unlikely]] {
+    // x = 1 + d, d = n 2^-63 with n < 2^20: where 2d is the square of
+    // r = m 2^-31 (n = m^2), acosh x = r - r^3/24 + ... can be a midpoint
+    // (x = 1 + 36 2^-63: r = 3 2^-30); the odd series of r decides.
+    const u64 n = f.significand - (u64{1} << 63);
+    const u64 m = static_cast<u64>((root.m >> (95 - root.e)) + 1) >> 1; // the root 2^31, rounded
+    if (m * m == n) {
+      const int z = std::countl_zero(m);
+      return OddNearZero({m << z, 32 - z, false, Fields::Finite}, kAcoshSeries);
+    }
+  }
+  return RoundedLog(false, Add(a, root));
+}
+
+long double Atanh(long double x) {
+  const Fields f = Split(x);
+  if (f.kind != Fields::Finite || f.exponent >= 0) [[unlikely]] {
+    if (f.kind == Fields::Zero) return x;
+    if (f.kind == Fields::NaN) return x + x;
+    if (f.kind == Fields::Finite && f.exponent == 0 && f.significand == u64{1} << 63)
+      return PoleResult(f.negative); // atanh +-1
+    return InvalidResult();          // |x| > 1
+  }
+  if (f.exponent < -20) [[unlikely]]
+    return f.exponent < -32 ? x : OddNearZero(f, kAtanhSeries);
+  // |x| = significand 2^(exponent - 63) in units of 2^-127, exact for
+  // exponents from -20 to -1
+  const u128 magnitude = static_cast<u128>(f.significand) << (64 + f.exponent);
+  const u128 one = static_cast<u128>(1) << 127;
+  const Wide q = Div(Normalize(one + magnitude, 0), Normalize(one - magnitude, 0)); // (1 + |x|) / (1 - |x|)
+  return RoundedLog(f.negative, q, 1);
+}
+
+} // namespace polonaise::xmath
