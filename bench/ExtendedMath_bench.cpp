@@ -53,6 +53,12 @@ long double Expl(long double x) { return std::exp(x); }
 long double Logl(long double x) { return std::log(x); }
 long double Log2l(long double x) { return std::log2(x); }
 long double Log10l(long double x) { return std::log10(x); }
+long double Sinhl(long double x) { return std::sinh(x); }
+long double Coshl(long double x) { return std::cosh(x); }
+long double Tanhl(long double x) { return std::tanh(x); }
+long double Asinhl(long double x) { return std::asinh(x); }
+long double Acoshl(long double x) { return std::acosh(x); }
+long double Atanhl(long double x) { return std::atanh(x); }
 
 struct Case {
   const char* name;
@@ -67,6 +73,12 @@ const std::vector<Case>& Cases() {
       {"ln", Ln, Logl, Arguments(1e-300L, 1e300L)},
       {"log2", Log2, Log2l, Arguments(1e-300L, 1e300L)},
       {"log10", Log10, Log10l, Arguments(1e-300L, 1e300L)},
+      {"sinh", Sinh, Sinhl, Arguments(0.1L, 10, true)},
+      {"cosh", Cosh, Coshl, Arguments(0.1L, 10, true)},
+      {"tanh", Tanh, Tanhl, Arguments(0.1L, 10, true)},
+      {"asinh", Asinh, Asinhl, Arguments(0.1L, 10, true)},
+      {"acosh", Acosh, Acoshl, Arguments(1.1L, 11)},
+      {"atanh", Atanh, Atanhl, Arguments(0.01L, 0.95L, true)},
   };
   return all;
 }

@@ -96,7 +96,8 @@ long double Tanh(long double x) {
     return f.exponent < -32 ? x : OddNearZero(f, kTanhSeries);
   // From |x| = 32 on, 1 - tanh |x| < 2 e^-64 is far below half the ulp
   // below 1 (2^-65): tanh rounds to +-1.
-  if (f.exponent >= 5) return f.negative ? -1.0L : 1.0L;
+  const bool negative = f.negative;
+  if (f.exponent >= 5) return negative ? -1.0L : 1.0L;
   f.negative = false;
   ++f.exponent; // 2 |x|
   i64 K;
@@ -104,11 +105,14 @@ long double Tanh(long double x) {
   ExpArgument(f, K, F);
   const ExpParts e = ExpEvenOdd(F);
   const int k = static_cast<int>(K >> 8);
-  const u128 t = tables::kExp2[K & 255].Unsigned();                 // unit 2^-127
-  const u128 m = (t >> 1) + (MulHi(t, e.c + e.s) >> 9);             // e^2x 2^-k, unit 2^-126
-  const u128 one = (static_cast<u128>(1) << 126) >> k;              // 2^-k
-  const Wide q = Div(Normalize(m - one, 0), Normalize(m + one, 0)); // (e^2x - 1) / (e^2x + 1)
-  return Round(x < 0, q.m, q.e);
+  const u128 t = tables::kExp2[K & 255].Unsigned();     // unit 2^-127
+  const u128 m = (t >> 1) + (MulHi(t, e.c + e.s) >> 9); // e^2x 2^-k, unit 2^-126
+  const u128 one = (static_cast<u128>(1) << 126) >> k;  // 2^-k
+  // (e^2x - 1) / (e^2x + 1), both shifted as the denominator's normalization
+  // asks: the numerator stays below it (Div's first digit is then never 0)
+  const int z = LeadingZeros(m + one);
+  const Wide q = Div({(m - one) << z, 0}, {(m + one) << z, 0});
+  return Round(negative, q.m, q.e);
 }
 
 long double Asinh(long double x) {
@@ -122,8 +126,8 @@ long double Asinh(long double x) {
   // below 2^-135 of the first.
   if (f.exponent >= 64) return RoundedLog(f.negative, {a.m, a.e + 1});
   const Wide square = Normalize(Mul64(f.significand, f.significand), 2 * f.exponent + 1);
-  const Wide root = Sqrt(Add(square, Wide{static_cast<u128>(1) << 127, 0})); // sqrt(x^2 + 1)
-  return RoundedLog(f.negative, Add(a, root));
+  const Wide root = Sqrt(AddEither(square, Wide{static_cast<u128>(1) << 127, 0})); // sqrt(x^2 + 1)
+  return RoundedLog(f.negative, AddBelow(root, a));
 }
 
 long double Acosh(long double x) {
@@ -151,7 +155,7 @@ long double Acosh(long double x) {
       return OddNearZero({m << z, 32 - z, false, Fields::Finite}, kAcoshSeries);
     }
   }
-  return RoundedLog(false, Add(a, root));
+  return RoundedLog(false, AddBelow(a, root));
 }
 
 long double Atanh(long double x) {

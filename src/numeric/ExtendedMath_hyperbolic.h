@@ -46,6 +46,25 @@ struct ExpPair {
 // 2^-126, within 2^-125 of the exact value.
 inline u128 Combine(u128 a, u128 b, u128 c, u128 s) { return a + ((MulHi(a, c) + MulHi(b, s)) >> 8); }
 
+// a + b for a.e >= b.e (truncated, as Add), without branches: which of the
+// two is larger and whether the sum carries are as good as random.
+inline Wide AddBelow(Wide a, Wide b) {
+  const int d = a.e - b.e;
+  const u128 low = (b.m >> (d & 127)) & -static_cast<u128>(d < 128);
+  const u128 sum = a.m + low;
+  const unsigned carry = sum < a.m;
+  return {(sum >> carry) | (static_cast<u128>(carry) << 127), a.e + static_cast<int>(carry)};
+}
+
+// a + b in either order, without branches.
+inline Wide AddEither(Wide a, Wide b) {
+  const bool swap = a.e < b.e;
+  const u128 mask = -static_cast<u128>(swap);
+  const Wide high{(a.m & ~mask) | (b.m & mask), swap ? b.e : a.e};
+  const Wide low{(b.m & ~mask) | (a.m & mask), swap ? a.e : b.e};
+  return AddBelow(high, low);
+}
+
 // The coefficients of an odd series x + c3 x^3 + c5 x^5 + c7 x^7 + ...
 // (their magnitudes, within 2^-126, and their signs), for x small enough
 // that the terms after x^7 are below 2^-160 of x.
