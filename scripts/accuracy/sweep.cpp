@@ -237,20 +237,21 @@ std::vector<Function> Functions() {
                      {"[1, 2^64]", 0.35, LogUniform(1, 0x1p64L, Both), {0x1p64L, 0xf.fffffffffffffffp+60L}},
                      {"[2^64, 2^16384)", 0.2, LogUniform(0x1p64L, kMax, Both), {kMax, -kMax}},
                  }});
-  all.push_back({"acosh",
-                 1,
-                 xmath::Acosh,
-                 acoshl,
-                 mpfr_acosh,
-                 nullptr,
-                 nullptr,
-                 nullptr,
-                 {
-                     {"1 + [2^-63, 2^-14]", 0.2, Above(1, 14), {1, 1 + 0x1p-63L, 1 + 0x1p-62L}},
-                     {"[1, 2]", 0.2, LogUniform(1, 2), {2}},
-                     {"[2, 2^64]", 0.4, LogUniform(2, 0x1p64L), {0x1p64L, 0xf.fffffffffffffffp+60L}},
-                     {"[2^64, 2^16384)", 0.2, LogUniform(0x1p64L, kMax), {kMax}},
-                 }});
+  all.push_back(
+      {"acosh",
+       1,
+       xmath::Acosh,
+       acoshl,
+       mpfr_acosh,
+       nullptr,
+       nullptr,
+       nullptr,
+       {
+           {"1 + [2^-63, 2^-14]", 0.2, Above(1, 14), {1, 1 + 0x1p-63L, 1 + 0x1p-62L, 1 + 36 * 0x1p-63L, 1 + 0x1p-43L}},
+           {"[1, 2]", 0.2, LogUniform(1, 2), {2}},
+           {"[2, 2^64]", 0.4, LogUniform(2, 0x1p64L), {0x1p64L, 0xf.fffffffffffffffp+60L}},
+           {"[2^64, 2^16384)", 0.2, LogUniform(0x1p64L, kMax), {kMax}},
+       }});
   all.push_back({"atanh",
                  1,
                  xmath::Atanh,
