@@ -46,6 +46,13 @@ inline void ExpArgument(const Fields& x, i64& K, u128& F) {
   F = (F ^ wide) - wide;
 }
 
+// (a a) >> 128, at most 2 below the exact quotient: MulHi(a, a) with its
+// two middle products one.
+inline u128 Square(u128 a) {
+  const u128 middle = Mul64(Hi(a), Lo(a)); // twice: its top 65 bits
+  return Mul64(Hi(a), Hi(a)) + (middle >> 63);
+}
+
 // The even and odd parts of e^u for the u of Exp2Scaled, u = f ln 2 / 256 with
 // f = F 2^-128 in [0, 1): e^u = 1 + C + S and e^-u = 1 + C - S, C = cosh u - 1
 // and S = sinh u, both of unit 2^-136. S is within 2^-100 of sinh u and C
@@ -59,7 +66,7 @@ struct ExpParts {
 [[gnu::always_inline]] inline ExpParts ExpEvenOdd(u128 F) {
   using namespace tables;
   const u128 U = MulHi(F, kLn2);     // u, unit 2^-136 (< 2^127.48)
-  const u128 U2 = MulHi(U, U);       // u^2, unit 2^-144 (< 2^126.95)
+  const u128 U2 = Square(U);         // u^2, unit 2^-144 (< 2^126.95)
   const u64 v = Hi(U2);              // u^2, unit 2^-80 (< 2^62.95)
   const u128 U3 = MulHi(U, U2);      // u^3, unit 2^-152 (< 2^126.5)
   const u128 s3 = MulHi(U3, kSixth); // u^3/6, unit 2^-154 (< 2^125.9)
@@ -73,6 +80,26 @@ struct ExpParts {
   const u128 s5 = MulHi(Mul64(Hi(U3), v), ps); // u^5 Ps: u^5 of unit 2^-168 (< 2^125.4), the product 2^-174
   const u128 c4 = MulHi(Mul64(v, v), pc);      // u^4 Pc: u^4 of unit 2^-160 (< 2^125.9), the product 2^-164
   return {(U2 >> 9) + (c4 >> 28), U + (s3 >> 18) + (s5 >> 38)};
+}
+
+// ExpEvenOdd where only absolute precision counts (cosh; sinh and e^u - 1
+// away from 0): C and S within 2^-90 absolutely, from fewer and narrower
+// products: S = u + u^3 K(u^2), K = 1/6 + u^2 Ps(u^2).
+[[gnu::always_inline]] inline ExpParts ExpEvenOddAbsolute(u128 F) {
+  using namespace tables;
+  constexpr u64 kSixth66 = Hi(kSixth) + (Lo(kSixth) >> 63); // 1/6, unit 2^-66
+  const u128 U = MulHi(F, kLn2);                            // u, unit 2^-136 (< 2^127.48)
+  const u128 U2 = Square(U);                                // u^2, unit 2^-144 (< 2^126.95)
+  const u64 v = Hi(U2);                                     // u^2, unit 2^-80 (< 2^62.95)
+  u64 ps = kSinhTail[2], pc = kCoshTail[2];                 // Ps and Pc of unit 2^-70 and 2^-68, as in ExpEvenOdd
+  ps = kSinhTail[1] + (MulHi64(ps, v) >> 16);
+  pc = kCoshTail[1] + (MulHi64(pc, v) >> 16);
+  ps = kSinhTail[0] + (MulHi64(ps, v) >> 16);
+  pc = kCoshTail[0] + (MulHi64(pc, v) >> 16);
+  const u64 k = kSixth66 + (MulHi64(ps, v) >> 20);                // K, unit 2^-66
+  const u128 s3 = MulHi(MulHi(U, static_cast<u64>(U2 >> 63)), k); // u^3 of unit 2^-153 (< 2^127.4), times K: 2^-155
+  const u64 c4 = MulHi64(MulHi64(v, v), pc);                      // u^4 of unit 2^-96 (< 2^61.9), times Pc: 2^-100
+  return {(U2 >> 9) + (static_cast<u128>(c4) << 36), U + (s3 >> 19)};
 }
 
 } // namespace polonaise::xmath

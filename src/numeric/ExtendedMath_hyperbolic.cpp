@@ -81,7 +81,7 @@ long double Cosh(long double x) {
     return CoshNearZero(f);
   if (f.exponent >= 14) return Overflow(false);
   f.negative = false;
-  const ExpPair p = ExpPairOf(f);
+  const ExpPair p = ExpPairOf<false>(f);
   const Wide w = Normalize(Combine(p.a, p.b, p.c, p.s), p.k); // (e^x + e^-x) / 2
   return Round(false, w.m, w.e);
 }
@@ -119,43 +119,72 @@ long double Asinh(long double x) {
   const Fields f = Split(x);
   if (f.kind != Fields::Finite) [[unlikely]]
     return x + x; // +-0, +-infinity, a NaN
-  if (f.exponent < -20) [[unlikely]]
-    return f.exponent < -32 ? x : OddNearZero(f, kAsinhSeries);
-  const Wide a = FromFields(f);
-  // From 2^64 on, asinh |x| = ln 2|x| + 1/(4 x^2) - ..., the second term
-  // below 2^-135 of the first.
-  if (f.exponent >= 64) return RoundedLog(f.negative, {a.m, a.e + 1});
-  const Wide square = Normalize(Mul64(f.significand, f.significand), 2 * f.exponent + 1);
-  const Wide root = Sqrt(AddEither(square, Wide{static_cast<u128>(1) << 127, 0})); // sqrt(x^2 + 1)
-  return RoundedLog(f.negative, AddBelow(root, a));
+  const int e = f.exponent;
+  if (e < -20) [[unlikely]]
+    return e < -32 ? x : OddNearZero(f, kAsinhSeries);
+  // From 2^63 on, asinh |x| = ln 2|x| + 1/(4 x^2) - ..., the second term
+  // below 2^-133 of the first.
+  if (e >= 63) [[unlikely]] {
+    const Signed l = LogOf(f.significand, e + 1);
+    return Round(f.negative, l.w.m, l.w.e);
+  }
+  // x^2 + 1 = y 2^(p - 124) with p = max(2 exponent, 0), y in [2^124,
+  // 2^126.4), within 2^-124 relatively (x^2 exact, shifted by 2 + p - 2
+  // exponent), then y shifted by 0 or 2 into [2^126, 2^128) for RootOf:
+  // sqrt(x^2 + 1) = root 2^g of unit 2^g, g = (p - 124 - zz) / 2 - 64
+  const int p = e > 0 ? 2 * e : 0;
+  const u128 y = (Mul64(f.significand, f.significand) >> (2 + p - 2 * e)) + (static_cast<u128>(1) << (124 - p));
+  const int zz = LeadingZeros(y) & ~1;
+  // (RootOf's Newton step where t - 1 = |x| + sqrt(x^2 + 1) - 1 is small)
+  const u128 root = e >= -6 ? RootOfCoarse(y << zz) : RootOf(y << zz);
+  const int g = (p - 124 - zz) / 2 - 64;
+  // |x| + sqrt(x^2 + 1), of unit 2^g (|x| below the root, exactly there),
+  // halved where it carries
+  const u128 sum = root + (static_cast<u128>(f.significand) << (e + 63 - p / 2 + zz / 2));
+  const unsigned carry = sum < root;
+  const Signed l = LogOfSplit((sum >> carry) | (static_cast<u128>(carry) << 127), g + static_cast<int>(carry) + 127);
+  return Round(f.negative, l.w.m, l.w.e);
 }
 
 long double Acosh(long double x) {
   const Fields f = Split(x);
-  if (f.kind != Fields::Finite || f.negative || f.exponent < 0) [[unlikely]] {
+  const int e = f.exponent;
+  if (f.kind != Fields::Finite || f.negative || e < 0) [[unlikely]] {
     if (f.kind == Fields::NaN) return x + x;
     if (f.kind == Fields::Infinite && !f.negative) return x;
     return InvalidResult(); // below 1
   }
-  const Wide a = FromFields(f);
-  // From 2^64 on, acosh x = ln 2x - 1/(4 x^2) - ..., as for asinh.
-  if (f.exponent >= 64) return RoundedLog(false, {a.m, a.e + 1});
-  // x^2 - 1, exact: x^2 = square 2^(2 exponent - 126), 1 = 2^(126 - 2 exponent) of that unit
-  const u128 below = Mul64(f.significand, f.significand) - (static_cast<u128>(1) << (126 - 2 * f.exponent));
-  if (below == 0) return 0.0L; // acosh 1
-  const Wide root = Sqrt(Normalize(below, 2 * f.exponent + 1));
-  if (f.exponent == 0 && f.significand - (u64{1} << 63) < (u64{1} << 20)) [[unlikely]] {
-    // x = 1 + d, d = n 2^-63 with n < 2^20: where 2d is the square of
+  // From 2^63 on, acosh x = ln 2x - 1/(4 x^2) - ..., as for asinh.
+  if (e >= 63) [[unlikely]] {
+    const Signed l = LogOf(f.significand, e + 1);
+    return Round(false, l.w.m, l.w.e);
+  }
+  // x^2 - 1 = d 2^(2 exponent - 126), exact (1 = 2^(126 - 2 exponent) of
+  // that unit), shifted by an even zz into [2^126, 2^128) for RootOf:
+  // sqrt(x^2 - 1) = root 2^(exponent - 127 - zz/2), of x's unit 2^(exponent - 127)
+  // once shifted by zz/2
+  const u128 d = Mul64(f.significand, f.significand) - (static_cast<u128>(1) << (126 - 2 * e));
+  if (d == 0) [[unlikely]]
+    return 0.0L; // acosh 1
+  const int zz = LeadingZeros(d) & ~1;
+  const u128 root = RootOfCoarse(d << zz);
+  if (e == 0 && f.significand - (u64{1} << 63) < (u64{1} << 20)) [[unlikely]] {
+    // x = 1 + d', d' = n 2^-63 with n < 2^20: where 2d' is the square of
     // r = m 2^-31 (n = m^2), acosh x = r - r^3/24 + ... can be a midpoint
     // (x = 1 + 36 2^-63: r = 3 2^-30); the odd series of r decides.
     const u64 n = f.significand - (u64{1} << 63);
-    const u64 m = static_cast<u64>((root.m >> (95 - root.e)) + 1) >> 1; // the root 2^31, rounded
+    const u64 m = static_cast<u64>((root >> (95 + zz / 2)) + 1) >> 1; // the root 2^31, rounded
     if (m * m == n) {
       const int z = std::countl_zero(m);
       return OddNearZero({m << z, 32 - z, false, Fields::Finite}, kAcoshSeries);
     }
   }
-  return RoundedLog(false, AddBelow(a, root));
+  // x + sqrt(x^2 - 1), of unit 2^(exponent - 127), halved where it carries
+  const u128 a = static_cast<u128>(f.significand) << 64;
+  const u128 sum = a + (root >> (zz / 2));
+  const unsigned carry = sum < a;
+  const Signed l = LogOfSplit((sum >> carry) | (static_cast<u128>(carry) << 127), e + static_cast<int>(carry));
+  return Round(false, l.w.m, l.w.e);
 }
 
 long double Atanh(long double x) {

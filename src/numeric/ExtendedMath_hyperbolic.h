@@ -20,18 +20,19 @@ namespace polonaise::xmath {
 // A = P + N and B = P - N of unit 2^-126, P = T[j] and N = T'[j] 2^-2k in
 // [0, 1] (N = 1 for k = j = 0, A = 2 then), C and S of unit 2^-136. A and B
 // are within 2^-125 (the table's rounding and one bit shifted out), C and S
-// as ExpEvenOdd gives them.
+// as ExpEvenOdd gives them, or ExpEvenOddAbsolute without kRelative.
 struct ExpPair {
   u128 a, b; // unit 2^-126: A < 3, B < 2
   u128 c, s; // unit 2^-136
   int k;
 };
 
+template <bool kRelative = true>
 [[gnu::always_inline]] inline ExpPair ExpPairOf(const Fields& x) {
   i64 K;
   u128 F;
   ExpArgument(x, K, F);
-  const ExpParts e = ExpEvenOdd(F);
+  const ExpParts e = kRelative ? ExpEvenOdd(F) : ExpEvenOddAbsolute(F);
   const unsigned j = static_cast<unsigned>(K) & 255;
   const int k = static_cast<int>(K >> 8);
   // e^x 2^-k without e^u: T[j], unit 2^-126; e^-x 2^-k without e^-u:
@@ -42,9 +43,14 @@ struct ExpPair {
 }
 
 // (a + a c + b s) of unit 2^-126, for a and b of unit 2^-126 and c, s of
-// unit 2^-136: the sum of the two products of unit 2^-134 is shifted to
-// 2^-126, within 2^-125 of the exact value.
-inline u128 Combine(u128 a, u128 b, u128 c, u128 s) { return a + ((MulHi(a, c) + MulHi(b, s)) >> 8); }
+// unit 2^-136: (a c + b s) >> 128 of unit 2^-134 from the high halves of
+// the products (as MulHi, without the carries of their low halves: within
+// 6 units), shifted to 2^-126; within 2^-125 of the exact value.
+inline u128 Combine(u128 a, u128 b, u128 c, u128 s) {
+  const u128 products = Mul64(Hi(a), Hi(c)) + Mul64(Hi(b), Hi(s)) + Hi(Mul64(Hi(a), Lo(c))) + Hi(Mul64(Lo(a), Hi(c))) +
+                        Hi(Mul64(Hi(b), Lo(s))) + Hi(Mul64(Lo(b), Hi(s)));
+  return a + (products >> 8);
+}
 
 // a + b for a.e >= b.e (truncated, as Add), without branches: which of the
 // two is larger and whether the sum carries are as good as random.
@@ -63,6 +69,22 @@ inline Wide AddEither(Wide a, Wide b) {
   const Wide high{(a.m & ~mask) | (b.m & mask), swap ? b.e : a.e};
   const Wide low{(b.m & ~mask) | (a.m & mask), swap ? a.e : b.e};
   return AddBelow(high, low);
+}
+
+// sqrt(m) for m >= 2^126 in 64.64 fixed point, as RootOf but without its
+// Newton step: y ~ 1/sqrt(m 2^-126) from the double-precision root and
+// reciprocal of m (a seed within 2^-51 that the exact remainder below
+// corrects), computed side by side, then root = m y 2^-126 within 2^-51 and
+// sqrt(m) = root + (m - root^2) / (2 root) - O(2^-102 root): within 2^-101
+// of the exact root, relatively.
+inline u128 RootOfCoarse(u128 m) {
+  const u64 top = Hi(m); // m 2^-126 in units of 2^-62; half of it, sticky, as a signed integer
+  const double a = static_cast<double>(static_cast<i64>((top >> 1) | (top & 1))) * 0x1p-61;
+  const double seed = __builtin_sqrt(a) * (1.0 / a);                    // 1/sqrt(a), a in [1, 4)
+  const u64 y = static_cast<u64>(static_cast<i64>(seed * 0x1p62)) << 1; // unit 2^-63
+  const u64 root = static_cast<u64>(MulHi(m, y) >> 62);                 // unit 2^-1 of m's root
+  const i128 rest = static_cast<i128>(m - Mul64(root, root));           // small, of either sign
+  return (static_cast<u128>(root) << 64) + static_cast<u128>(MulHiSigned(rest, y) * 2);
 }
 
 // The coefficients of an odd series x + c3 x^3 + c5 x^5 + c7 x^7 + ...
