@@ -46,6 +46,12 @@ inline void ExpArgument(const Fields& x, i64& K, u128& F) {
   F = (F ^ wide) - wide;
 }
 
+// (a b) >> 128 as MulHi, without the carry of the middle products' low
+// halves: at most 3 below the exact quotient, in fewer instructions.
+constexpr u128 MulHiQuick(u128 a, u128 b) {
+  return Mul64(Hi(a), Hi(b)) + Hi(Mul64(Hi(a), Lo(b))) + Hi(Mul64(Lo(a), Hi(b)));
+}
+
 // (a a) >> 128, at most 2 below the exact quotient: MulHi(a, a) with its
 // two middle products one.
 inline u128 Square(u128 a) {
@@ -65,11 +71,11 @@ struct ExpParts {
 
 [[gnu::always_inline]] inline ExpParts ExpEvenOdd(u128 F) {
   using namespace tables;
-  const u128 U = MulHi(F, kLn2);     // u, unit 2^-136 (< 2^127.48)
-  const u128 U2 = Square(U);         // u^2, unit 2^-144 (< 2^126.95)
-  const u64 v = Hi(U2);              // u^2, unit 2^-80 (< 2^62.95)
-  const u128 U3 = MulHi(U, U2);      // u^3, unit 2^-152 (< 2^126.5)
-  const u128 s3 = MulHi(U3, kSixth); // u^3/6, unit 2^-154 (< 2^125.9)
+  const u128 U = MulHiQuick(F, kLn2);     // u, unit 2^-136 (< 2^127.48)
+  const u128 U2 = Square(U);              // u^2, unit 2^-144 (< 2^126.95)
+  const u64 v = Hi(U2);                   // u^2, unit 2^-80 (< 2^62.95)
+  const u128 U3 = MulHiQuick(U, U2);      // u^3, unit 2^-152 (< 2^126.5)
+  const u128 s3 = MulHiQuick(U3, kSixth); // u^3/6, unit 2^-154 (< 2^125.9)
   // Ps(u^2) and Pc(u^2) of unit 2^-70 and 2^-68, by Horner's scheme in v:
   // each product of unit 2^-86 or 2^-84, shifted back
   u64 ps = kSinhTail[2], pc = kCoshTail[2];
@@ -88,7 +94,7 @@ struct ExpParts {
 [[gnu::always_inline]] inline ExpParts ExpEvenOddAbsolute(u128 F) {
   using namespace tables;
   constexpr u64 kSixth66 = Hi(kSixth) + (Lo(kSixth) >> 63); // 1/6, unit 2^-66
-  const u128 U = MulHi(F, kLn2);                            // u, unit 2^-136 (< 2^127.48)
+  const u128 U = MulHiQuick(F, kLn2);                       // u, unit 2^-136 (< 2^127.48)
   const u128 U2 = Square(U);                                // u^2, unit 2^-144 (< 2^126.95)
   const u64 v = Hi(U2);                                     // u^2, unit 2^-80 (< 2^62.95)
   u64 ps = kSinhTail[2], pc = kCoshTail[2];                 // Ps and Pc of unit 2^-70 and 2^-68, as in ExpEvenOdd

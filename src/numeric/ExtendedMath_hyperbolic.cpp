@@ -48,13 +48,6 @@ long double CoshNearZero(const Fields& f) {
   return RoundInexact(false, v, 0);
 }
 
-// The rounded logarithm of a wide number w > 1, halved n times.
-long double RoundedLog(bool negative, Wide w, int halvings = 0) {
-  const Signed l = LogOf(w.m, w.e);
-  if (l.w.m == 0) return 0.0L; // ln 1
-  return Round(negative, l.w.m, l.w.e - halvings);
-}
-
 } // namespace
 
 long double Sinh(long double x) {
@@ -98,20 +91,35 @@ long double Tanh(long double x) {
   // below 1 (2^-65): tanh rounds to +-1.
   const bool negative = f.negative;
   if (f.exponent >= 5) return negative ? -1.0L : 1.0L;
+  const bool small = f.exponent < -3;
   f.negative = false;
   ++f.exponent; // 2 |x|
   i64 K;
   u128 F;
   ExpArgument(f, K, F);
-  const ExpParts e = ExpEvenOdd(F);
   const int k = static_cast<int>(K >> 8);
-  const u128 t = tables::kExp2[K & 255].Unsigned();     // unit 2^-127
-  const u128 m = (t >> 1) + (MulHi(t, e.c + e.s) >> 9); // e^2x 2^-k, unit 2^-126
-  const u128 one = (static_cast<u128>(1) << 126) >> k;  // 2^-k
-  // (e^2x - 1) / (e^2x + 1), both shifted as the denominator's normalization
-  // asks: the numerator stays below it (Div's first digit is then never 0)
+  const u128 t = tables::kExp2[K & 255].Unsigned();    // unit 2^-127
+  const u128 one = (static_cast<u128>(1) << 126) >> k; // 2^-k
+  if (small) [[unlikely]] {
+    // Below 1/8: (e^2x - 1) / (e^2x + 1), e^2x - 1 relatively exact, both
+    // shifted as the denominator's normalization asks (the numerator stays
+    // below it).
+    const ExpParts e = ExpEvenOdd(F);
+    const u128 m = (t >> 1) + (MulHiQuick(t, e.c + e.s) >> 9); // e^2x 2^-k, unit 2^-126
+    const int z = LeadingZeros(m + one);
+    const Wide q = Normalize(Quotient((m - one) << z, (m + one) << z), 0);
+    return Round(negative, q.m, q.e);
+  }
+  // From 1/8 on: 1 - 2 / (e^2x + 1), e^2x within 2^-90 (ExpEvenOddAbsolute),
+  // so 1 - tanh within 2^-90 of itself and tanh within 2^-87.
+  const ExpParts e = ExpEvenOddAbsolute(F);
+  const u128 m = (t >> 1) + (MulHiQuick(t, e.c + e.s) >> 9); // e^2x 2^-k, unit 2^-126
+  // d = e^2x + 1 = d 2^(k - 126) (d in [2^126, 2^128)), normalized: 2 / (e^2x
+  // + 1) = 2^(127 - k + z) / (d 2^z) = Y 2^(z - k - 128) for Y = 2^255 / (d 2^z)
   const int z = LeadingZeros(m + one);
-  const Wide q = Div({(m - one) << z, 0}, {(m + one) << z, 0});
+  const u128 y = Reciprocal((m + one) << z);
+  const u128 r = (static_cast<u128>(1) << 127) - (y >> (k - z + 1)); // tanh, unit 2^-127
+  const Wide q = Normalize(r, 0);
   return Round(negative, q.m, q.e);
 }
 
@@ -201,9 +209,13 @@ long double Atanh(long double x) {
   // |x| = significand 2^(exponent - 63) in units of 2^-127, exact for
   // exponents from -20 to -1
   const u128 magnitude = static_cast<u128>(f.significand) << (64 + f.exponent);
+  // ln((1 - |x|) / (1 + |x|)) = -2 atanh |x|: the numerator normalized to
+  // 2^126 or above, below the denominator (in [2^127, 2^128))
   const u128 one = static_cast<u128>(1) << 127;
-  const Wide q = Div(Normalize(one + magnitude, 0), Normalize(one - magnitude, 0)); // (1 + |x|) / (1 - |x|)
-  return RoundedLog(f.negative, q, 1);
+  const int z = LeadingZeros(one - magnitude) - 1;
+  const Wide q = Normalize(Quotient((one - magnitude) << z, one + magnitude), -z); // (1 - |x|) / (1 + |x|)
+  const Signed l = LogOfSplit(q.m, q.e);
+  return Round(f.negative, l.w.m, l.w.e - 1);
 }
 
 } // namespace polonaise::xmath

@@ -87,6 +87,31 @@ inline u128 RootOfCoarse(u128 m) {
   return (static_cast<u128>(root) << 64) + static_cast<u128>(MulHiSigned(rest, y) * 2);
 }
 
+// (n / d) 2^127 for d >= 2^127 and n < d, within 2^4 units: from one
+// hardware division, y = floor((2^127 - 1) / Hi(d)) ~ 2^191 / d within
+// 2^-62 relatively, and one step of Newton's correction, n y 2^-191 (1 + e)
+// with e = 1 - d y 2^-191 computed exactly (and e^2 < 2^-124 left out). No
+// branch: Div's corrections of its digits depend on the bits.
+inline u128 Quotient(u128 n, u128 d) {
+  u64 unused;
+  const u64 y = DivideWord(~u64{0} >> 1, ~u64{0}, Hi(d), unused);
+  // e 2^127 (|e| < 2^-61.9), from d y = Hi(d) y 2^64 + Lo(d) y
+  const i128 e =
+      static_cast<i128>((static_cast<u128>(1) << 127) - Mul64(Hi(d), y)) - static_cast<i128>(MulHi64(Lo(d), y));
+  const u128 q0 = MulHi(n, y); // n y 2^-64 = (n / d) 2^127 (1 - e)
+  return q0 + static_cast<u128>(((e >> 3) * static_cast<i128>(Hi(q0))) >> 60);
+}
+
+// 2^255 / d for d >= 2^127 (in (2^127, 2^128)), within 2^3 units: Quotient's
+// y ~ 2^191 / d and its correction, y 2^64 (1 + e).
+inline u128 Reciprocal(u128 d) {
+  u64 unused;
+  const u64 y = DivideWord(~u64{0} >> 1, ~u64{0}, Hi(d), unused);
+  const i128 e =
+      static_cast<i128>((static_cast<u128>(1) << 127) - Mul64(Hi(d), y)) - static_cast<i128>(MulHi64(Lo(d), y));
+  return (static_cast<u128>(y) << 64) + static_cast<u128>(((e >> 3) * static_cast<i128>(y)) >> 60);
+}
+
 // The coefficients of an odd series x + c3 x^3 + c5 x^5 + c7 x^7 + ...
 // (their magnitudes, within 2^-126, and their signs), for x small enough
 // that the terms after x^7 are below 2^-160 of x.
