@@ -114,12 +114,11 @@ long double Tanh(long double x) {
   // so 1 - tanh within 2^-90 of itself and tanh within 2^-87.
   const ExpParts e = ExpEvenOddAbsolute(F);
   const u128 m = (t >> 1) + (MulHiQuick(t, e.c + e.s) >> 9); // e^2x 2^-k, unit 2^-126
-  // d = e^2x + 1 = d 2^(k - 126) (d in [2^126, 2^128)), normalized: 2 / (e^2x
-  // + 1) = 2^(127 - k + z) / (d 2^z) = Y 2^(z - k - 128) for Y = 2^255 / (d 2^z)
-  const int z = LeadingZeros(m + one);
-  const u128 y = Reciprocal((m + one) << z);
-  const u128 r = (static_cast<u128>(1) << 127) - (y >> (k - z + 1)); // tanh, unit 2^-127
-  const Wide q = Normalize(r, 0);
+  // e^2x + 1 = d 2^(k - 126), d in [2^126, 2^127.6) (at least 2^127 for k =
+  // 0): 2 / (e^2x + 1) = 2^(127 - k) / d = Y 2^(-126 - k) for Y = 2^253 / d
+  const u128 y = ReciprocalBelow(m + one);
+  const u128 r = (static_cast<u128>(1) << 126) - (y >> k); // tanh, unit 2^-126
+  const Wide q = Normalize(r, 1);
   return Round(negative, q.m, q.e);
 }
 
@@ -143,14 +142,22 @@ long double Asinh(long double x) {
   const int p = e > 0 ? 2 * e : 0;
   const u128 y = (Mul64(f.significand, f.significand) >> (2 + p - 2 * e)) + (static_cast<u128>(1) << (124 - p));
   const int zz = LeadingZeros(y) & ~1;
-  // (RootOf's Newton step where t - 1 = |x| + sqrt(x^2 + 1) - 1 is small)
-  const u128 root = e >= -6 ? RootOfCoarse(y << zz) : RootOf(y << zz);
   const int g = (p - 124 - zz) / 2 - 64;
-  // |x| + sqrt(x^2 + 1), of unit 2^g (|x| below the root, exactly there),
-  // halved where it carries
-  const u128 sum = root + (static_cast<u128>(f.significand) << (e + 63 - p / 2 + zz / 2));
-  const unsigned carry = sum < root;
-  const Signed l = LogOfSplit((sum >> carry) | (static_cast<u128>(carry) << 127), g + static_cast<int>(carry) + 127);
+  const u128 xa = static_cast<u128>(f.significand) << (e + 63 - p / 2 + zz / 2); // |x| of unit 2^g, exactly
+  if (e < -6) [[unlikely]] { // RootOf's Newton step where t - 1 = |x| + sqrt(x^2 + 1) - 1 is small
+    const u128 sum = RootOf(y << zz) + xa;
+    const unsigned carry = sum < xa;
+    const Signed l = LogOfSplit((sum >> carry) | (static_cast<u128>(carry) << 127), g + static_cast<int>(carry) + 127);
+    return Round(f.negative, l.w.m, l.w.e);
+  }
+  // |x| + sqrt(x^2 + 1) = (root + |x|) + low of unit 2^g, halved where the
+  // first sum carries: the logarithm's reduction chosen from it while low is
+  // computed
+  const RootParts r = RootOfCoarseParts(y << zz);
+  const u128 sum = (static_cast<u128>(r.root) << 64) + xa;
+  const unsigned carry = sum < xa;
+  const Signed l = LogOfSplitAndBeyond((sum >> carry) | (static_cast<u128>(carry) << 127), r.low >> carry,
+                                       g + static_cast<int>(carry) + 127);
   return Round(f.negative, l.w.m, l.w.e);
 }
 
@@ -175,23 +182,27 @@ long double Acosh(long double x) {
   if (d == 0) [[unlikely]]
     return 0.0L; // acosh 1
   const int zz = LeadingZeros(d) & ~1;
-  const u128 root = RootOfCoarse(d << zz);
+  const RootParts root = RootOfCoarseParts(d << zz);
   if (e == 0 && f.significand - (u64{1} << 63) < (u64{1} << 20)) [[unlikely]] {
     // x = 1 + d', d' = n 2^-63 with n < 2^20: where 2d' is the square of
     // r = m 2^-31 (n = m^2), acosh x = r - r^3/24 + ... can be a midpoint
     // (x = 1 + 36 2^-63: r = 3 2^-30); the odd series of r decides.
     const u64 n = f.significand - (u64{1} << 63);
-    const u64 m = static_cast<u64>((root >> (95 + zz / 2)) + 1) >> 1; // the root 2^31, rounded
+    const u128 whole = (static_cast<u128>(root.root) << 64) + static_cast<u128>(root.low);
+    const u64 m = static_cast<u64>((whole >> (95 + zz / 2)) + 1) >> 1; // the root 2^31, rounded
     if (m * m == n) {
       const int z = std::countl_zero(m);
       return OddNearZero({m << z, 32 - z, false, Fields::Finite}, kAcoshSeries);
     }
   }
-  // x + sqrt(x^2 - 1), of unit 2^(exponent - 127), halved where it carries
+  // x + sqrt(x^2 - 1) = (x + root) + low of unit 2^(exponent - 127), halved
+  // where the first sum carries: the logarithm's reduction chosen from it
+  // while low is computed
   const u128 a = static_cast<u128>(f.significand) << 64;
-  const u128 sum = a + (root >> (zz / 2));
+  const u128 sum = a + ((static_cast<u128>(root.root) << 64) >> (zz / 2));
   const unsigned carry = sum < a;
-  const Signed l = LogOfSplit((sum >> carry) | (static_cast<u128>(carry) << 127), e + static_cast<int>(carry));
+  const Signed l = LogOfSplitAndBeyond((sum >> carry) | (static_cast<u128>(carry) << 127),
+                                       (root.low >> (zz / 2)) >> carry, e + static_cast<int>(carry));
   return Round(false, l.w.m, l.w.e);
 }
 

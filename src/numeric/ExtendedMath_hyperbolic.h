@@ -12,6 +12,7 @@
 #pragma once
 
 #include "numeric/ExtendedMath_exp.h"
+#include "numeric/ExtendedMath_log.h"
 
 namespace polonaise::xmath {
 
@@ -52,39 +53,45 @@ inline u128 Combine(u128 a, u128 b, u128 c, u128 s) {
   return a + (products >> 8);
 }
 
-// a + b for a.e >= b.e (truncated, as Add), without branches: which of the
-// two is larger and whether the sum carries are as good as random.
-inline Wide AddBelow(Wide a, Wide b) {
-  const int d = a.e - b.e;
-  const u128 low = (b.m >> (d & 127)) & -static_cast<u128>(d < 128);
-  const u128 sum = a.m + low;
-  const unsigned carry = sum < a.m;
-  return {(sum >> carry) | (static_cast<u128>(carry) << 127), a.e + static_cast<int>(carry)};
-}
-
-// a + b in either order, without branches.
-inline Wide AddEither(Wide a, Wide b) {
-  const bool swap = a.e < b.e;
-  const u128 mask = -static_cast<u128>(swap);
-  const Wide high{(a.m & ~mask) | (b.m & mask), swap ? b.e : a.e};
-  const Wide low{(b.m & ~mask) | (a.m & mask), swap ? a.e : b.e};
-  return AddBelow(high, low);
-}
-
 // sqrt(m) for m >= 2^126 in 64.64 fixed point, as RootOf but without its
-// Newton step: y ~ 1/sqrt(m 2^-126) from the double-precision root and
-// reciprocal of m (a seed within 2^-51 that the exact remainder below
-// corrects), computed side by side, then root = m y 2^-126 within 2^-51 and
-// sqrt(m) = root + (m - root^2) / (2 root) - O(2^-102 root): within 2^-101
-// of the exact root, relatively.
-inline u128 RootOfCoarse(u128 m) {
+// Newton step, in two parts: a 64-bit approximation root and the correction
+// low (unit 2^-64, of either sign, below 2^78 in magnitude), sqrt(m) = root
+// + low. root is the double-precision root of a = m 2^-126 (within 2^-52),
+// y ~ 1/sqrt(a) that root times the reciprocal of a, side by side (both
+// seeds that the exact remainder below corrects), then sqrt(m) = root +
+// (m - root^2) / (2 root) - O(2^-104 root): within 2^-103 of the exact
+// root, relatively.
+struct RootParts {
+  u64 root;
+  i128 low;
+};
+
+inline RootParts RootOfCoarseParts(u128 m) {
   const u64 top = Hi(m); // m 2^-126 in units of 2^-62; half of it, sticky, as a signed integer
   const double a = static_cast<double>(static_cast<i64>((top >> 1) | (top & 1))) * 0x1p-61;
-  const double seed = __builtin_sqrt(a) * (1.0 / a);                    // 1/sqrt(a), a in [1, 4)
-  const u64 y = static_cast<u64>(static_cast<i64>(seed * 0x1p62)) << 1; // unit 2^-63
-  const u64 root = static_cast<u64>(MulHi(m, y) >> 62);                 // unit 2^-1 of m's root
-  const i128 rest = static_cast<i128>(m - Mul64(root, root));           // small, of either sign
-  return (static_cast<u128>(root) << 64) + static_cast<u128>(MulHiSigned(rest, y) * 2);
+  const double root = __builtin_sqrt(a);                                            // in [1, 2)
+  const u64 r = static_cast<u64>(static_cast<i64>(root * 0x1p62)) << 1;             // unit 2^-63: sqrt(m) 2^-64
+  const u64 y = static_cast<u64>(static_cast<i64>(root * (1.0 / a) * 0x1p62)) << 1; // 1/sqrt(a), unit 2^-63
+  const i128 rest = static_cast<i128>(m - Mul64(r, r));                             // small, of either sign
+  return {r, MulHiSigned(rest, y) * 2};
+}
+
+inline u128 RootOfCoarse(u128 m) {
+  const RootParts r = RootOfCoarseParts(m);
+  return (static_cast<u128>(r.root) << 64) + static_cast<u128>(r.low);
+}
+
+// ln((m + beyond) 2^(E - 127)) for m >= 2^127 and a small correction
+// beyond (|beyond| < 2^80): the reduction of m's top half chosen without
+// waiting for beyond (LogOfSplit's, with beyond in its last step: r moves by
+// less than 2^-47, the series' range keeps its margin), as precise as
+// LogOfSplit.
+[[gnu::always_inline]] inline Signed LogOfSplitAndBeyond(u128 m, i128 beyond, int E) {
+  using namespace tables;
+  detail::Reduced a = detail::Reduce(Hi(m), E);
+  const u64 c12 = u64{kLogC1[a.i]} * kLogC2[a.i2 + kLogReach]; // c1 c2, unit 2^-42
+  a.r += ((static_cast<i128>(Lo(m)) + beyond) * static_cast<i128>(c12)) >> 36;
+  return detail::LogOfReducedShort(a);
 }
 
 // (n / d) 2^127 for d >= 2^127 and n < d, within 2^4 units: from one
@@ -102,14 +109,17 @@ inline u128 Quotient(u128 n, u128 d) {
   return q0 + static_cast<u128>(((e >> 3) * static_cast<i128>(Hi(q0))) >> 60);
 }
 
-// 2^255 / d for d >= 2^127 (in (2^127, 2^128)), within 2^3 units: Quotient's
-// y ~ 2^191 / d and its correction, y 2^64 (1 + e).
-inline u128 Reciprocal(u128 d) {
+// 2^253 / d for d in [2^126, 2^128) (in (2^125, 2^127]), within 2^3 units,
+// without normalizing d: y = floor((2^125 - 1) / Hi(d)) ~ 2^189 / d within
+// 2^-61 relatively, from one hardware division, then y 2^64 (1 + e) with
+// e = 1 - d y 2^-189 computed exactly (e^2 < 2^-122 left out).
+inline u128 ReciprocalBelow(u128 d) {
   u64 unused;
-  const u64 y = DivideWord(~u64{0} >> 1, ~u64{0}, Hi(d), unused);
+  const u64 y = DivideWord(~u64{0} >> 3, ~u64{0}, Hi(d), unused);
+  // e 2^125 (|e| < 2^-61), from d y = Hi(d) y 2^64 + Lo(d) y
   const i128 e =
-      static_cast<i128>((static_cast<u128>(1) << 127) - Mul64(Hi(d), y)) - static_cast<i128>(MulHi64(Lo(d), y));
-  return (static_cast<u128>(y) << 64) + static_cast<u128>(((e >> 3) * static_cast<i128>(y)) >> 60);
+      static_cast<i128>((static_cast<u128>(1) << 125) - Mul64(Hi(d), y)) - static_cast<i128>(MulHi64(Lo(d), y));
+  return (static_cast<u128>(y) << 64) + static_cast<u128>(((e >> 2) * static_cast<i128>(y)) >> 59);
 }
 
 // The coefficients of an odd series x + c3 x^3 + c5 x^5 + c7 x^7 + ...
