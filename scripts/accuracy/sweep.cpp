@@ -234,7 +234,12 @@ std::vector<Function> Functions() {
                      {"[-2^-20, 2^-20]", 0.1, LogUniform(0x1p-40L, 0x1p-20L, Both), tieEdges},
                      {"few bits, [2^-34, 2^-10]", 0.05, FewBits(-34, -10, 12), {}},
                      {"[-1, 1]", 0.3, LogUniform(0x1p-20L, 1, Both), {}},
-                     {"[1, 2^64]", 0.35, LogUniform(1, 0x1p64L, Both), {0x1p64L, 0xf.fffffffffffffffp+60L}},
+                     {"[1, 2^64]",
+                      0.35,
+                      LogUniform(1, 0x1p64L, Both),
+                      // just below powers of two: x^2 + 1 just below one, its root rounded up in double precision
+                      {0x1p64L, 0xf.fffffffffffffffp+60L, 0xf.fffffffffffff9cp+59L, 0xf.fffffffffffffffp-2L,
+                       -0x1.fffffffffffffffep+5L}},
                      {"[2^64, 2^16384)", 0.2, LogUniform(0x1p64L, kMax, Both), {kMax, -kMax}},
                  }});
   all.push_back(
@@ -248,8 +253,11 @@ std::vector<Function> Functions() {
        nullptr,
        {
            {"1 + [2^-63, 2^-14]", 0.2, Above(1, 14), {1, 1 + 0x1p-63L, 1 + 0x1p-62L, 1 + 36 * 0x1p-63L, 1 + 0x1p-43L}},
-           {"[1, 2]", 0.2, LogUniform(1, 2), {2}},
-           {"[2, 2^64]", 0.4, LogUniform(2, 0x1p64L), {0x1p64L, 0xf.fffffffffffffffp+60L}},
+           {"[1, 2]", 0.2, LogUniform(1, 2), {2, 0xf.fffffffffffffffp-3L}},
+           {"[2, 2^64]",
+            0.4,
+            LogUniform(2, 0x1p64L),
+            {0x1p64L, 0xf.fffffffffffffffp+60L, 0xf.fffffffffffffffp+59L, 0xf.fffffffffffffffp-1L}},
            {"[2^64, 2^16384)", 0.2, LogUniform(0x1p64L, kMax), {kMax}},
        }});
   all.push_back({"atanh",

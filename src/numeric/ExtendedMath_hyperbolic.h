@@ -69,16 +69,13 @@ struct RootParts {
 inline RootParts RootOfCoarseParts(u128 m) {
   const u64 top = Hi(m); // m 2^-126 in units of 2^-62; half of it, sticky, as a signed integer
   const double a = static_cast<double>(static_cast<i64>((top >> 1) | (top & 1))) * 0x1p-61;
-  const double root = __builtin_sqrt(a);                                            // in [1, 2)
-  const u64 r = static_cast<u64>(static_cast<i64>(root * 0x1p62)) << 1;             // unit 2^-63: sqrt(m) 2^-64
+  const double root = __builtin_sqrt(a); // in [1, 2], 2 where a rounds up to 4
+  // sqrt(m) 2^-64 of unit 2^-64, 2^64 taken as 2^64 - 1
+  const u128 whole = static_cast<u128>(static_cast<i64>(root * 0x1p61)) << 2;
+  const u64 r = static_cast<u64>(whole - (whole >> 64));
   const u64 y = static_cast<u64>(static_cast<i64>(root * (1.0 / a) * 0x1p62)) << 1; // 1/sqrt(a), unit 2^-63
   const i128 rest = static_cast<i128>(m - Mul64(r, r));                             // small, of either sign
   return {r, MulHiSigned(rest, y) * 2};
-}
-
-inline u128 RootOfCoarse(u128 m) {
-  const RootParts r = RootOfCoarseParts(m);
-  return (static_cast<u128>(r.root) << 64) + static_cast<u128>(r.low);
 }
 
 // ln((m + beyond) 2^(E - 127)) for m >= 2^127 and a small correction
