@@ -38,7 +38,7 @@ constexpr OddSeries kAcoshSeries{Ratio(1, 24), Ratio(3, 640), Ratio(5, 7168), tr
 
 // cosh x for |x| < 2^-32: 1 + x^2/2 summed exactly in 192 bits, x^4/24 from
 // wide numbers (x^6/720, the first term left out, is below 2^-201).
-long double CoshNearZero(const Fields& f) {
+[[gnu::noinline]] long double CoshNearZero(const Fields& f) {
   static constexpr Wide kTwentyFourth = Ratio(1, 24);
   const Wide x = FromFields(f), x2 = Mul(x, x);
   const u128 square = Mul64(f.significand, f.significand); // x^2 = square 2^(2 exponent - 126)
@@ -46,6 +46,30 @@ long double CoshNearZero(const Fields& f) {
   v = Add(v, Place(square, 2 * f.exponent + 64));          // x^2 / 2
   v = Add(v, Place(Mul(Mul(x2, x2), kTwentyFourth), 191));
   return RoundInexact(false, v, 0);
+}
+
+// tanh |x| for 2^-20 <= |x| < 1/8 from the reduced argument K + F of 2|x|:
+// (e^2x - 1) / (e^2x + 1), e^2x - 1 relatively exact (ExpEvenOdd), both
+// shifted as the denominator's normalization asks (the numerator stays
+// below it).
+long double TanhBelowEighth(i64 K, u128 F, bool negative) {
+  const ExpParts e = ExpEvenOdd(F);
+  const u128 t = tables::kExp2[K & 255].Unsigned();                           // unit 2^-127
+  const u128 one = (static_cast<u128>(1) << 126) >> static_cast<int>(K >> 8); // 2^-k
+  const u128 m = (t >> 1) + (MulHiQuick(t, e.c + e.s) >> 9);                  // e^2x 2^-k, unit 2^-126
+  const int z = LeadingZeros(m + one);
+  const Wide q = Normalize(Quotient((m - one) << z, (m + one) << z), 0);
+  return Round(negative, q.m, q.e);
+}
+
+// asinh |x| for 2^-20 <= |x| < 2^-6, where t - 1 = |x| + sqrt(x^2 + 1) - 1 is
+// small: RootOf with its Newton step (y, zz, g and the aligned |x| as Asinh
+// has them).
+[[gnu::noinline]] long double AsinhBelow64th(bool negative, u128 y, int zz, int g, u128 xa) {
+  const u128 sum = RootOf(y << zz) + xa;
+  const unsigned carry = sum < xa;
+  const Signed l = LogOfSplit((sum >> carry) | (static_cast<u128>(carry) << 127), g + static_cast<int>(carry) + 127);
+  return Round(negative, l.w.m, l.w.e);
 }
 
 } // namespace
@@ -80,7 +104,7 @@ long double Cosh(long double x) {
 }
 
 long double Tanh(long double x) {
-  Fields f = Split(x);
+  const Fields f = Split(x);
   if (f.kind != Fields::Finite) [[unlikely]] {
     if (f.kind == Fields::Infinite) return f.negative ? -1.0L : 1.0L;
     return x + x; // +-0, a NaN
@@ -89,27 +113,15 @@ long double Tanh(long double x) {
     return f.exponent < -32 ? x : OddNearZero(f, kTanhSeries);
   // From |x| = 32 on, 1 - tanh |x| < 2 e^-64 is far below half the ulp
   // below 1 (2^-65): tanh rounds to +-1.
-  const bool negative = f.negative;
-  if (f.exponent >= 5) return negative ? -1.0L : 1.0L;
-  const bool small = f.exponent < -3;
-  f.negative = false;
-  ++f.exponent; // 2 |x|
+  if (f.exponent >= 5) return f.negative ? -1.0L : 1.0L;
   i64 K;
   u128 F;
-  ExpArgument(f, K, F);
+  ExpArgument({f.significand, f.exponent + 1, false, Fields::Finite}, K, F); // 2 |x|
+  if (f.exponent < -3) [[unlikely]]
+    return TanhBelowEighth(K, F, f.negative);
   const int k = static_cast<int>(K >> 8);
   const u128 t = tables::kExp2[K & 255].Unsigned();    // unit 2^-127
   const u128 one = (static_cast<u128>(1) << 126) >> k; // 2^-k
-  if (small) [[unlikely]] {
-    // Below 1/8: (e^2x - 1) / (e^2x + 1), e^2x - 1 relatively exact, both
-    // shifted as the denominator's normalization asks (the numerator stays
-    // below it).
-    const ExpParts e = ExpEvenOdd(F);
-    const u128 m = (t >> 1) + (MulHiQuick(t, e.c + e.s) >> 9); // e^2x 2^-k, unit 2^-126
-    const int z = LeadingZeros(m + one);
-    const Wide q = Normalize(Quotient((m - one) << z, (m + one) << z), 0);
-    return Round(negative, q.m, q.e);
-  }
   // From 1/8 on: 1 - 2 / (e^2x + 1), e^2x within 2^-90 (ExpEvenOddAbsolute),
   // so 1 - tanh within 2^-90 of itself and tanh within 2^-87.
   const ExpParts e = ExpEvenOddAbsolute(F);
@@ -118,8 +130,8 @@ long double Tanh(long double x) {
   // 0): 2 / (e^2x + 1) = 2^(127 - k) / d = Y 2^(-126 - k) for Y = 2^253 / d
   const u128 y = ReciprocalBelow(m + one);
   const u128 r = (static_cast<u128>(1) << 126) - (y >> k); // tanh, unit 2^-126
-  const Wide q = Normalize(r, 1);
-  return Round(negative, q.m, q.e);
+  const int z = std::countl_zero(Hi(r)); // 2 to 4: tanh in [1/8, 1)
+  return Round(f.negative, r << z, 1 - z);
 }
 
 long double Asinh(long double x) {
@@ -144,12 +156,8 @@ long double Asinh(long double x) {
   const int zz = LeadingZeros(y) & ~1;
   const int g = (p - 124 - zz) / 2 - 64;
   const u128 xa = static_cast<u128>(f.significand) << (e + 63 - p / 2 + zz / 2); // |x| of unit 2^g, exactly
-  if (e < -6) [[unlikely]] { // RootOf's Newton step where t - 1 = |x| + sqrt(x^2 + 1) - 1 is small
-    const u128 sum = RootOf(y << zz) + xa;
-    const unsigned carry = sum < xa;
-    const Signed l = LogOfSplit((sum >> carry) | (static_cast<u128>(carry) << 127), g + static_cast<int>(carry) + 127);
-    return Round(f.negative, l.w.m, l.w.e);
-  }
+  if (e < -6) [[unlikely]]
+    return AsinhBelow64th(f.negative, y, zz, g, xa);
   // |x| + sqrt(x^2 + 1) = (root + |x|) + low of unit 2^g, halved where the
   // first sum carries: the logarithm's reduction chosen from it while low is
   // computed

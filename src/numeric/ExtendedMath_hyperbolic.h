@@ -91,6 +91,12 @@ inline RootParts RootOfCoarseParts(u128 m) {
   return detail::LogOfReducedShort(a);
 }
 
+// a b for a signed a and an unsigned b, in one product: a = u - 2^64 [a < 0]
+// for u the bits of a.
+inline i128 SignedProduct(i64 a, u64 b) {
+  return static_cast<i128>(Mul64(static_cast<u64>(a), b) - (static_cast<u128>(a < 0 ? b : 0) << 64));
+}
+
 // (n / d) 2^127 for d >= 2^127 and n < d, within 2^4 units: from one
 // hardware division, y = floor((2^127 - 1) / Hi(d)) ~ 2^191 / d within
 // 2^-62 relatively, and one step of Newton's correction, n y 2^-191 (1 + e)
@@ -103,7 +109,7 @@ inline u128 Quotient(u128 n, u128 d) {
   const i128 e =
       static_cast<i128>((static_cast<u128>(1) << 127) - Mul64(Hi(d), y)) - static_cast<i128>(MulHi64(Lo(d), y));
   const u128 q0 = MulHi(n, y); // n y 2^-64 = (n / d) 2^127 (1 - e)
-  return q0 + static_cast<u128>(((e >> 3) * static_cast<i128>(Hi(q0))) >> 60);
+  return q0 + static_cast<u128>(SignedProduct(static_cast<i64>(e >> 3), Hi(q0)) >> 60);
 }
 
 // 2^253 / d for d in [2^126, 2^128) (in (2^125, 2^127]), within 2^3 units,
@@ -116,7 +122,8 @@ inline u128 ReciprocalBelow(u128 d) {
   // e 2^125 (|e| < 2^-61), from d y = Hi(d) y 2^64 + Lo(d) y
   const i128 e =
       static_cast<i128>((static_cast<u128>(1) << 125) - Mul64(Hi(d), y)) - static_cast<i128>(MulHi64(Lo(d), y));
-  return (static_cast<u128>(y) << 64) + static_cast<u128>(((e >> 2) * static_cast<i128>(y)) >> 59);
+  const i64 e2 = static_cast<i64>(e >> 2); // e 2^123, below 2^62
+  return (static_cast<u128>(y) << 64) + static_cast<u128>(SignedProduct(e2, y) >> 59);
 }
 
 // The coefficients of an odd series x + c3 x^3 + c5 x^5 + c7 x^7 + ...
