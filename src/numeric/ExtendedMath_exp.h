@@ -59,9 +59,24 @@ inline u128 Square(u128 a) {
   return Mul64(Hi(a), Hi(a)) + (middle >> 63);
 }
 
-// The even and odd parts of e^u for the u of Exp2Scaled, u = f ln 2 / 256 with
-// f = F 2^-128 in [0, 1): e^u = 1 + C + S and e^-u = 1 + C - S, C = cosh u - 1
-// and S = sinh u, both of unit 2^-136. S is within 2^-100 of sinh u and C
+// x 256 log2(e) = K + f for a positive x with an exponent from -70 to 13,
+// and the reduced argument u = x - K ln 2 / 256 itself, U of unit 2^-136,
+// computed as x - K c modulo 2^128 (c = ln 2 / 256 rounded down, kLn2 of
+// that unit): K from 64 bits of log2(e) rounded down, so that it is the
+// integer part of x 256 log2(e) or 1 below it, and u in [0, ln 2 / 256 +
+// 2^-60) (the polynomials' ranges keep their margins). U is x exactly where
+// K = 0, and within K units otherwise (2^-113 at most).
+[[gnu::always_inline]] inline void ExpReduce(const Fields& x, i64& K, u128& U) {
+  using namespace tables;
+  // x 256 log2(e) = (significand Hi(kLog2e)) 2^(exponent - 118)
+  K = static_cast<i64>(ShiftRight(MulHi64(x.significand, Hi(kLog2e)), 54 - x.exponent));
+  const u128 kc = Mul64(static_cast<u64>(K), Lo(kLn2)) + (static_cast<u128>(static_cast<u64>(K) * Hi(kLn2)) << 64);
+  U = (static_cast<u128>(x.significand) << (x.exponent + 73)) - kc;
+}
+
+// The even and odd parts of e^u for the u of Exp2Scaled or ExpReduce, U =
+// u 2^136 in [0, 2^127.5): e^u = 1 + C + S and e^-u = 1 + C - S, C = cosh u -
+// 1 and S = sinh u, both of unit 2^-136. S is within 2^-100 of sinh u and C
 // within 2^-98 u of cosh u - 1, relatively to u however small u is (so that
 // e^u - 1 = C + S keeps its relative precision next to 0); absolutely, both
 // are within 2^-108.
@@ -69,9 +84,8 @@ struct ExpParts {
   u128 c, s;
 };
 
-[[gnu::always_inline]] inline ExpParts ExpEvenOdd(u128 F) {
+[[gnu::always_inline]] inline ExpParts ExpEvenOdd(u128 U) {
   using namespace tables;
-  const u128 U = MulHiQuick(F, kLn2);     // u, unit 2^-136 (< 2^127.48)
   const u128 U2 = Square(U);              // u^2, unit 2^-144 (< 2^126.95)
   const u64 v = Hi(U2);                   // u^2, unit 2^-80 (< 2^62.95)
   const u128 U3 = MulHiQuick(U, U2);      // u^3, unit 2^-152 (< 2^126.5)
@@ -91,10 +105,9 @@ struct ExpParts {
 // ExpEvenOdd where only absolute precision counts (cosh; sinh and e^u - 1
 // away from 0): C and S within 2^-90 absolutely, from fewer and narrower
 // products: S = u + u^3 K(u^2), K = 1/6 + u^2 Ps(u^2).
-[[gnu::always_inline]] inline ExpParts ExpEvenOddAbsolute(u128 F) {
+[[gnu::always_inline]] inline ExpParts ExpEvenOddAbsolute(u128 U) {
   using namespace tables;
   constexpr u64 kSixth66 = Hi(kSixth) + (Lo(kSixth) >> 63); // 1/6, unit 2^-66
-  const u128 U = MulHiQuick(F, kLn2);                       // u, unit 2^-136 (< 2^127.48)
   const u128 U2 = Square(U);                                // u^2, unit 2^-144 (< 2^126.95)
   const u64 v = Hi(U2);                                     // u^2, unit 2^-80 (< 2^62.95)
   u64 ps = kSinhTail[2], pc = kCoshTail[2];                 // Ps and Pc of unit 2^-70 and 2^-68, as in ExpEvenOdd

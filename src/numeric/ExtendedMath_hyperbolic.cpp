@@ -52,8 +52,8 @@ constexpr OddSeries kAcoshSeries{Ratio(1, 24), Ratio(3, 640), Ratio(5, 7168), tr
 // (e^2x - 1) / (e^2x + 1), e^2x - 1 relatively exact (ExpEvenOdd), both
 // shifted as the denominator's normalization asks (the numerator stays
 // below it).
-long double TanhBelowEighth(i64 K, u128 F, bool negative) {
-  const ExpParts e = ExpEvenOdd(F);
+long double TanhBelowEighth(i64 K, u128 U, bool negative) {
+  const ExpParts e = ExpEvenOdd(U);
   const u128 t = tables::kExp2[K & 255].Unsigned();                           // unit 2^-127
   const u128 one = (static_cast<u128>(1) << 126) >> static_cast<int>(K >> 8); // 2^-k
   const u128 m = (t >> 1) + (MulHiQuick(t, e.c + e.s) >> 9);                  // e^2x 2^-k, unit 2^-126
@@ -115,22 +115,22 @@ long double Tanh(long double x) {
   // below 1 (2^-65): tanh rounds to +-1.
   if (f.exponent >= 5) return f.negative ? -1.0L : 1.0L;
   i64 K;
-  u128 F;
-  ExpArgument({f.significand, f.exponent + 1, false, Fields::Finite}, K, F); // 2 |x|
+  u128 U;
+  ExpReduce({f.significand, f.exponent + 1, false, Fields::Finite}, K, U); // 2 |x|
   if (f.exponent < -3) [[unlikely]]
-    return TanhBelowEighth(K, F, f.negative);
+    return TanhBelowEighth(K, U, f.negative);
   const int k = static_cast<int>(K >> 8);
   const u128 t = tables::kExp2[K & 255].Unsigned();    // unit 2^-127
   const u128 one = (static_cast<u128>(1) << 126) >> k; // 2^-k
   // From 1/8 on: 1 - 2 / (e^2x + 1), e^2x within 2^-90 (ExpEvenOddAbsolute),
   // so 1 - tanh within 2^-90 of itself and tanh within 2^-87.
-  const ExpParts e = ExpEvenOddAbsolute(F);
+  const ExpParts e = ExpEvenOddAbsolute(U);
   const u128 m = (t >> 1) + (MulHiQuick(t, e.c + e.s) >> 9); // e^2x 2^-k, unit 2^-126
   // e^2x + 1 = d 2^(k - 126), d in [2^126, 2^127.6) (at least 2^127 for k =
   // 0): 2 / (e^2x + 1) = 2^(127 - k) / d = Y 2^(-126 - k) for Y = 2^253 / d
   const u128 y = ReciprocalBelow(m + one);
   const u128 r = (static_cast<u128>(1) << 126) - (y >> k); // tanh, unit 2^-126
-  const int z = std::countl_zero(Hi(r)); // 2 to 4: tanh in [1/8, 1)
+  const int z = std::countl_zero(Hi(r));                   // 2 to 4: tanh in [1/8, 1)
   return Round(f.negative, r << z, 1 - z);
 }
 

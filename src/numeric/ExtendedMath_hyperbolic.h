@@ -16,7 +16,7 @@
 
 namespace polonaise::xmath {
 
-// e^x and e^-x for x in [2^-70, 2^14) (x = |argument|, so K >= 0), as
+// e^x and e^-x for x in [2^-70, 2^14) (x = |argument|, so K >= 0; ExpReduce), as
 // e^x + e^-x = (A + A C + B S) 2^k and e^x - e^-x = (B + B C + A S) 2^k with
 // A = P + N and B = P - N of unit 2^-126, P = T[j] and N = T'[j] 2^-2k in
 // [0, 1] (N = 1 for k = j = 0, A = 2 then), C and S of unit 2^-136. A and B
@@ -31,9 +31,9 @@ struct ExpPair {
 template <bool kRelative = true>
 [[gnu::always_inline]] inline ExpPair ExpPairOf(const Fields& x) {
   i64 K;
-  u128 F;
-  ExpArgument(x, K, F);
-  const ExpParts e = kRelative ? ExpEvenOdd(F) : ExpEvenOddAbsolute(F);
+  u128 U;
+  ExpReduce(x, K, U);
+  const ExpParts e = kRelative ? ExpEvenOdd(U) : ExpEvenOddAbsolute(U);
   const unsigned j = static_cast<unsigned>(K) & 255;
   const int k = static_cast<int>(K >> 8);
   // e^x 2^-k without e^u: T[j], unit 2^-126; e^-x 2^-k without e^-u:
