@@ -102,9 +102,9 @@ struct ExpParts {
   return {(U2 >> 9) + (c4 >> 28), U + (s3 >> 18) + (s5 >> 38)};
 }
 
-// ExpEvenOdd where only absolute precision counts (cosh; sinh and e^u - 1
-// away from 0): C and S within 2^-90 absolutely, from fewer and narrower
-// products: S = u + u^3 K(u^2), K = 1/6 + u^2 Ps(u^2).
+// ExpEvenOdd where only absolute precision counts (cosh; e^u - 1 away from
+// 0): C and S within 2^-90 absolutely, from fewer and narrower products:
+// S = u + u^3 K(u^2), K = 1/6 + u^2 Ps(u^2).
 [[gnu::always_inline]] inline ExpParts ExpEvenOddAbsolute(u128 U) {
   using namespace tables;
   constexpr u64 kSixth66 = Hi(kSixth) + (Lo(kSixth) >> 63); // 1/6, unit 2^-66

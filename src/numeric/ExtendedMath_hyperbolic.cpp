@@ -2,25 +2,34 @@
 // ExtendedMath_hyperbolic.h, ExtendedMath_exp.h and ExtendedMath_log.h.
 //
 // Error budgets before the one rounding, relatively:
-// - sinh, cosh, for |x| >= 2^-20 (2^-32 for cosh): e^x +- e^-x from
-//   ExpPairOf, within 2^-100 (the reduced argument within 2^-112 of u, S
-//   within 2^-100 of sinh u, A and B within 2^-125, every product and
-//   shift within a few units of 2^-126 of the sum, which is at least
-//   2^-20 of unit 2^-126 in size);
-// - tanh, for 2^-20 <= |x| < 32: (e^2x - 1) / (e^2x + 1) of the same
-//   kernel, e^2x - 1 relatively within 2^-98 (at least 2^-8.5 once j or k
-//   is nonzero, C + S relatively exact when both are 0), the quotient
-//   within 2^-126;
-// - asinh, acosh: ln(x + sqrt(x^2 +- 1)) with x^2 +- 1 exact or within
-//   2^-126, the root within 2^-121, the sum within 2^-126 of its unit: its
-//   part beyond 1 within 2^-94 (acosh next to 1, where it is sqrt(2 (x - 1))
-//   >= 2^-31) or 2^-100 (asinh from 2^-20), then LogOf within 2^-99, 2^-110
-//   next to 1;
-// - atanh, for 2^-20 <= |x| < 1: ln((1 + x) / (1 - x)) / 2, 1 +- x exact,
-//   the quotient within 2^-126 (its part beyond 1 within 2^-106), LogOf as
-//   above;
+// - sinh, |x| >= 2^-20: B + B C + A S from ExpPairOf and ExpEvenOdd, a sum
+//   of positive terms (B = T - T' 2^-2k exact): the reduced argument exact
+//   where K = 0 and within 2^-113 otherwise, S within 2^-100 relatively, A
+//   and B within 2^-125, the sum within 2^-125 of its unit and at least
+//   2^-19 of it: within 2^-100;
+// - cosh, |x| >= 2^-32: A + A C + B S with ExpEvenOddAbsolute (C and S within
+//   2^-90 absolutely), a sum of at least 1: within 2^-89;
+// - tanh, 2^-20 <= |x| < 1/8: (e^2x - 1) / (e^2x + 1), e^2x - 1 relatively
+//   within 2^-98 (at least 2^-8.5 once j or k is nonzero, C + S relatively
+//   exact when both are 0), Quotient within 2^-123: within 2^-97;
+// - tanh, 1/8 <= |x| < 32: 1 - 2 / (e^2x + 1), e^2x within 2^-90
+//   (ExpEvenOddAbsolute), ReciprocalBelow within 2^-122: 1 - tanh within
+//   2^-90 of itself, tanh within 2^-87;
+// - asinh, 2^-20 <= |x| < 2^63: ln(|x| + sqrt(x^2 + 1)), x^2 + 1 within
+//   2^-124, the root within 2^-103 (RootOfCoarseParts; RootOf below 2^-6,
+//   within 2^-121, where t - 1 is small), the logarithm from LogOfSplit
+//   (and beyond): within 2^-103 absolutely, 2^-102 relatively where t is
+//   within 2^-14 of 1, so within 2^-89 at worst (|x| near 2^-14), 2^-97
+//   from 2^-6 on;
+// - acosh, 1 < x < 2^63: x^2 - 1 exact, the root within 2^-103 and t - 1 at
+//   least sqrt(2 (x - 1)) >= 2^-31.5 within 2^-95, the logarithm as for
+//   asinh;
+// - atanh, 2^-20 <= |x| < 1: -ln((1 - |x|) / (1 + |x|)) / 2, 1 -+ |x| exact,
+//   Quotient within 2^-123, the logarithm as for asinh;
+// - from 2^63 on, asinh and acosh as ln 2|x| (LogOf, within 2^-99 there);
 // - next to 0, the odd series of OddNearZero within 2^-160, cosh's 1 + x^2/2
-//   + x^4/24 in 192 bits within 2^-190.
+//   + x^4/24 in 192 bits within 2^-190, and acosh's series in r where
+//   2 (x - 1) is the square r^2 of a number with few bits.
 #include "numeric/ExtendedMath_hyperbolic.h"
 #include "numeric/ExtendedMath.h"
 #include "numeric/ExtendedMath_log.h"
@@ -48,7 +57,7 @@ constexpr OddSeries kAcoshSeries{Ratio(1, 24), Ratio(3, 640), Ratio(5, 7168), tr
   return RoundInexact(false, v, 0);
 }
 
-// tanh |x| for 2^-20 <= |x| < 1/8 from the reduced argument K + F of 2|x|:
+// tanh |x| for 2^-20 <= |x| < 1/8 from the reduced argument (K, U) of 2|x|:
 // (e^2x - 1) / (e^2x + 1), e^2x - 1 relatively exact (ExpEvenOdd), both
 // shifted as the denominator's normalization asks (the numerator stays
 // below it).

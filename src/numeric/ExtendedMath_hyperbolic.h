@@ -60,7 +60,9 @@ inline u128 Combine(u128 a, u128 b, u128 c, u128 s) {
 // y ~ 1/sqrt(a) that root times the reciprocal of a, side by side (both
 // seeds that the exact remainder below corrects), then sqrt(m) = root +
 // (m - root^2) / (2 root) - O(2^-104 root): within 2^-103 of the exact
-// root, relatively.
+// root, relatively. As for RootOf's seed, the double-precision operations
+// decide only the bits below that bound (the same on every processor; in
+// another rounding mode, they may move there).
 struct RootParts {
   u64 root;
   i128 low;
