@@ -9,12 +9,12 @@
 //   2^-19 of it: within 2^-100;
 // - cosh, |x| >= 2^-32: A + A C + B S with ExpEvenOddAbsolute (C and S within
 //   2^-90 absolutely), a sum of at least 1: within 2^-89;
-// - tanh, 2^-20 <= |x| < 1/8: (e^2x - 1) / (e^2x + 1), e^2x - 1 relatively
+// - tanh, 2^-20 <= |x| < 1/16: (e^2x - 1) / (e^2x + 1), e^2x - 1 relatively
 //   within 2^-98 (at least 2^-8.5 once j or k is nonzero, C + S relatively
 //   exact when both are 0), Quotient within 2^-123: within 2^-97;
-// - tanh, 1/8 <= |x| < 32: 1 - 2 / (e^2x + 1), e^2x within 2^-90
+// - tanh, 1/16 <= |x| < 32: 1 - 2 / (e^2x + 1), e^2x within 2^-90
 //   (ExpEvenOddAbsolute), ReciprocalBelow within 2^-122: 1 - tanh within
-//   2^-90 of itself, tanh within 2^-87;
+//   2^-90 of itself, tanh within 2^-86 (2^-87 from 1/8 on);
 // - asinh, 2^-20 <= |x| < 2^63: ln(|x| + sqrt(x^2 + 1)), x^2 + 1 within
 //   2^-124, the root within 2^-103 (RootOfCoarseParts; RootOf below 2^-6,
 //   within 2^-121, where t - 1 is small), the logarithm from LogOfSplit
@@ -57,7 +57,7 @@ constexpr OddSeries kAcoshSeries{Ratio(1, 24), Ratio(3, 640), Ratio(5, 7168), tr
   return RoundInexact(false, v, 0);
 }
 
-// tanh |x| for 2^-20 <= |x| < 1/8 from the reduced argument (K, U) of 2|x|:
+// tanh |x| for 2^-20 <= |x| < 1/16 from the reduced argument (K, U) of 2|x|:
 // (e^2x - 1) / (e^2x + 1), e^2x - 1 relatively exact (ExpEvenOdd), both
 // shifted as the denominator's normalization asks (the numerator stays
 // below it).
@@ -126,20 +126,20 @@ long double Tanh(long double x) {
   i64 K;
   u128 U;
   ExpReduce({f.significand, f.exponent + 1, false, Fields::Finite}, K, U); // 2 |x|
-  if (f.exponent < -3) [[unlikely]]
+  if (f.exponent < -4) [[unlikely]]
     return TanhBelowEighth(K, U, f.negative);
   const int k = static_cast<int>(K >> 8);
   const u128 t = tables::kExp2[K & 255].Unsigned();    // unit 2^-127
   const u128 one = (static_cast<u128>(1) << 126) >> k; // 2^-k
-  // From 1/8 on: 1 - 2 / (e^2x + 1), e^2x within 2^-90 (ExpEvenOddAbsolute),
-  // so 1 - tanh within 2^-90 of itself and tanh within 2^-87.
+  // From 1/16 on: 1 - 2 / (e^2x + 1), e^2x within 2^-90 (ExpEvenOddAbsolute),
+  // so 1 - tanh within 2^-90 of itself and tanh within 2^-86.
   const ExpParts e = ExpEvenOddAbsolute(U);
   const u128 m = (t >> 1) + (MulHiQuick(t, e.c + e.s) >> 9); // e^2x 2^-k, unit 2^-126
   // e^2x + 1 = d 2^(k - 126), d in [2^126, 2^127.6) (at least 2^127 for k =
   // 0): 2 / (e^2x + 1) = 2^(127 - k) / d = Y 2^(-126 - k) for Y = 2^253 / d
   const u128 y = ReciprocalBelow(m + one);
   const u128 r = (static_cast<u128>(1) << 126) - (y >> k); // tanh, unit 2^-126
-  const int z = std::countl_zero(Hi(r));                   // 2 to 4: tanh in [1/8, 1)
+  const int z = std::countl_zero(Hi(r));                   // 2 to 5: tanh in [1/16.03, 1)
   return Round(f.negative, r << z, 1 - z);
 }
 
