@@ -300,11 +300,7 @@ inline u128 RootOf(u128 m) {
   // double-precision root (a seed: the exact remainder below corrects it),
   // then one Newton step y + y (1 - a y^2) / 2, with 1 - a y^2 in 128 bits.
   const u64 top = Hi(m); // a in units of 2^-62
-  // top as a double through a signed conversion (an unsigned one branches on
-  // the top bit): half of it, its last bit kept as a sticky bit, rounds the
-  // same way.
-  const double half = static_cast<double>(static_cast<i64>((top >> 1) | (top & 1)));
-  const double seed = 1.0 / __builtin_sqrt(half * 0x1p-61);
+  const double seed = 1.0 / __builtin_sqrt(static_cast<double>(top) * 0x1p-62);
   u64 y = static_cast<u64>(static_cast<i64>(seed * 0x1p62)) << 1;
   const i128 rest1 = (static_cast<i128>(1) << 124) - static_cast<i128>(MulHi(Mul64(y, y), top)); // 1 - a y^2, 2^-124
   y += static_cast<u64>(MulHiSigned(rest1, y) >> 61);
@@ -320,10 +316,12 @@ inline u128 RootOf(u128 m) {
 // sqrt(a), within 2^-121 of the exact root, relatively.
 inline Wide Sqrt(Wide a) {
   // a = m 2^(e - 127): make the power of two even, m in [2^126, 2^128).
-  // Without a branch: the parity is as good as random.
-  const int shift = (a.e & 1) ^ 1; // 1 where e - 127 is odd
-  const u128 m = a.m >> shift;     // the lost bit weighs 2^-127 relatively
-  const int e = a.e - 127 + shift;
+  u128 m = a.m;
+  int e = a.e - 127;
+  if (e & 1) {
+    m >>= 1; // the lost bit weighs 2^-127 relatively
+    ++e;
+  }
   return Normalize(RootOf(m), e / 2 + 63);
 }
 
