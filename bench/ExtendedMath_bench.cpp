@@ -69,16 +69,11 @@ struct Case {
 const std::vector<Case>& Cases() {
   using namespace polonaise::xmath;
   static const std::vector<Case> all = {
-      {"exp", Exp, Expl, Arguments(1e-3L, 11000, true)},
-      {"ln", Ln, Logl, Arguments(1e-300L, 1e300L)},
-      {"log2", Log2, Log2l, Arguments(1e-300L, 1e300L)},
-      {"log10", Log10, Log10l, Arguments(1e-300L, 1e300L)},
-      {"sinh", Sinh, Sinhl, Arguments(0.1L, 10, true)},
-      {"cosh", Cosh, Coshl, Arguments(0.1L, 10, true)},
-      {"tanh", Tanh, Tanhl, Arguments(0.1L, 10, true)},
-      {"asinh", Asinh, Asinhl, Arguments(0.1L, 10, true)},
-      {"acosh", Acosh, Acoshl, Arguments(1.1L, 11)},
-      {"atanh", Atanh, Atanhl, Arguments(0.01L, 0.95L, true)},
+      {"exp", Exp, Expl, Arguments(1e-3L, 11000, true)}, {"ln", Ln, Logl, Arguments(1e-300L, 1e300L)},
+      {"log2", Log2, Log2l, Arguments(1e-300L, 1e300L)}, {"log10", Log10, Log10l, Arguments(1e-300L, 1e300L)},
+      {"sinh", Sinh, Sinhl, Arguments(0.1L, 10, true)},  {"cosh", Cosh, Coshl, Arguments(0.1L, 10, true)},
+      {"tanh", Tanh, Tanhl, Arguments(0.1L, 10, true)},  {"asinh", Asinh, Asinhl, Arguments(0.1L, 10, true)},
+      {"acosh", Acosh, Acoshl, Arguments(1.1L, 11)},     {"atanh", Atanh, Atanhl, Arguments(0.01L, 0.95L, true)},
   };
   return all;
 }
