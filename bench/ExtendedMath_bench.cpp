@@ -69,27 +69,41 @@ struct Case {
 const std::vector<Case>& Cases() {
   using namespace polonaise::xmath;
   static const std::vector<Case> all = {
-      {"exp", Exp, Expl, Arguments(1e-3L, 11000, true)}, {"ln", Ln, Logl, Arguments(1e-300L, 1e300L)},
-      {"log2", Log2, Log2l, Arguments(1e-300L, 1e300L)}, {"log10", Log10, Log10l, Arguments(1e-300L, 1e300L)},
-      {"sinh", Sinh, Sinhl, Arguments(0.1L, 10, true)},  {"cosh", Cosh, Coshl, Arguments(0.1L, 10, true)},
-      {"tanh", Tanh, Tanhl, Arguments(0.1L, 10, true)},  {"asinh", Asinh, Asinhl, Arguments(0.1L, 10, true)},
-      {"acosh", Acosh, Acoshl, Arguments(1.1L, 11)},     {"atanh", Atanh, Atanhl, Arguments(0.01L, 0.95L, true)},
+      {"exp", Exp, Expl, Arguments(1e-3L, 11000, true)},
+      {"ln", Ln, Logl, Arguments(1e-300L, 1e300L)},
+      {"log2", Log2, Log2l, Arguments(1e-300L, 1e300L)},
+      {"log10", Log10, Log10l, Arguments(1e-300L, 1e300L)},
+  };
+  return all;
+}
+
+// The hyperbolic functions and their inverses.
+const std::vector<Case>& HyperbolicCases() {
+  using namespace polonaise::xmath;
+  static const std::vector<Case> all = {
+      {"sinh", Sinh, Sinhl, Arguments(0.1L, 10, true)},        // |x| in [0.1, 10], either sign
+      {"cosh", Cosh, Coshl, Arguments(0.1L, 10, true)},        // |x| in [0.1, 10]
+      {"tanh", Tanh, Tanhl, Arguments(0.1L, 10, true)},        // |x| in [0.1, 10]
+      {"asinh", Asinh, Asinhl, Arguments(0.1L, 10, true)},     // |x| in [0.1, 10]
+      {"acosh", Acosh, Acoshl, Arguments(1.1L, 11)},           // x in [1.1, 11]
+      {"atanh", Atanh, Atanhl, Arguments(0.01L, 0.95L, true)}, // |x| in [0.01, 0.95]
   };
   return all;
 }
 
 const bool kRegistered = [] {
-  for (const Case& c : Cases()) {
-    const std::string name = c.name;
-    benchmark::RegisterBenchmark(("Throughput/" + name + "/ours").c_str(),
-                                 [&c](benchmark::State& s) { Throughput(s, c.ours, c.arguments); });
-    benchmark::RegisterBenchmark(("Throughput/" + name + "/C").c_str(),
-                                 [&c](benchmark::State& s) { Throughput(s, c.library, c.arguments); });
-    benchmark::RegisterBenchmark(("Latency/" + name + "/ours").c_str(),
-                                 [&c](benchmark::State& s) { Latency(s, c.ours, c.arguments); });
-    benchmark::RegisterBenchmark(("Latency/" + name + "/C").c_str(),
-                                 [&c](benchmark::State& s) { Latency(s, c.library, c.arguments); });
-  }
+  for (const auto* cases : {&Cases(), &HyperbolicCases()})
+    for (const Case& c : *cases) {
+      const std::string name = c.name;
+      benchmark::RegisterBenchmark(("Throughput/" + name + "/ours").c_str(),
+                                   [&c](benchmark::State& s) { Throughput(s, c.ours, c.arguments); });
+      benchmark::RegisterBenchmark(("Throughput/" + name + "/C").c_str(),
+                                   [&c](benchmark::State& s) { Throughput(s, c.library, c.arguments); });
+      benchmark::RegisterBenchmark(("Latency/" + name + "/ours").c_str(),
+                                   [&c](benchmark::State& s) { Latency(s, c.ours, c.arguments); });
+      benchmark::RegisterBenchmark(("Latency/" + name + "/C").c_str(),
+                                   [&c](benchmark::State& s) { Latency(s, c.library, c.arguments); });
+    }
   return true;
 }();
 
