@@ -66,10 +66,14 @@ inline u128 Square(u128 a) {
 // integer part of x 256 log2(e) or 1 below it, and u in [0, ln 2 / 256 +
 // 2^-60) (the polynomials' ranges keep their margins). U is x exactly where
 // K = 0, and within K units otherwise (2^-113 at most).
+// With kNear, the caller knows that the exponent is at least -9 (and K's
+// shift below 64).
+template <bool kNear = false>
 [[gnu::always_inline]] inline void ExpReduce(const Fields& x, i64& K, u128& U) {
   using namespace tables;
   // x 256 log2(e) = (significand Hi(kLog2e)) 2^(exponent - 118)
-  K = static_cast<i64>(ShiftRight(MulHi64(x.significand, Hi(kLog2e)), 54 - x.exponent));
+  const u64 top = MulHi64(x.significand, Hi(kLog2e));
+  K = kNear ? static_cast<i64>(top >> ((54 - x.exponent) & 63)) : static_cast<i64>(ShiftRight(top, 54 - x.exponent));
   const u128 kc = Mul64(static_cast<u64>(K), Lo(kLn2)) + (static_cast<u128>(static_cast<u64>(K) * Hi(kLn2)) << 64);
   U = (static_cast<u128>(x.significand) << (x.exponent + 73)) - kc;
 }

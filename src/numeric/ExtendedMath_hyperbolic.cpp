@@ -61,7 +61,11 @@ constexpr OddSeries kAcoshSeries{Ratio(1, 24), Ratio(3, 640), Ratio(5, 7168), tr
 // (e^2x - 1) / (e^2x + 1), e^2x - 1 relatively exact (ExpEvenOdd), both
 // shifted as the denominator's normalization asks (the numerator stays
 // below it).
-long double TanhBelowEighth(i64 K, u128 U, bool negative) {
+long double TanhBelowEighth(const Fields& f) {
+  i64 K;
+  u128 U;
+  ExpReduce({f.significand, f.exponent + 1, false, Fields::Finite}, K, U); // 2 |x|
+  const bool negative = f.negative;
   const ExpParts e = ExpEvenOdd(U);
   const u128 t = tables::kExp2[K & 255].Unsigned();                           // unit 2^-127
   const u128 one = (static_cast<u128>(1) << 126) >> static_cast<int>(K >> 8); // 2^-k
@@ -123,11 +127,11 @@ long double Tanh(long double x) {
   // From |x| = 32 on, 1 - tanh |x| < 2 e^-64 is far below half the ulp
   // below 1 (2^-65): tanh rounds to +-1.
   if (f.exponent >= 5) return f.negative ? -1.0L : 1.0L;
+  if (f.exponent < -4) [[unlikely]]
+    return TanhBelowEighth(f);
   i64 K;
   u128 U;
-  ExpReduce({f.significand, f.exponent + 1, false, Fields::Finite}, K, U); // 2 |x|
-  if (f.exponent < -4) [[unlikely]]
-    return TanhBelowEighth(K, U, f.negative);
+  ExpReduce<true>({f.significand, f.exponent + 1, false, Fields::Finite}, K, U); // 2 |x|
   const int k = static_cast<int>(K >> 8);
   const u128 t = tables::kExp2[K & 255].Unsigned();    // unit 2^-127
   const u128 one = (static_cast<u128>(1) << 126) >> k; // 2^-k
