@@ -91,12 +91,17 @@ long double Sinh(long double x) {
   Fields f = Split(x);
   if (f.kind != Fields::Finite) [[unlikely]]
     return x + x; // +-0, +-infinity, a NaN
-  if (f.exponent < -20) [[unlikely]]
-    return f.exponent < -32 ? x : OddNearZero(f, kSinhSeries); // below 2^-32: x + x^3/6 rounds to x
   const bool negative = f.negative;
-  if (f.exponent >= 14) return Overflow(negative);
   f.negative = false;
-  const ExpPair p = ExpPairOf(f);
+  if (f.exponent < -9) [[unlikely]] {
+    if (f.exponent < -32) return x; // x + x^3/6 rounds to x
+    if (f.exponent < -20) return OddNearZero({f.significand, f.exponent, negative, Fields::Finite}, kSinhSeries);
+    const ExpPair p = ExpPairOf(f);
+    const Wide w = Normalize(Combine(p.b, p.a, p.c, p.s), p.k);
+    return Round(negative, w.m, w.e);
+  }
+  if (f.exponent >= 14) return Overflow(negative);
+  const ExpPair p = ExpPairOf<true, true>(f);
   const Wide w = Normalize(Combine(p.b, p.a, p.c, p.s), p.k); // (e^x - e^-x) / 2
   return Round(negative, w.m, w.e);
 }
@@ -107,11 +112,15 @@ long double Cosh(long double x) {
     if (f.kind == Fields::Zero) return 1.0L;
     return x * x; // +infinity for either infinity, a NaN
   }
-  if (f.exponent < -32) [[unlikely]]
-    return CoshNearZero(f);
-  if (f.exponent >= 14) return Overflow(false);
   f.negative = false;
-  const ExpPair p = ExpPairOf<false>(f);
+  if (f.exponent < -9) [[unlikely]] {
+    if (f.exponent < -32) return CoshNearZero(f);
+    const ExpPair p = ExpPairOf<false>(f);
+    const Wide w = Normalize(Combine(p.a, p.b, p.c, p.s), p.k);
+    return Round(false, w.m, w.e);
+  }
+  if (f.exponent >= 14) return Overflow(false);
+  const ExpPair p = ExpPairOf<false, true>(f);
   const Wide w = Normalize(Combine(p.a, p.b, p.c, p.s), p.k); // (e^x + e^-x) / 2
   return Round(false, w.m, w.e);
 }

@@ -21,18 +21,19 @@ namespace polonaise::xmath {
 // A = P + N and B = P - N of unit 2^-126, P = T[j] and N = T'[j] 2^-2k in
 // [0, 1] (N = 1 for k = j = 0, A = 2 then), C and S of unit 2^-136. A and B
 // are within 2^-125 (the table's rounding and one bit shifted out), C and S
-// as ExpEvenOdd gives them, or ExpEvenOddAbsolute without kRelative.
+// as ExpEvenOdd gives them, or ExpEvenOddAbsolute without kRelative; kNear
+// as for ExpReduce.
 struct ExpPair {
   u128 a, b; // unit 2^-126: A < 3, B < 2
   u128 c, s; // unit 2^-136
   int k;
 };
 
-template <bool kRelative = true>
+template <bool kRelative = true, bool kNear = false>
 [[gnu::always_inline]] inline ExpPair ExpPairOf(const Fields& x) {
   i64 K;
   u128 U;
-  ExpReduce(x, K, U);
+  ExpReduce<kNear>(x, K, U);
   const ExpParts e = kRelative ? ExpEvenOdd(U) : ExpEvenOddAbsolute(U);
   const unsigned j = static_cast<unsigned>(K) & 255;
   const int k = static_cast<int>(K >> 8);
