@@ -131,13 +131,14 @@ long double Tanh(long double x) {
     if (f.kind == Fields::Infinite) return f.negative ? -1.0L : 1.0L;
     return x + x; // +-0, a NaN
   }
-  if (f.exponent < -20) [[unlikely]]
-    return f.exponent < -32 ? x : OddNearZero(f, kTanhSeries);
-  // From |x| = 32 on, 1 - tanh |x| < 2 e^-64 is far below half the ulp
-  // below 1 (2^-65): tanh rounds to +-1.
-  if (f.exponent >= 5) return f.negative ? -1.0L : 1.0L;
-  if (f.exponent < -4) [[unlikely]]
-    return TanhBelowEighth(f);
+  if (static_cast<unsigned>(f.exponent + 4) > 8) [[unlikely]] { // |x| below 1/16 or from 32 on
+    if (f.exponent < -32) return x;
+    if (f.exponent < -20) return OddNearZero(f, kTanhSeries);
+    if (f.exponent < -4) return TanhBelowEighth(f);
+    // From |x| = 32 on, 1 - tanh |x| < 2 e^-64 is far below half the ulp
+    // below 1 (2^-65): tanh rounds to +-1.
+    return f.negative ? -1.0L : 1.0L;
+  }
   i64 K;
   u128 U;
   ExpReduce<true>({f.significand, f.exponent + 1, false, Fields::Finite}, K, U); // 2 |x|
