@@ -61,7 +61,7 @@ constexpr OddSeries kAcoshSeries{Ratio(1, 24), Ratio(3, 640), Ratio(5, 7168), tr
 // (e^2x - 1) / (e^2x + 1), e^2x - 1 relatively exact (ExpEvenOdd), both
 // shifted as the denominator's normalization asks (the numerator stays
 // below it).
-long double TanhBelowEighth(const Fields& f) {
+long double TanhBelowSixteenth(const Fields& f) {
   i64 K;
   u128 U;
   ExpReduce({f.significand, f.exponent + 1, false, Fields::Finite}, K, U); // 2 |x|
@@ -134,7 +134,7 @@ long double Tanh(long double x) {
   if (static_cast<unsigned>(f.exponent + 4) > 8) [[unlikely]] { // |x| below 1/16 or from 32 on
     if (f.exponent < -32) return x;
     if (f.exponent < -20) return OddNearZero(f, kTanhSeries);
-    if (f.exponent < -4) return TanhBelowEighth(f);
+    if (f.exponent < -4) return TanhBelowSixteenth(f);
     // From |x| = 32 on, 1 - tanh |x| < 2 e^-64 is far below half the ulp
     // below 1 (2^-65): tanh rounds to +-1.
     return f.negative ? -1.0L : 1.0L;
