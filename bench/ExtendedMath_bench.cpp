@@ -108,6 +108,12 @@ const std::deque<Case>& Cases() {
         two("atan2", Atan2, atan2l, Arguments(0.1L, 10, true), Arguments(0.1L, 10, true, 2)),
         two("pow", Pow, powl, Arguments(0.1L, 10), Arguments(0.1L, 10, true, 2)),
         two("hypot", Hypot, hypotl, Arguments(0.1L, 10), Arguments(0.1L, 10, false, 2)),
+        one("sinh", Sinh, sinhl, Arguments(0.1L, 10, true)),
+        one("cosh", Cosh, coshl, Arguments(0.1L, 10, true)),
+        one("tanh", Tanh, tanhl, Arguments(0.1L, 10, true)),
+        one("asinh", Asinh, asinhl, Arguments(0.1L, 10, true)),
+        one("acosh", Acosh, acoshl, Arguments(1.1L, 11)),
+        one("atanh", Atanh, atanhl, Arguments(0.01L, 0.95L, true)),
     };
     // The trigonometric functions on four ranges of |x|.
     const struct {

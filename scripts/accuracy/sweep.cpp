@@ -163,6 +163,30 @@ Sample FewBits(int bits, int lo, int hi, Sign sign = Both) {
   };
 }
 
+// x = p (1 + t), t log-uniform in [2^-63, 2^-k] (above p only).
+Sample Above(long double p, int k) {
+  return [=](Random& g, long double& x, long double&) {
+    long double t;
+    LogUniform(0x1p-63L, std::ldexp(1.0L, -k), Positive)(g, t, t);
+    x = p + p * t;
+  };
+}
+
+// Arguments with few significant bits: x = n 2^e, n an odd integer of 1 to
+// `bits` bits (a multiple of 3 half the time, where x + x^3/3 and x + x^3/6
+// can be midpoints), e such that |x| is in [2^lo, 2^hi), either sign.
+Sample FewBitsOrThirds(int lo, int hi, int bits) {
+  return [=](Random& g, long double& x, long double&) {
+    const int b = 1 + static_cast<int>(g() % bits);
+    std::uint64_t n = (g() >> (64 - b)) | 1 | (std::uint64_t{1} << (b - 1));
+    if (g() & 1) n = 3 * (n | 1);
+    const int e = lo + static_cast<int>(g() % (hi - lo));
+    const int width = 64 - __builtin_clzll(n);
+    x = std::ldexp(static_cast<long double>(n), e - width + 1);
+    if (g() & 1) x = -x;
+  };
+}
+
 // Two arguments, each from its sampler.
 Sample Pair(Sample first, Sample second) {
   return [=](Random& g, long double& x, long double& y) {
@@ -529,6 +553,106 @@ std::vector<Function> Functions() {
   };
   all.push_back({"asin", 1, xmath::Asin, asinl, mpfr_asin, nullptr, nullptr, nullptr, sines(false)});
   all.push_back({"acos", 1, xmath::Acos, acosl, mpfr_acos, nullptr, nullptr, nullptr, sines(true)});
+  // The hyperbolic functions and their inverses. Beyond about 11357.2, sinh
+  // and cosh leave the format (the last argument that they do not overflow
+  // for is an edge of the last range).
+  const long double kLastFinite = 0xb.174ddc031aec0e9p+10L;
+  const std::vector<long double> tieEdges = {3 * 0x1p-31L, -3 * 0x1p-31L, 9 * 0x1p-28L, 3 * 0x1p-22L, 0x1p-33L};
+  all.push_back({"sinh",
+                 1,
+                 xmath::Sinh,
+                 sinhl,
+                 mpfr_sinh,
+                 nullptr,
+                 nullptr,
+                 nullptr,
+                 {
+                     {"[-2^-20, 2^-20]", 0.1, LogUniform(0x1p-40L, 0x1p-20L, Both), tieEdges},
+                     {"few bits, [2^-34, 2^-10]", 0.05, FewBitsOrThirds(-34, -10, 12), {}},
+                     {"[-1, 1]", 0.35, LogUniform(0x1p-20L, 1, Both), {0x1p-20L, -0x1p-20L}},
+                     {"[1, 11357.2]", 0.5, LogUniform(1, kLastFinite, Both), {kLastFinite, -kLastFinite, 11356}},
+                 }});
+  all.push_back(
+      {"cosh",
+       1,
+       xmath::Cosh,
+       coshl,
+       mpfr_cosh,
+       nullptr,
+       nullptr,
+       nullptr,
+       {
+           {"[-2^-32, 2^-32]", 0.1, LogUniform(0x1p-80L, 0x1p-32L, Both), {0x1p-33L, 0xb.504f333f9de6484p-35L}},
+           {"few bits, [2^-40, 2^-8]", 0.05, FewBitsOrThirds(-40, -8, 12), {}},
+           {"[-1, 1]", 0.35, LogUniform(0x1p-32L, 1, Both), {}},
+           {"[1, 11357.2]", 0.5, LogUniform(1, kLastFinite, Both), {kLastFinite, -kLastFinite}},
+       }});
+  all.push_back({"tanh",
+                 1,
+                 xmath::Tanh,
+                 tanhl,
+                 mpfr_tanh,
+                 nullptr,
+                 nullptr,
+                 nullptr,
+                 {
+                     {"[-2^-20, 2^-20]", 0.1, LogUniform(0x1p-40L, 0x1p-20L, Both), tieEdges},
+                     {"few bits, [2^-34, 2^-10]", 0.05, FewBitsOrThirds(-34, -10, 12), {}},
+                     {"[-1, 1]", 0.4, LogUniform(0x1p-20L, 1, Both), {}},
+                     {"[1, 48]: the last results below 1", 0.45, LogUniform(1, 48, Both), {22.5L, 23, 31.9L, 32}},
+                 }});
+  all.push_back({"asinh",
+                 1,
+                 xmath::Asinh,
+                 asinhl,
+                 mpfr_asinh,
+                 nullptr,
+                 nullptr,
+                 nullptr,
+                 {
+                     {"[-2^-20, 2^-20]", 0.1, LogUniform(0x1p-40L, 0x1p-20L, Both), tieEdges},
+                     {"few bits, [2^-34, 2^-10]", 0.05, FewBitsOrThirds(-34, -10, 12), {}},
+                     {"[-1, 1]", 0.3, LogUniform(0x1p-20L, 1, Both), {}},
+                     {"[1, 2^64]",
+                      0.35,
+                      LogUniform(1, 0x1p64L, Both),
+                      // just below powers of two: x^2 + 1 just below one, its root rounded up in double precision
+                      {0x1p64L, 0xf.fffffffffffffffp+60L, 0xf.fffffffffffff9cp+59L, 0xf.fffffffffffffffp-2L,
+                       -0x1.fffffffffffffffep+5L}},
+                     {"[2^64, 2^16384)", 0.2, LogUniform(0x1p64L, kMax, Both), {kMax, -kMax}},
+                 }});
+  all.push_back(
+      {"acosh",
+       1,
+       xmath::Acosh,
+       acoshl,
+       mpfr_acosh,
+       nullptr,
+       nullptr,
+       nullptr,
+       {
+           {"1 + [2^-63, 2^-14]", 0.2, Above(1, 14), {1, 1 + 0x1p-63L, 1 + 0x1p-62L, 1 + 36 * 0x1p-63L, 1 + 0x1p-43L}},
+           {"[1, 2]", 0.2, LogUniform(1, 2), {2, 0xf.fffffffffffffffp-3L}},
+           {"[2, 2^64]",
+            0.4,
+            LogUniform(2, 0x1p64L),
+            {0x1p64L, 0xf.fffffffffffffffp+60L, 0xf.fffffffffffffffp+59L, 0xf.fffffffffffffffp-1L}},
+           {"[2^64, 2^16384)", 0.2, LogUniform(0x1p64L, kMax), {kMax}},
+       }});
+  all.push_back({"atanh",
+                 1,
+                 xmath::Atanh,
+                 atanhl,
+                 mpfr_atanh,
+                 nullptr,
+                 nullptr,
+                 nullptr,
+                 {
+                     {"[-2^-20, 2^-20]", 0.1, LogUniform(0x1p-40L, 0x1p-20L, Both), tieEdges},
+                     {"few bits, [2^-34, 2^-10]", 0.05, FewBitsOrThirds(-34, -10, 12), {}},
+                     {"[-1/2, 1/2]", 0.45, LogUniform(0x1p-20L, 0.5L, Both), {0.5L, -0.5L}},
+                     {"1 - [2^-64, 1/2]", 0.4, BelowOne(1), {1 - 0x1p-64L, 1 - 0x1p-63L}},
+                 }});
   return all;
 }
 

@@ -36,4 +36,11 @@ long double Acos(long double x) noexcept; ///< the arccosine, in [0, pi]
 /// The angle of the point (x, y), in [-pi, pi], as C's atan2 (y first).
 long double Atan2(long double y, long double x) noexcept;
 
+long double Sinh(long double x) noexcept;  ///< the hyperbolic sine, odd
+long double Cosh(long double x) noexcept;  ///< the hyperbolic cosine, even, at least 1
+long double Tanh(long double x) noexcept;  ///< the hyperbolic tangent, odd, in [-1, 1]
+long double Asinh(long double x) noexcept; ///< the inverse hyperbolic sine, odd
+long double Acosh(long double x) noexcept; ///< the inverse hyperbolic cosine, for x >= 1
+long double Atanh(long double x) noexcept; ///< the inverse hyperbolic tangent, odd, for |x| <= 1 (infinite at +-1)
+
 } // namespace polonaise::xmath

@@ -92,4 +92,83 @@ inline void ExpArgument(const Signed& L, i64& K, u128& F) {
   }
 }
 
+// (a b) >> 128 as MulHi, without the carry of the middle products' low
+// halves: at most 3 below the exact quotient, in fewer instructions.
+constexpr u128 MulHiQuick(u128 a, u128 b) {
+  return Mul64(Hi(a), Hi(b)) + Hi(Mul64(Hi(a), Lo(b))) + Hi(Mul64(Lo(a), Hi(b)));
+}
+
+// (a a) >> 128, at most 2 below the exact quotient: MulHi(a, a) with its
+// two middle products one.
+inline u128 Square(u128 a) {
+  const u128 middle = Mul64(Hi(a), Lo(a)); // twice: its top 65 bits
+  return Mul64(Hi(a), Hi(a)) + (middle >> 63);
+}
+
+// x 256 log2(e) = K + f for a positive x with an exponent from -70 to 13,
+// and the reduced argument u = x - K ln 2 / 256 itself, U of unit 2^-136,
+// computed as x - K c modulo 2^128 (c = ln 2 / 256 rounded down, kLn2 of
+// that unit): K from 64 bits of log2(e) rounded down, so that it is the
+// integer part of x 256 log2(e) or 1 below it, and u in [0, ln 2 / 256 +
+// 2^-60) (the polynomials' ranges keep their margins). U is x exactly where
+// K = 0, and within K units otherwise (2^-113 at most).
+// With kNear, the caller knows that the exponent is at least -9 (and K's
+// shift below 64).
+template <bool kNear = false>
+[[gnu::always_inline]] inline void ExpReduce(const Fields& x, i64& K, u128& U) {
+  using namespace tables;
+  // x 256 log2(e) = (significand Hi(kLog2e)) 2^(exponent - 118)
+  const u64 top = MulHi64(x.significand, Hi(kLog2e));
+  K = kNear ? static_cast<i64>(top >> ((54 - x.exponent) & 63)) : static_cast<i64>(ShiftRight(top, 54 - x.exponent));
+  const u128 kc = Mul64(static_cast<u64>(K), Lo(kLn2)) + (static_cast<u128>(static_cast<u64>(K) * Hi(kLn2)) << 64);
+  U = (static_cast<u128>(x.significand) << (x.exponent + 73)) - kc;
+}
+
+// The even and odd parts of e^u for the u of Exp2Scaled or ExpReduce, U =
+// u 2^136 in [0, 2^127.5): e^u = 1 + C + S and e^-u = 1 + C - S, C = cosh u -
+// 1 and S = sinh u, both of unit 2^-136. S is within 2^-100 of sinh u and C
+// within 2^-98 u of cosh u - 1, relatively to u however small u is (so that
+// e^u - 1 = C + S keeps its relative precision next to 0); absolutely, both
+// are within 2^-108.
+struct ExpParts {
+  u128 c, s;
+};
+
+[[gnu::always_inline]] inline ExpParts ExpEvenOdd(u128 U) {
+  using namespace tables;
+  const u128 U2 = Square(U);              // u^2, unit 2^-144 (< 2^126.95)
+  const u64 v = Hi(U2);                   // u^2, unit 2^-80 (< 2^62.95)
+  const u128 U3 = MulHiQuick(U, U2);      // u^3, unit 2^-152 (< 2^126.5)
+  const u128 s3 = MulHiQuick(U3, kExpSixth); // u^3/6, unit 2^-154 (< 2^125.9)
+  // Ps(u^2) and Pc(u^2) of unit 2^-70 and 2^-68, by Horner's scheme in v:
+  // each product of unit 2^-86 or 2^-84, shifted back
+  u64 ps = kSinhTail[2], pc = kCoshTail[2];
+  ps = kSinhTail[1] + (MulHi64(ps, v) >> 16);
+  pc = kCoshTail[1] + (MulHi64(pc, v) >> 16);
+  ps = kSinhTail[0] + (MulHi64(ps, v) >> 16);
+  pc = kCoshTail[0] + (MulHi64(pc, v) >> 16);
+  const u128 s5 = MulHi(Mul64(Hi(U3), v), ps); // u^5 Ps: u^5 of unit 2^-168 (< 2^125.4), the product 2^-174
+  const u128 c4 = MulHi(Mul64(v, v), pc);      // u^4 Pc: u^4 of unit 2^-160 (< 2^125.9), the product 2^-164
+  return {(U2 >> 9) + (c4 >> 28), U + (s3 >> 18) + (s5 >> 38)};
+}
+
+// ExpEvenOdd where only absolute precision counts (cosh; e^u - 1 away from
+// 0): C and S within 2^-90 absolutely, from fewer and narrower products:
+// S = u + u^3 K(u^2), K = 1/6 + u^2 Ps(u^2).
+[[gnu::always_inline]] inline ExpParts ExpEvenOddAbsolute(u128 U) {
+  using namespace tables;
+  constexpr u64 kSixth66 = Hi(kExpSixth) + (Lo(kExpSixth) >> 63); // 1/6, unit 2^-66
+  const u128 U2 = Square(U);                                // u^2, unit 2^-144 (< 2^126.95)
+  const u64 v = Hi(U2);                                     // u^2, unit 2^-80 (< 2^62.95)
+  u64 ps = kSinhTail[2], pc = kCoshTail[2];                 // Ps and Pc of unit 2^-70 and 2^-68, as in ExpEvenOdd
+  ps = kSinhTail[1] + (MulHi64(ps, v) >> 16);
+  pc = kCoshTail[1] + (MulHi64(pc, v) >> 16);
+  ps = kSinhTail[0] + (MulHi64(ps, v) >> 16);
+  pc = kCoshTail[0] + (MulHi64(pc, v) >> 16);
+  const u64 k = kSixth66 + (MulHi64(ps, v) >> 20);                // K, unit 2^-66
+  const u128 s3 = MulHi(MulHi(U, static_cast<u64>(U2 >> 63)), k); // u^3 of unit 2^-153 (< 2^127.4), times K: 2^-155
+  const u64 c4 = MulHi64(MulHi64(v, v), pc);                      // u^4 of unit 2^-96 (< 2^61.9), times Pc: 2^-100
+  return {(U2 >> 9) + (static_cast<u128>(c4) << 36), U + (s3 >> 19)};
+}
+
 } // namespace polonaise::xmath

@@ -157,4 +157,21 @@ inline constexpr u64 kExpTailFine[6] = {
     0x0068068068068068u, 0x000b8ef1d2ab639au, 0x000127e4fb7789f6u,
 };
 
+// 1/6, unit 2^-130
+inline constexpr u128 kExpSixth = U128(0xaaaaaaaaaaaaaaaau, 0xaaaaaaaaaaaaaaabu);
+
+// Ps = 1/5! + v/7! + v^2/9! (v = u^2), highest power last, unit 2^-70
+inline constexpr u64 kSinhTail[3] = {
+    0x8888888888888889u,
+    0x0340340340340340u,
+    0x000b8ef1d2ab639au,
+};
+
+// Pc = 1/4! + v/6! + v^2/8! (v = u^2), highest power last, unit 2^-68
+inline constexpr u64 kCoshTail[3] = {
+    0xaaaaaaaaaaaaaaabu,
+    0x05b05b05b05b05b0u,
+    0x001a01a01a01a01au,
+};
+
 } // namespace polonaise::xmath::tables

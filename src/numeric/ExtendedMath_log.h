@@ -77,6 +77,17 @@ struct Reduced {
   return a;
 }
 
+// For a significand of 128 bits, cheaper: the exact reduction of its top
+// half, then its bottom half's share of r, the bottom half times c1 c2 (a
+// product of 43 bits), within 2^-133.
+[[gnu::always_inline]] inline Reduced ReduceSplit(u128 m, int E) {
+  using namespace tables;
+  Reduced a = Reduce(Hi(m), E);
+  const u64 c12 = u64{kLogC1[a.i]} * kLogC2[a.i2 + kLogReach]; // c1 c2, unit 2^-42
+  a.r += static_cast<i128>(Mul64(Lo(m), c12) >> 36);           // Lo(m) 2^-127 c1 c2, unit 2^-133
+  return a;
+}
+
 // Whether c1 c2 = 1 and E' = 0: ln x = ln(1 + r) alone.
 inline bool NearOne(const Reduced& a) { return a.e == 0 && (a.i == 0 || a.i == 127) && a.i2 == 0; }
 
@@ -119,6 +130,43 @@ inline i128 LogQuotientFine(i128 r) {
          (r < 0 ? cube : -cube) + (r4g >> 57);
 }
 
+// ln(1 + r) for the r of Reduce (unit 2^-133, |r| < 2^-13.98): r - r^2/2 +
+// r^3 H(r), the same H as LogTail's by Estrin's scheme beside r^2 (a
+// shorter chain than r Q(r)): unit 2^-133, within 2^-103 absolutely (H
+// within 2^-62, r^3 cut to 64 bits of unit 2^-104), relatively within
+// 2^-102 for |r| >= 2^-31.
+inline i128 LogOnePlus(i128 r) {
+  using namespace tables;
+  const i64 rv = static_cast<i64>(r >> 57);                             // r, unit 2^-76
+  const i64 r2v = MulHiSigned(rv, rv);                                  // r^2, unit 2^-88 (< 2^60.1)
+  const i64 low = kLogTail[0] + (MulHiSigned(kLogTail[1], rv) >> 12);   // h0 + h1 r, unit 2^-64
+  const i64 high = kLogTail[2] + (MulHiSigned(kLogTail[3], rv) >> 12) + // h2 + h3 r + h4 r^2
+                   (MulHiSigned(kLogTail[4], r2v) >> 24);
+  const i64 h = low + (MulHiSigned(high, r2v) >> 24); // H, unit 2^-64
+  const u128 magnitude = static_cast<u128>(r < 0 ? -r : r);
+  const u128 r2 = MulHi(magnitude, magnitude);                        // r^2, unit 2^-138 (< 2^110.1)
+  const i128 r3 = MulHiSigned(r, static_cast<u64>(r2 >> 47));         // r^2 of unit 2^-91: r^3 of unit 2^-160
+  const i128 r3h = static_cast<i128>(static_cast<i64>(r3 >> 56)) * h; // r^3 of unit 2^-104 (< 2^62.1), times H: 2^-168
+  return r - static_cast<i128>(r2 >> 6) + (r3h >> 35);
+}
+
+// LogOfReduced from LogOnePlus: E' ln 2 - ln c1 - ln c2 + ln(1 + r), unit
+// 2^-113, within 2^-103 absolutely; relatively within 2^-89 at worst (the
+// sum near 2^-14, r near its largest), 2^-101 once the sum is at least 1/4,
+// and 2^-102 where ln(1 + r) is alone (next to 1, |r| >= 2^-31).
+[[gnu::always_inline]] inline Signed LogOfReducedShort(const Reduced& a) {
+  using namespace tables;
+  const i128 l = LogOnePlus(a.r);
+  if (NearOne(a)) [[unlikely]] { // ln x = ln(1 + r), unit 2^-133
+    if (l == 0) return {};
+    return {Normalize(static_cast<u128>(l < 0 ? -l : l), -6), l < 0};
+  }
+  const i128 s =
+      MulSmall(a.e, kLn2Unit113) + ((kLogL1[a.i].Signed() + kLogL2[a.i2 + kLogReach].Signed()) >> 12) + (l >> 20);
+  const u128 magnitude = static_cast<u128>(s < 0 ? -s : s);
+  return {Normalize(magnitude, 14), s < 0};
+}
+
 } // namespace detail
 
 // ln(S 2^(E - 63)) for a significand S >= 2^63: within 2^-99 relatively
@@ -154,6 +202,13 @@ inline Signed LogOf(u128 m, int E) { return detail::LogOfReduced(detail::Reduce(
   const i128 s = MulSmall(a.e, wide ? kLn2Unit113 : kLn2Unit125) + (l >> shift);
   const u128 magnitude = static_cast<u128>(s < 0 ? -s : s);
   return {Normalize(magnitude, 2 + shift), s < 0};
+}
+
+// The same in fewer and shorter steps, its argument reduced from its
+// halves (ReduceSplit) and ln(1 + r) from LogOnePlus: as precise as
+// LogOfReducedShort states.
+[[gnu::always_inline]] inline Signed LogOfSplit(u128 m, int E) {
+  return detail::LogOfReducedShort(detail::ReduceSplit(m, E));
 }
 
 } // namespace polonaise::xmath

@@ -60,8 +60,23 @@ const std::map<std::string, Entry>& Functions() {
       {"asin", {xmath::Asin}},
       {"acos", {xmath::Acos}},
       {"atan2", {nullptr, xmath::Atan2}}, // atan2(y, x)
+      {"sinh", {xmath::Sinh}},
+      {"cosh", {xmath::Cosh}},
+      {"tanh", {xmath::Tanh}},
+      {"asinh", {xmath::Asinh}},
+      {"acosh", {xmath::Acosh}},
+      {"atanh", {xmath::Atanh}},
   };
   return all;
+}
+
+// A positive argument t of any size moved into the function's domain where
+// it is smaller than the positive numbers (acosh: 1 + t; asin, acos and
+// atanh: t / (1 + t)).
+long double InDomain(const std::string& name, long double t) {
+  if (name == "acosh") return 1 + t;
+  if (name == "atanh" || name == "asin" || name == "acos") return t / (1 + t);
+  return t;
 }
 
 long double Call(const std::string& name, long double x, long double y = 0) {
@@ -161,6 +176,38 @@ TEST(ExtendedMathExact, ValuesThatTheFormatHolds) {
       {"acos", 0.0L, kPiHalf},
       {"acos", -0.0L, kPiHalf},
       {"acos", LDBL_TRUE_MIN, kPiHalf},
+      // the hyperbolic functions at 0 and the infinities, and where the
+      // rounded value is the argument itself or the bound
+      {"sinh", 0.0L, 0},
+      {"sinh", -0.0L, -0.0L},
+      {"sinh", kInf, kInf},
+      {"sinh", -kInf, -kInf},
+      {"sinh", LDBL_TRUE_MIN, LDBL_TRUE_MIN},
+      {"sinh", -0x1p-33L, -0x1p-33L},
+      {"cosh", 0.0L, 1},
+      {"cosh", -0.0L, 1},
+      {"cosh", kInf, kInf},
+      {"cosh", -kInf, kInf},
+      {"cosh", LDBL_TRUE_MIN, 1},
+      {"cosh", 0x1p-33L, 1}, // 1 + 2^-67
+      {"tanh", 0.0L, 0},
+      {"tanh", -0.0L, -0.0L},
+      {"tanh", kInf, 1},
+      {"tanh", -kInf, -1},
+      {"tanh", 23, 1}, // 1 - 2^-65.4: below half the ulp below 1
+      {"tanh", -32, -1},
+      {"tanh", 1e300L, 1},
+      {"tanh", -LDBL_TRUE_MIN, -LDBL_TRUE_MIN},
+      {"asinh", 0.0L, 0},
+      {"asinh", -0.0L, -0.0L},
+      {"asinh", kInf, kInf},
+      {"asinh", -kInf, -kInf},
+      {"asinh", -0x1p-40L, -0x1p-40L},
+      {"acosh", 1, 0},
+      {"acosh", kInf, kInf},
+      {"atanh", 0.0L, 0},
+      {"atanh", -0.0L, -0.0L},
+      {"atanh", 0x1p-16000L, 0x1p-16000L},
   };
   for (const ExactCase& row : rows) {
     const long double v = Call(row.name, row.x);
@@ -351,6 +398,27 @@ TEST(ExtendedMathSpecial, ResultsAndFlagsOutsideTheDomain) {
       {"atan", kNaN, kNaN, 0},
       {"asin", kNaN, kNaN, 0},
       {"acos", -kNaN, kNaN, 0},
+      {"atanh", 1, kInf, FE_DIVBYZERO},
+      {"atanh", -1, -kInf, FE_DIVBYZERO},
+      {"atanh", 1 + 0x1p-63L, kNaN, FE_INVALID},
+      {"atanh", -2, kNaN, FE_INVALID},
+      {"atanh", kInf, kNaN, FE_INVALID},
+      {"atanh", -kInf, kNaN, FE_INVALID},
+      {"acosh", 1 - 0x1p-64L, kNaN, FE_INVALID},
+      {"acosh", 0, kNaN, FE_INVALID},
+      {"acosh", -1, kNaN, FE_INVALID},
+      {"acosh", -kInf, kNaN, FE_INVALID},
+      {"sinh", 11357.3L, kInf, FE_OVERFLOW},
+      {"sinh", -11357.3L, -kInf, FE_OVERFLOW},
+      {"sinh", -1e4000L, -kInf, FE_OVERFLOW},
+      {"cosh", -11357.3L, kInf, FE_OVERFLOW},
+      {"cosh", 1e4000L, kInf, FE_OVERFLOW},
+      {"sinh", kNaN, kNaN, 0},
+      {"cosh", kNaN, kNaN, 0},
+      {"tanh", kNaN, kNaN, 0},
+      {"asinh", kNaN, kNaN, 0},
+      {"acosh", kNaN, kNaN, 0},
+      {"atanh", kNaN, kNaN, 0},
   };
   for (const SpecialCase& row : rows) {
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -508,8 +576,8 @@ TEST(ExtendedMathSpecial, NoFaultFlagWithinTheDomain) {
     const bool arc = name == "asin" || name == "acos";
     for (int i = 0; i < 2000; ++i) {
       // positive arguments of every size that exp does not overflow for
-      const long double x = std::ldexp(1.0L + static_cast<long double>(g() >> 11) * 0x1p-53L,
-                                       static_cast<int>(g() % (arc ? 13 : 26)) - 13);
+      const long double x = InDomain(name, std::ldexp(1.0L + static_cast<long double>(g() >> 11) * 0x1p-53L,
+                                                      static_cast<int>(g() % (arc ? 13 : 26)) - 13));
       // and a second argument within [-8, 8], whose powers do not overflow either
       const long double y = std::ldexp(static_cast<long double>(static_cast<std::int64_t>(g())), -60);
       std::feclearexcept(FE_ALL_EXCEPT);
@@ -518,6 +586,24 @@ TEST(ExtendedMathSpecial, NoFaultFlagWithinTheDomain) {
           << name << " of " << Describe(x) << (e.one ? "" : ", " + Describe(y)) << ": " << Describe(v);
     }
   }
+}
+
+// Beyond about 11357.2, sinh and cosh leave the format: the last argument
+// whose result is finite gives it without a flag (its value is among the
+// reference points), the next one overflows.
+TEST(ExtendedMathSpecial, SinhAndCoshOverflowJustBeyondTheLargestFiniteResult) {
+  const long double last = 0xb.174ddc031aec0e9p+10L;
+  const long double next = std::nextafter(last, kInf);
+  for (const char* name : {"sinh", "cosh"})
+    for (const long double sign : {1.0L, -1.0L}) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      const long double v = Call(name, sign * last);
+      EXPECT_TRUE(std::isfinite(v) && std::fabs(v) > 0.99L * LDBL_MAX) << name << " of " << Describe(sign * last);
+      EXPECT_EQ(std::fetestexcept(test::kFaultFlags), 0) << name << " of " << Describe(sign * last);
+      const long double w = Call(name, sign * next);
+      EXPECT_TRUE(std::isinf(w)) << name << " of " << Describe(sign * next) << ": " << Describe(w);
+      EXPECT_EQ(std::fetestexcept(test::kFaultFlags), FE_OVERFLOW) << name << " of " << Describe(sign * next);
+    }
 }
 
 // ---- shape -----------------------------------------------------------------------------
@@ -816,6 +902,66 @@ TEST(ExtendedMathTrigonometric, SinPiOfWithinTwoToTheMinus100) {
   }
 }
 
+// The hyperbolic functions and their inverses, over their domains and at
+// every neighbour of the points where the method changes (the series next
+// to 0, the exact root of acosh next to 1, tanh's 1 from 32 on, ln 2x from
+// 2^63 on).
+TEST(ExtendedMathShape, HyperbolicFunctionsAreMonotone) {
+  std::mt19937_64 g(17);
+  const struct {
+    const char* name;
+    int lo, hi; // exponents of the random arguments
+    std::vector<long double> changes;
+  } rows[] = {
+      {"sinh", -40, 14, {0x1p-20L, 0x1p-32L, 1, 11356}},
+      {"cosh", -40, 14, {0x1p-32L, 1, 11356}},
+      {"tanh", -40, 6, {0x1p-20L, 0x1p-32L, 22.8L, 32}},
+      {"asinh", -40, 16383, {0x1p-20L, 0x1p-32L, 1, 0x1p63L, 0x1p64L}},
+      {"acosh", 0, 16383, {1, 1 + 0x1p-43L, 2, 0x1p63L, 0x1p64L}},
+      {"atanh", -40, 0, {0x1p-20L, 0x1p-32L, 0.5L, 1}},
+  };
+  for (const auto& row : rows) {
+    std::vector<long double> xs;
+    for (long double x : Increasing(g, row.lo, row.hi, 20000))
+      if (!std::isnan(Call(row.name, x))) xs.push_back(x);
+    for (long double p : row.changes) {
+      long double x = p;
+      for (int k = 0; k < 100; ++k) x = std::nextafter(x, 0.0L);
+      for (int k = 0; k < 200; ++k, x = std::nextafter(x, kInf))
+        if (!std::isnan(Call(row.name, x))) xs.push_back(x);
+    }
+    if (std::string(row.name) == "acosh") // 1 + n 2^-63: the exact roots (n a square) and their neighbours
+      for (int n = 0; n < 5000; ++n) xs.push_back(1 + n * 0x1p-63L);
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t i = 1; i < xs.size(); ++i)
+      ASSERT_LE(Call(row.name, xs[i - 1]), Call(row.name, xs[i]))
+          << row.name << " at " << Describe(xs[i - 1]) << " and " << Describe(xs[i]);
+  }
+}
+
+TEST(ExtendedMathShape, OddAndEvenBitForBit) {
+  std::mt19937_64 g(19);
+  for (const char* name : {"sinh", "cosh", "tanh", "asinh", "atanh"}) {
+    const bool even = std::string(name) == "cosh";
+    for (int i = 0; i < 20000; ++i) {
+      long double x = std::ldexp(static_cast<long double>(g() | (1ull << 63)), static_cast<int>(g() % 60) - 100);
+      if (std::string(name) == "atanh") x = std::ldexp(x, -40); // below 1
+      const long double v = Call(name, x), w = Call(name, -x);
+      ASSERT_TRUE(SameBits(w, even ? v : -v))
+          << name << " of +-" << Describe(x) << ": " << Describe(v) << " and " << Describe(w);
+    }
+  }
+}
+
+TEST(ExtendedMathShape, TanhStaysWithinOne) {
+  std::mt19937_64 g(23);
+  for (int i = 0; i < 20000; ++i) {
+    const long double x = 16 + static_cast<long double>(g() >> 11) * 0x1p-49L; // [16, 32): results next to 1
+    ASSERT_LE(xmath::Tanh(x), 1) << Describe(x);
+    ASSERT_GE(xmath::Tanh(-x), -1) << Describe(x);
+  }
+}
+
 // ---- floating-point modes --------------------------------------------------------
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -841,12 +987,16 @@ TEST(ExtendedMathModes, TheSameBitsWhateverTheCallersRoundingAndPrecision) {
     const long double y = std::ldexp(static_cast<long double>(g() | (1ull << 63)), static_cast<int>(g() % 14) - 73);
     ys.push_back(i % 3 ? y : -y);
   }
-  const auto call = [&](const Entry& e, std::size_t i) {
-    return e.one ? e.one(std::fabs(xs[i])) : e.two(std::fabs(xs[i]), ys[i]);
-  };
-  std::map<std::string, std::vector<long double>> expected;
+  // the arguments moved into each domain once, before the modes change
+  std::map<std::string, std::vector<long double>> arguments, expected;
   for (const auto& [name, e] : Functions())
-    for (std::size_t i = 0; i < xs.size(); ++i) expected[name].push_back(call(e, i));
+    for (long double x : xs) arguments[name].push_back(e.one ? InDomain(name, std::fabs(x)) : std::fabs(x));
+  const auto call = [&](const std::string& name, const Entry& e, std::size_t i) {
+    const long double x = arguments[name][i];
+    return e.one ? e.one(x) : e.two(x, ys[i]);
+  };
+  for (const auto& [name, e] : Functions())
+    for (std::size_t i = 0; i < xs.size(); ++i) expected[name].push_back(call(name, e, i));
   fenv_t saved;
   std::fegetenv(&saved);
   for (int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
@@ -861,10 +1011,10 @@ TEST(ExtendedMathModes, TheSameBitsWhateverTheCallersRoundingAndPrecision) {
 #endif
       for (const auto& [name, e] : Functions()) {
         for (std::size_t i = 0; i < xs.size(); ++i) {
-          const long double v = call(e, i);
+          const long double v = call(name, e, i);
           if (!SameBits(v, expected[name][i])) {
             std::fesetenv(&saved);
-            FAIL() << name << " of " << Describe(std::fabs(xs[i])) << (e.one ? "" : ", " + Describe(ys[i]))
+            FAIL() << name << " of " << Describe(arguments[name][i]) << (e.one ? "" : ", " + Describe(ys[i]))
                    << " in rounding mode " << rounding << ", precision control " << precision << ": " << Describe(v)
                    << " instead of " << Describe(expected[name][i]);
           }
