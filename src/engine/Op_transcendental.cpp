@@ -1,10 +1,9 @@
 // Transcendental operators and the factorial. Each handler tests its limit,
-// records its error and returns without writing, or replaces the top value.
+// records its error and returns without writing, or replaces the top value
+// with the library's own function of it (numeric/ExtendedMath.h).
 // An argument left infinite or NaN by an earlier fault of the run only has to
 // pass through without harm: the run reports that fault at its end.
 #include <polonaise/Polonaise_inverse.h>
-
-#include <cmath>
 
 #include <polonaise/mathematicb.h>
 
@@ -16,7 +15,7 @@ namespace polonaise {
 
 namespace {
 constexpr TExtended kExpLimit = 11356.0L;    // e^11356 is about 7.05E4931, below the largest extended
-constexpr TExtended kTrigLimit = 1E18L;      // exactly 10^18, below 2^63 where reduction ends
+constexpr TExtended kTrigLimit = 1E18L;      // exactly 10^18
 constexpr TExtended kFactLimit = 1545.0L;    // 1545! is about 8.0E4257
 constexpr TExtended kAhtanAtOne = 1.1E4932L; // artanh(+-1), a fixed value just below the largest
 
@@ -68,33 +67,33 @@ void TPolonaise_inverse::Op_ln() {
 
 void TPolonaise_inverse::Op_hsin() {
   if (real::Abs(X) > kExpLimit) return SetError(7);
-  X = X < 0.0L ? -std::sinh(-X) : std::sinh(X);
+  X = X < 0.0L ? -xmath::Sinh(-X) : xmath::Sinh(X);
 }
 
 void TPolonaise_inverse::Op_hcos() {
   if (real::Abs(X) > kExpLimit) return SetError(8);
-  X = std::cosh(real::Abs(X));
+  X = xmath::Cosh(real::Abs(X));
 }
 
 void TPolonaise_inverse::Op_htan() {
   if (real::Abs(X) > kExpLimit)
     X = X <= 0.0L ? -1.0L : 1.0L;
   else
-    X = std::tanh(X);
+    X = xmath::Tanh(X);
 }
 
-void TPolonaise_inverse::Op_ahsin() { X = X < 0.0L ? -std::asinh(-X) : std::asinh(X); }
+void TPolonaise_inverse::Op_ahsin() { X = X < 0.0L ? -xmath::Asinh(-X) : xmath::Asinh(X); }
 
 void TPolonaise_inverse::Op_ahcos() {
   if (real::Abs(X) < 1.0L) return SetError(13);
-  X = X < 0.0L ? -std::acosh(-X) : std::acosh(X);
+  X = X < 0.0L ? -xmath::Acosh(-X) : xmath::Acosh(X);
 }
 
 void TPolonaise_inverse::Op_ahtan() {
   const TExtended m = real::Abs(X);
   if (m > 1.0L) return SetError(14);
   // At +-1 the fixed value, without the library's pole (a division by zero).
-  X = m == 1.0L ? real::CopySign(kAhtanAtOne, X) : std::atanh(X);
+  X = m == 1.0L ? real::CopySign(kAhtanAtOne, X) : xmath::Atanh(X);
 }
 
 void TPolonaise_inverse::Op_sin() {

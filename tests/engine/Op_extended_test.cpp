@@ -362,13 +362,10 @@ long double Library(const std::string& word, long double x, long double a) {
   return std::nanl("");
 }
 
-// The bound of each word, in ulps: correctly rounded, within 1 ulp (the
-// library's own functions), or the C library's (glibc's long double atan2
-// stays within 1 ulp on these sweeps, hypot within 0.5; 2 leaves room for
-// another release).
+// The bound of each word, in ulps: correctly rounded, or within 1 ulp (the
+// library's own functions).
 double Bound(const std::string& word) {
-  if (word == "log" || word == "log2") return 1.0;
-  if (word == "atan2" || word == "hypot") return 2.0;
+  if (word == "log" || word == "log2" || word == "atan2" || word == "hypot") return 1.0;
   if (word == "pi" || word == "e" || word == "racine" || word == "inv" || word == "carre") return 0.5;
   return 0.0; // exact: every bit, the sign of a zero too
 }

@@ -277,14 +277,12 @@ INSTANTIATE_TEST_SUITE_P(EveryOperator, OperatorAfterFault,
 
 // ---- accuracy -------------------------------------------------------------------
 
-// The operators hand their argument (or its negation) to the C library's long
-// double function and negate the result where the table says: every extra
-// step is exact, so their accuracy is the library's. glibc's functions stay
-// within 2 ulps over these sweeps (1.9 at worst, for arcosh); 3 leaves room for
-// another release, while a lost sign, a wrong function or a lossy argument
-// transformation (such as arcsine by atan2(x, sqrt(1 - x x)) near 1) shows
-// as hundreds of ulps or more.
-constexpr double kLibraryTolerance = 3.0;
+// The operators hand their argument (or its negation) to the library's own
+// function and negate the result where the table says: every extra step is
+// exact, so their accuracy is the function's, within 1 ulp; a lost sign, a
+// wrong function or a lossy argument transformation (such as arcsine by
+// atan2(x, sqrt(1 - x x)) near 1) shows as hundreds of ulps or more.
+constexpr double kFunctionBound = 1.0;
 
 TEST(OperatorAccuracy, OverTheirDomainsAgainstMpfr) {
   const auto rows = test::LoadReference("transcendental.txt");
@@ -295,13 +293,13 @@ TEST(OperatorAccuracy, OverTheirDomainsAgainstMpfr) {
     const Applied out = Apply(row.name, row.x);
     ASSERT_EQ(out.code, 0) << out.message;
     const double error = std::fabs(test::UlpError(out.value, row));
-    EXPECT_LE(error, kLibraryTolerance) << test::Describe(out.value) << " against " << test::Describe(row.y);
+    EXPECT_LE(error, kFunctionBound) << test::Describe(out.value) << " against " << test::Describe(row.y);
     auto& w = worst[row.name];
     w.first = std::max(w.first, error);
     ++w.second;
   }
   EXPECT_EQ(worst.size(), 14u);
-  std::printf("Operators against MPFR (worst |error| in ulps; each is the C library's long double function)\n");
+  std::printf("Operators against MPFR (worst |error| in ulps; each is the library's own function)\n");
   for (const auto& [op, w] : worst) std::printf("  %-6s %5.2f ulps over %d arguments\n", op.c_str(), w.first, w.second);
 }
 
