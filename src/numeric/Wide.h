@@ -314,16 +314,6 @@ inline u128 RootOf(u128 m) {
   return (static_cast<u128>(root) << 64) + static_cast<u128>(low);
 }
 
-// sqrt(a), within 2^-121 of the exact root, relatively.
-inline Wide Sqrt(Wide a) {
-  // a = m 2^(e - 127): make the power of two even, m in [2^126, 2^128),
-  // without a branch (the parity is as good as random).
-  const int odd = (a.e - 127) & 1;
-  const u128 m = a.m >> odd; // the lost bit weighs 2^-127 relatively
-  const int e = a.e - 127 + odd;
-  return Normalize(RootOf(m), e / 2 + 63);
-}
-
 // ---- sums beyond 128 bits ----------------------------------------------------------
 
 // A 192-bit fixed-point number hi 2^64 + lo, for the leading terms of a

@@ -1,8 +1,8 @@
 // The integer arithmetic under the extended functions: rounding into the
 // 80-bit format (against the conversions of the compiler's run-time library
 // and the x87 unit's own scaling, which round once), the fields of every
-// kind of value, and the wide products, quotients and roots against exact
-// integer checks.
+// kind of value, and the wide quotients and the roots against exact integer
+// checks.
 #include "numeric/Wide.h"
 
 #include <cfloat>
@@ -115,18 +115,13 @@ TEST(WideArithmetic, QuotientsAreTruncatedExactly) {
 TEST(WideArithmetic, RootsWithinTheirBound) {
   std::mt19937_64 g(9);
   for (int i = 0; i < 200000; ++i) {
-    const Wide a{U128(g() | (u64{1} << 63), i % 8 == 0 ? 0 : g()), static_cast<int>(g() % 200) - 100};
-    const Wide r = Sqrt(a);
-    ASSERT_TRUE(r.m >> 127);
-    // r^2 = (hi 2^128 + lo) 2^(2 r.e - 254) against a = a.m 2^(a.e - 127):
-    // hi and a.m 2^(a.e - 2 r.e - 1) agree to 2^-120 of a, 2^8 units of hi.
+    // m of 127 or 128 bits, a quarter of them with a zero low word
+    const u128 m = U128(g() | (u64{1} << 62), i % 4 == 0 ? 0 : g()) << (i % 2);
+    const u128 r = RootOf(m); // sqrt(m) in 64.64 fixed point: r^2 2^-128 against m
     u128 hi, lo;
-    Product(r.m, r.m, hi, lo);
-    const int shift = a.e - 2 * r.e - 1;
-    ASSERT_TRUE(shift == 0 || shift == -1) << shift;
-    const u128 target = shift == 0 ? a.m : a.m >> 1;
-    const u128 difference = hi > target ? hi - target : target - hi;
-    ASSERT_LE(difference, u128{1} << 8) << i;
+    Product(r, r, hi, lo);
+    const u128 difference = hi > m ? hi - m : m - hi;
+    ASSERT_LE(difference, u128{1} << 8) << i; // r within 2^6 units: r^2 within 2^7 units of hi
   }
 }
 
