@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <tuple>
+#include <type_traits>
 
 #include "numeric/ExtendedMath_core.h"
 #include "numeric/ExtendedMath_exp.h"
@@ -45,29 +48,21 @@ struct WideTable {
   }
 };
 
-// PolyEval in wide numbers: each step within 2^-125 of its exact value.
-template <std::size_t N>
-Signed WidePoly(const Signed& x, const WideTable<N>& t) {
-  Signed r = t.c[0];
-  for (std::size_t i = 1; i < N; ++i) r = Add(Mul(r, x), t.c[i]);
-  return r;
+// The wide coefficients of one of the tables, made once.
+template <const auto& Table>
+const auto& Widened() {
+  static const WideTable<std::tuple_size_v<std::remove_cvref_t<decltype(Table)>>> t(Table);
+  return t;
 }
 
-const WideTable<9>& RecipPos() {
-  static const WideTable<9> t(RecipGammaPosTable);
-  return t;
-}
-const WideTable<9>& RecipNeg() {
-  static const WideTable<9> t(RecipGammaNegTable);
-  return t;
-}
-const WideTable<8>& Num() {
-  static const WideTable<8> t(GammaNumTable);
-  return t;
-}
-const WideTable<9>& Den() {
-  static const WideTable<9> t(GammaDenTable);
-  return t;
+// PolyEval of a table in wide numbers: each step within 2^-125 of its exact
+// value.
+template <const auto& Table>
+Signed WidePoly(const Signed& x) {
+  const auto& t = Widened<Table>();
+  Signed r = t.c[0];
+  for (std::size_t i = 1; i < std::size(t.c); ++i) r = Add(Mul(r, x), t.c[i]);
+  return r;
 }
 
 } // namespace
@@ -75,9 +70,9 @@ const WideTable<9>& Den() {
 namespace gamma {
 
 Signed NearZero(const Signed& y, const Signed& z) {
-  if (!y.negative) return Div(z, Mul(y, WidePoly(y, RecipPos())));
+  if (!y.negative) return Div(z, Mul(y, WidePoly<RecipGammaPosTable>(y)));
   const Signed t = Negate(y);
-  return Div(z, Mul(t, WidePoly(t, RecipNeg())));
+  return Div(z, Mul(t, WidePoly<RecipGammaNegTable>(t)));
 }
 
 Signed Small(TExtended X) {
@@ -103,7 +98,7 @@ Signed Small(TExtended X) {
   }
   const Signed t = Sub(y, two);
   if (t.w.m == 0) return p;
-  return Div(Mul(p, WidePoly(t, Num())), WidePoly(t, Den()));
+  return Div(Mul(p, WidePoly<GammaNumTable>(t)), WidePoly<GammaDenTable>(t));
 }
 
 Signed LnStirling(Wide x) {
