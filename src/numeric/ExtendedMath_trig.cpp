@@ -24,22 +24,6 @@ bool Special(long double x, const Fields& f, bool one, long double& result) {
 // x itself, from its fields (rather than from a copy through the x87 unit).
 long double Itself(const Fields& f) { return Round(f.negative, static_cast<u128>(f.significand) << 64, f.exponent); }
 
-// cos x for 2^-32 <= |x| < 2^-10: 1 - x^2/2 summed exactly in 192 bits
-// (where it is a midpoint, the rest decides), then x^4 Pc(x^2) from wide
-// numbers, within 2^-100 of x^4/24 - x^6/720 + ... relatively.
-long double CosNearZero(const Fields& f) {
-  using namespace tables;
-  const u128 square = Mul64(f.significand, f.significand);  // x^2 = square 2^(2 exponent - 126)
-  U192 v = Sub(U192{}, Place(square, 2 * f.exponent + 65)); // 1 - x^2/2 in [1/2, 1): units of 2^-192, modulo 2^192
-  const u64 u = static_cast<u64>(square >> (44 - 2 * f.exponent)); // x^2, unit 2^-82
-  u64 pc = kCosTail[2];                                            // unit 2^-68
-  for (int k = 1; k >= 0; --k) pc = kCosTail[k] - (MulHi64(pc, u) >> 18);
-  const Wide x2 = Normalize(square, 2 * f.exponent + 1);
-  const Wide tail = Mul(Mul(x2, x2), Normalize(pc, 59));
-  v = Add(v, Place(tail, 192));
-  return RoundInexact(false, v, -1);
-}
-
 } // namespace
 
 long double Sin(long double x) noexcept {
@@ -47,7 +31,11 @@ long double Sin(long double x) noexcept {
   if (long double special; Special(x, f, false, special)) [[unlikely]]
     return special;
   if (f.exponent < -32) return Itself(f); // x (1 - x^2/6 + ...) rounds to x: x^2/6 < 2^-66
-  const detail::Angle a = f.exponent < -10 ? detail::Direct(f) : detail::Reduce(f);
+  if (f.exponent < -3) {
+    const Wide s = SinSeries(f);
+    return Round(f.negative, s.m, s.e, true);
+  }
+  const detail::Angle a = detail::Reduce(f);
   const Signed s = SinOfAngle(a, a.n);
   return Round(s.negative != f.negative, s.w.m, s.w.e, true);
 }
@@ -57,7 +45,7 @@ long double Cos(long double x) noexcept {
   if (long double special; Special(x, f, true, special)) [[unlikely]]
     return special;
   if (f.exponent < -32) return 1.0L; // 1 - x^2/2 + ... rounds to 1: x^2/2 < 2^-65
-  if (f.exponent < -10) return CosNearZero(f);
+  if (f.exponent < -3) return CosSeries(f);
   const detail::Angle a = detail::Reduce(f);
   const Signed s = SinOfAngle(a, a.n + 512);
   return Round(s.negative, s.w.m, s.w.e, true);
@@ -68,7 +56,11 @@ long double Tan(long double x) noexcept {
   if (long double special; Special(x, f, false, special)) [[unlikely]]
     return special;
   if (f.exponent < -32) return Itself(f); // x (1 + x^2/3 + ...) rounds to x: x^2/3 < 2^-65
-  const detail::Angle a = f.exponent < -10 ? detail::Direct(f) : detail::Reduce(f);
+  if (f.exponent < -3) {
+    const Wide t = TanSeries(f);
+    return Round(f.negative, t.m, t.e, true);
+  }
+  const detail::Angle a = detail::Reduce(f);
   const Signed t = TanOfAngle(a);
   return Round(t.negative != f.negative, t.w.m, t.w.e, true);
 }

@@ -75,14 +75,6 @@ struct Angle {
   return AngleOf(n, G, (p1 << 11) | (p0 >> 53));
 }
 
-// The angle of a finite x with 2^-32 <= |x| < 2^-10: r = |x| itself, exact.
-inline Angle Direct(const Fields& f) {
-  Angle a;
-  a.r = static_cast<u128>(f.significand) << (f.exponent + 73);
-  a.w = {static_cast<u128>(f.significand) << 64, f.exponent};
-  return a;
-}
-
 // The powers of r that the series take.
 struct Powers {
   u128 r2; // r^2, unit 2^-144, within 2^-142
@@ -156,6 +148,90 @@ inline Wide SinOfRWide(const Angle& a, u128 sigma) {
 }
 
 } // namespace detail
+
+// ---- the series below 2^-3 ---------------------------------------------------
+//
+// For x = m 2^(e - 63) with -32 <= e <= -4 (2^-32 <= |x| < 2^-3) no reduction
+// and no table: with u = x^2 < 2^-6,
+//
+//   sin x = x (1 - u P(u)),      P = 1/6 - u/120 + u^2 R(u),
+//   cos x = 1 - u/2 + u^2 Q(u),  Q = 1/24 - u/720 + u^2 Rc(u),
+//   tan x = x (1 + u T(u)),      T = 1/3 + u (2/15 + 17u/315 + u^2 Rt(u)),
+//
+// R, Rc and Rt fitted on [0, 2^-6] (scripts/tables/families/trig.py checks
+// their errors, times the powers of u that multiply them below, under
+// 2^-101, 2^-99 and 2^-93) and summed by Estrin's scheme in 64 bits; the
+// leading terms, which need more than 64 bits, in 128.
+
+// The powers of x that the series take, from m^2 exactly.
+struct SeriesPowers {
+  u128 x2; // x^2, unit 2^-134 (below 2^128), within 2^-134 below (m^2 >> (-2e - 8), a shift in [0, 56])
+  u64 u;   // x^2, unit 2^-70 (below 2^64), within 2^-70 below
+  u64 v;   // x^4, unit 2^-76, within 2^-74.4 below (2 u 2^-70 + 2^-76)
+  u64 w;   // x^8, unit 2^-88, within 2^-85.5 below
+};
+
+[[gnu::always_inline]] inline SeriesPowers SeriesPowersOf(const Fields& f) {
+  const u128 x2 = Mul64(f.significand, f.significand) >> (-2 * f.exponent - 8);
+  const u64 u = Hi(x2);
+  const u64 v = MulHi64(u, u);
+  return {x2, u, v, MulHi64(v, v)};
+}
+
+// sin x for 2^-32 <= |x| < 2^-3: |sin x| = m (1 - D) 2^(e - 63) with
+// D = x^2 P(x^2) within 2^-91 (relatively to sin x, before the rounding).
+// P (unit 2^-130) within 2^-85.2: x^2/120 from 128 bits within 2^-130,
+// x^4 R within 2^-86.7 (x^4 within 2^-62.4 relatively, times x^4 R below
+// 2^-24.3) + 2^-86 (R within 4 units of 2^-76, times x^4), R's fit within
+// 2^-101 / x^6; times x^2 < 2^-6, then D (unit 2^-136) within 3 units.
+[[gnu::always_inline]] inline Wide SinSeries(const Fields& f) {
+  using namespace tables;
+  const SeriesPowers p = SeriesPowersOf(f);
+  const u64* c = kSinSeries; // R = (c0 - u c1) + x^4 (c2 - u c3) + x^8 c4, unit 2^-76
+  const u64 low = c[0] - (MulHi64(p.u, c[1]) >> 6), high = c[2] - (MulHi64(p.u, c[3]) >> 6);
+  const u64 r = low + (MulHi64(p.v, high) >> 12) + (MulHi64(p.w, c[4]) >> 24);
+  const u128 P = kSixth - (MulHi(p.x2, kSin120) >> 10) + (Mul64(p.v, r) >> 22); // unit 2^-130
+  const u128 D = MulHi(p.x2, P);                                                // unit 2^-136, below 2^127.4
+  // m (1 - D) 2^64, in (2^126.99, 2^128)
+  return Normalize((static_cast<u128>(f.significand) << 64) - (MulHi(D, f.significand) >> 8), f.exponent);
+}
+
+// cos x for 2^-32 <= |x| < 2^-3: 1 - x^2/2 summed exactly in 192 bits (where
+// it is a midpoint, the rest decides), then x^4 Q(x^2) (unit 2^-144) within
+// 2^-93 (absolutely, cos x > 0.99): Q (unit 2^-132) within 2^-80 (x^2/720
+// from 128 bits, x^4 Rc within 2^-89, Rc's fit within 2^-99 / x^8), times
+// x^4 < 2^-12 from 128 bits.
+[[gnu::always_inline]] inline long double CosSeries(const Fields& f) {
+  using namespace tables;
+  const u128 square = Mul64(f.significand, f.significand);  // x^2 = square 2^(2e - 126)
+  U192 head = Sub(U192{}, Place(square, 2 * f.exponent + 65)); // 1 - x^2/2 in [1/2, 1): unit 2^-192, modulo 2^192
+  const SeriesPowers p = SeriesPowersOf(f);
+  const u64* c = kCosSeries; // Rc = (c0 - u c1) + x^4 (c2 - u c3), unit 2^-79
+  const u64 low = c[0] - (MulHi64(p.u, c[1]) >> 6), high = c[2] - (MulHi64(p.u, c[3]) >> 6);
+  const u64 rc = low + (MulHi64(p.v, high) >> 12);
+  const u128 Q = kCos24 - (MulHi(p.x2, kCos720) >> 11) + (Mul64(p.v, rc) >> 23); // unit 2^-132
+  const u128 tail = MulHi(MulHi(p.x2, p.x2), Q);                                 // x^4 (unit 2^-140) Q
+  return RoundInexact(false, Add(head, Place(tail, 48)), -1);
+}
+
+// tan x for 2^-32 <= |x| < 2^-3: |tan x| = m (1 + E) 2^(e - 63) with
+// E = x^2 T(x^2) within 2^-89.5 (relatively, before the rounding): T's
+// second part (unit 2^-130) within 2^-78.4 (x^4 Rt within 2^-79.9 +
+// 2^-79: x^4 within 2^-62.4 relatively, Rt within 4 units of 2^-69), times
+// x^4 < 2^-12, and Rt's fit within 2^-93.4 / x^8.
+[[gnu::always_inline]] inline Wide TanSeries(const Fields& f) {
+  using namespace tables;
+  const SeriesPowers p = SeriesPowersOf(f);
+  const u64* c = kTanSeries; // Rt = (c0 + u c1) + x^4 (c2 + u c3) + x^8 (c4 + u c5 + x^4 c6), unit 2^-69
+  const u64 g0 = c[0] + (MulHi64(p.u, c[1]) >> 6), g1 = c[2] + (MulHi64(p.u, c[3]) >> 6);
+  const u64 g2 = c[4] + (MulHi64(p.u, c[5]) >> 6) + (MulHi64(p.v, c[6]) >> 12);
+  const u64 rt = g0 + (MulHi64(p.v, g1) >> 12) + (MulHi64(p.w, g2) >> 24);
+  const u128 T2 = kTan2Over15 + (MulHi(p.x2, kTan17Over315) >> 8) + (Mul64(p.v, rt) >> 15); // unit 2^-130
+  const u128 T = kThird + (MulHi(p.x2, T2) >> 7);                                          // unit 2^-129
+  const u128 E = MulHi(p.x2, T);                                                           // unit 2^-135
+  // m (1 + E) 2^63, below 2^128
+  return Normalize((static_cast<u128>(f.significand) << 63) + (MulHi(E, f.significand) >> 8), f.exponent + 1);
+}
 
 // sin(n pi/1024 + r) for the angle a and n modulo 2048 (a.n for the sine,
 // a.n + 512 for the cosine): within 2^-101 relatively. The value lies at
