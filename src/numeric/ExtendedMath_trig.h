@@ -166,41 +166,54 @@ inline Wide SinOfRWide(const Angle& a, u128 sigma) {
 // The powers of x that the series take, from m^2 exactly.
 struct SeriesPowers {
   u128 x2; // x^2, unit 2^-134 (below 2^128), within 2^-134 below (m^2 >> (-2e - 8), a shift in [0, 56])
+  u128 q;  // x^2 m, unit 2^-70 (below 2^128), within 2^-70 + 2^-134 m below
   u64 u;   // x^2, unit 2^-70 (below 2^64), within 2^-70 below
   u64 v;   // x^4, unit 2^-76, within 2^-74.4 below (2 u 2^-70 + 2^-76)
   u64 w;   // x^8, unit 2^-88, within 2^-85.5 below
 };
 
 [[gnu::always_inline]] inline SeriesPowers SeriesPowersOf(const Fields& f) {
-  const u128 x2 = Mul64(f.significand, f.significand) >> (-2 * f.exponent - 8);
-  const u64 u = Hi(x2);
+  const u128 square = Mul64(f.significand, f.significand);
+  const int shift = -2 * f.exponent - 8;
+  const u128 x2 = square >> shift;
+  const u64 u = Hi(square) >> shift;
   const u64 v = MulHi64(u, u);
-  return {x2, u, v, MulHi64(v, v)};
+  return {x2, MulHi(x2, f.significand), u, v, MulHi64(v, v)};
+}
+
+// a c 2^-128 for a constant c whose low word is its high word h or h + 1
+// (the repeating fractions 1/3, 2/15, 1/120): a (h 2^64 + h) 2^-128 within 3
+// below, in two products.
+[[gnu::always_inline]] inline u128 MulHiRepeating(u128 a, u64 h) {
+  const u128 t = MulHi(a, h);
+  return t + (t >> 64);
 }
 
 // sin x for 2^-32 <= |x| < 2^-3: |sin x| = m (1 - D) 2^(e - 63) with
 // D = x^2 P(x^2) within 2^-91 (relatively to sin x, before the rounding).
-// P (unit 2^-130) within 2^-85.2: x^2/120 from 128 bits within 2^-130,
-// x^4 R within 2^-86.7 (x^4 within 2^-62.4 relatively, times x^4 R below
-// 2^-24.3) + 2^-86 (R within 4 units of 2^-76, times x^4), R's fit within
-// 2^-101 / x^6; times x^2 < 2^-6, then D (unit 2^-136) within 3 units.
+// P (unit 2^-130) within 2^-85.2: x^2/120 within 2^-130, x^4 R within
+// 2^-86.7 (x^4 within 2^-62.4 relatively, times x^4 R below 2^-24.3) +
+// 2^-86 (R within 4 units of 2^-76, times x^4), R's fit within 2^-101 / x^6;
+// times x^2 < 2^-6. D m = (x^2 m) P, the only product after P's.
 [[gnu::always_inline]] inline Wide SinSeries(const Fields& f) {
   using namespace tables;
+  static_assert(Lo(kSin120) == Hi(kSin120) + 1);
   const SeriesPowers p = SeriesPowersOf(f);
   const u64* c = kSinSeries; // R = (c0 - u c1) + x^4 (c2 - u c3) + x^8 c4, unit 2^-76
   const u64 low = c[0] - (MulHi64(p.u, c[1]) >> 6), high = c[2] - (MulHi64(p.u, c[3]) >> 6);
   const u64 r = low + (MulHi64(p.v, high) >> 12) + (MulHi64(p.w, c[4]) >> 24);
-  const u128 P = kSixth - (MulHi(p.x2, kSin120) >> 10) + (Mul64(p.v, r) >> 22); // unit 2^-130
-  const u128 D = MulHi(p.x2, P);                                                // unit 2^-136, below 2^127.4
-  // m (1 - D) 2^64, in (2^126.99, 2^128)
-  return Normalize((static_cast<u128>(f.significand) << 64) - (MulHi(D, f.significand) >> 8), f.exponent);
+  const u128 P = kSixth - (MulHiRepeating(p.x2, Hi(kSin120)) >> 10) + (Mul64(p.v, r) >> 22); // unit 2^-130
+  // m (1 - D) 2^64 = m 2^64 - (x^2 m 2^70) P 2^-136, in (2^126.99, 2^128)
+  const u128 M = (static_cast<u128>(f.significand) << 64) - (MulHi(p.q, P) >> 8);
+  const int shift = static_cast<int>(Hi(M) >> 63) ^ 1; // 1 where M is below 2^127
+  return {M << shift, f.exponent - shift};
 }
 
 // cos x for 2^-32 <= |x| < 2^-3: 1 - x^2/2 summed exactly in 192 bits (where
 // it is a midpoint, the rest decides), then x^4 Q(x^2) (unit 2^-144) within
-// 2^-93 (absolutely, cos x > 0.99): Q (unit 2^-132) within 2^-80 (x^2/720
-// from 128 bits, x^4 Rc within 2^-89, Rc's fit within 2^-99 / x^8), times
-// x^4 < 2^-12 from 128 bits.
+// 2^-92 (absolutely, cos x > 0.99): Q (unit 2^-132) within 2^-79.5 (x^2/720
+// within 2^-80 from a 64-bit 1/720, x^4 Rc within 2^-89, Rc's fit within
+// 2^-99 / x^8), times x^4 < 2^-12 from 128 bits.
 [[gnu::always_inline]] inline long double CosSeries(const Fields& f) {
   using namespace tables;
   const u128 square = Mul64(f.significand, f.significand);  // x^2 = square 2^(2e - 126)
@@ -215,22 +228,24 @@ struct SeriesPowers {
 }
 
 // tan x for 2^-32 <= |x| < 2^-3: |tan x| = m (1 + E) 2^(e - 63) with
-// E = x^2 T(x^2) within 2^-89.5 (relatively, before the rounding): T's
-// second part (unit 2^-130) within 2^-78.4 (x^4 Rt within 2^-79.9 +
-// 2^-79: x^4 within 2^-62.4 relatively, Rt within 4 units of 2^-69), times
-// x^4 < 2^-12, and Rt's fit within 2^-93.4 / x^8.
+// E = x^2/3 + x^4 T2(x^2) within 2^-90 (relatively, before the rounding):
+// T2 (unit 2^-130) within 2^-78.4 (x^4 Rt within 2^-79.9 + 2^-79: x^4
+// within 2^-62.4 relatively, Rt within 4 units of 2^-69), times x^4 < 2^-12,
+// and Rt's fit within 2^-93.4 / x^8. E m = (x^2 m)/3 + (x^4 m) T2, the only
+// product after T2's.
 [[gnu::always_inline]] inline Wide TanSeries(const Fields& f) {
   using namespace tables;
+  static_assert(Lo(kThird) == Hi(kThird) + 1);
   const SeriesPowers p = SeriesPowersOf(f);
   const u64* c = kTanSeries; // Rt = (c0 + u c1) + x^4 (c2 + u c3) + x^8 (c4 + u c5 + x^4 c6), unit 2^-69
   const u64 g0 = c[0] + (MulHi64(p.u, c[1]) >> 6), g1 = c[2] + (MulHi64(p.u, c[3]) >> 6);
   const u64 g2 = c[4] + (MulHi64(p.u, c[5]) >> 6) + (MulHi64(p.v, c[6]) >> 12);
   const u64 rt = g0 + (MulHi64(p.v, g1) >> 12) + (MulHi64(p.w, g2) >> 24);
   const u128 T2 = kTan2Over15 + (MulHi(p.x2, kTan17Over315) >> 8) + (Mul64(p.v, rt) >> 15); // unit 2^-130
-  const u128 T = kThird + (MulHi(p.x2, T2) >> 7);                                          // unit 2^-129
-  const u128 E = MulHi(p.x2, T);                                                           // unit 2^-135
-  // m (1 + E) 2^63, below 2^128
-  return Normalize((static_cast<u128>(f.significand) << 63) + (MulHi(E, f.significand) >> 8), f.exponent + 1);
+  const u128 q2 = MulHi(p.q, p.x2);                                                        // x^4 m, unit 2^-76
+  // m (1 + E) 2^63 = m 2^63 + (x^2 m 2^70) (1/3) 2^-137 + (x^4 m 2^76) T2 2^-143, below 2^128
+  const u128 M = (static_cast<u128>(f.significand) << 63) + (MulHiRepeating(p.q, Hi(kThird)) >> 8) + (MulHi(q2, T2) >> 15);
+  return Normalize(M, f.exponent + 1);
 }
 
 // sin(n pi/1024 + r) for the angle a and n modulo 2048 (a.n for the sine,

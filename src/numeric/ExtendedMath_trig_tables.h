@@ -313,8 +313,8 @@ inline constexpr u64 kSinSeries[5] = {
 // 1/24, unit 2^-132
 inline constexpr u128 kCos24 = U128(0xaaaaaaaaaaaaaaaau, 0xaaaaaaaaaaaaaaabu);
 
-// 1/720, unit 2^-137
-inline constexpr u128 kCos720 = U128(0xb60b60b60b60b60bu, 0x60b60b60b60b60b6u);
+// 1/720, unit 2^-73
+inline constexpr u64 kCos720 = 0xb60b60b60b60b60bu;
 
 // Rc(u) ~ 1/8! - u/10! + ... fitted on [0, 2^-6], magnitudes (alternating), lowest power first, unit 2^-79
 inline constexpr u64 kCosSeries[4] = {

@@ -273,7 +273,7 @@ def write(path):
         g.array("kSinSeries", "u64", sin_series,
                 "R(u) ~ 1/7! - u/9! + ... fitted on [0, 2^-6], magnitudes (alternating), lowest power first, unit 2^-76"),
         g.constant("kCos24", g.fixed(mpfr(1) / 24, 132), "1/24, unit 2^-132"),
-        g.constant("kCos720", g.fixed(mpfr(1) / 720, 137), "1/720, unit 2^-137"),
+        g.constant("kCos720", g.fixed(mpfr(1) / 720, 73), "1/720, unit 2^-73", "u64"),
         g.array("kCosSeries", "u64", cos_series,
                 "Rc(u) ~ 1/8! - u/10! + ... fitted on [0, 2^-6], magnitudes (alternating), lowest power first, "
                 "unit 2^-79"),
