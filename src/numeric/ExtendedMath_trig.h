@@ -242,10 +242,10 @@ struct SeriesPowers {
   const u64 g2 = c[4] + (MulHi64(p.u, c[5]) >> 6) + (MulHi64(p.v, c[6]) >> 12);
   const u64 rt = g0 + (MulHi64(p.v, g1) >> 12) + (MulHi64(p.w, g2) >> 24);
   const u128 T2 = kTan2Over15 + (MulHi(p.x2, kTan17Over315) >> 8) + (Mul64(p.v, rt) >> 15); // unit 2^-130
-  const u128 q2 = MulHi(p.q, p.x2);                                                        // x^4 m, unit 2^-76
-  // m (1 + E) 2^63 = m 2^63 + (x^2 m 2^70) (1/3) 2^-137 + (x^4 m 2^76) T2 2^-143, below 2^128
-  const u128 M = (static_cast<u128>(f.significand) << 63) + (MulHiRepeating(p.q, Hi(kThird)) >> 8) + (MulHi(q2, T2) >> 15);
-  return Normalize(M, f.exponent + 1);
+  const u128 T = kThird + (MulHi(p.x2, T2) >> 7); // unit 2^-129
+  const u128 M = (static_cast<u128>(f.significand) << 63) + (MulHi(p.q, T) >> 8);
+  const int shift = static_cast<int>(Hi(M) >> 63) ^ 1; // 1 where M is below 2^127
+  return {M << shift, f.exponent + 1 - shift};
 }
 
 // sin(n pi/1024 + r) for the angle a and n modulo 2048 (a.n for the sine,
