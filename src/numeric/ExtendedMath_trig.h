@@ -202,9 +202,10 @@ struct SeriesPowers {
   const u64* c = kSinSeries; // R = (c0 - u c1) + x^4 (c2 - u c3) + x^8 c4, unit 2^-76
   const u64 low = c[0] - (MulHi64(p.u, c[1]) >> 6), high = c[2] - (MulHi64(p.u, c[3]) >> 6);
   const u64 r = low + (MulHi64(p.v, high) >> 12) + (MulHi64(p.w, c[4]) >> 24);
-  const u128 P = kSixth - (MulHiRepeating(p.x2, Hi(kSin120)) >> 10) + (Mul64(p.v, r) >> 22); // unit 2^-130
-  // m (1 - D) 2^64 = m 2^64 - (x^2 m 2^70) P 2^-136, in (2^126.99, 2^128)
-  const u128 M = (static_cast<u128>(f.significand) << 64) - (MulHi(p.q, P) >> 8);
+  const u128 A = kSixth - (MulHiRepeating(p.x2, Hi(kSin120)) >> 10); // 1/6 - x^2/120, unit 2^-130
+  const u64 q3 = Hi(MulHi(p.q, p.v));                                // x^6 m, unit 2^-18
+  // m (1 - D) 2^64 = m 2^64 - (x^2 m 2^70) A 2^-136 - (x^6 m 2^18) R 2^-106, in (2^126.99, 2^128)
+  const u128 M = (static_cast<u128>(f.significand) << 64) - (MulHi(p.q, A) >> 8) - (Mul64(q3, r) >> 30);
   const int shift = static_cast<int>(Hi(M) >> 63) ^ 1; // 1 where M is below 2^127
   return {M << shift, f.exponent - shift};
 }
