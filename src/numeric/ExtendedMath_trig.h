@@ -174,11 +174,18 @@ struct SeriesPowers {
 
 [[gnu::always_inline]] inline SeriesPowers SeriesPowersOf(const Fields& f) {
   const u128 square = Mul64(f.significand, f.significand);
-  const int shift = -2 * f.exponent - 8;
+  const int shift = -2 * f.exponent - 8; // in [0, 56]
   const u128 x2 = square >> shift;
   const u64 u = Hi(square) >> shift;
   const u64 v = MulHi64(u, u);
   return {x2, MulHi(x2, f.significand), u, v, MulHi64(v, v)};
+}
+
+// m 2^(e - 127) for m >= 2^126: shifted by one bit where m < 2^127,
+// without a branch.
+[[gnu::always_inline]] inline Wide Normalize1(u128 m, int e) {
+  const int shift = static_cast<int>(Hi(m) >> 63) ^ 1;
+  return {m << shift, e - shift};
 }
 
 // a c 2^-128 for a constant c whose low word is its high word h or h + 1
@@ -199,15 +206,15 @@ struct SeriesPowers {
   using namespace tables;
   static_assert(Lo(kSin120) == Hi(kSin120) + 1);
   const SeriesPowers p = SeriesPowersOf(f);
-  const u64* c = kSinSeries; // R = (c0 - u c1) + x^4 (c2 - u c3) + x^8 c4, unit 2^-76
-  const u64 low = c[0] - (MulHi64(p.u, c[1]) >> 6), high = c[2] - (MulHi64(p.u, c[3]) >> 6);
-  const u64 r = low + (MulHi64(p.v, high) >> 12) + (MulHi64(p.w, c[4]) >> 24);
+  const u64* c = kSinSeries; // R = (c0 - u c1) + x^4 (c2 - u c3 + x^4 c4), unit 2^-76
+  const u64 low = c[0] - (MulHi64(p.u, c[1]) >> 6);
+  const u64 high = c[2] - (MulHi64(p.u, c[3]) >> 6) + (MulHi64(p.v, c[4]) >> 12);
+  const u64 r = low + (MulHi64(p.v, high) >> 12);
   const u128 A = kSixth - (MulHiRepeating(p.x2, Hi(kSin120)) >> 10); // 1/6 - x^2/120, unit 2^-130
-  const u64 q3 = Hi(MulHi(p.q, p.v));                                // x^6 m, unit 2^-18
+  const u64 q3 = MulHi64(Hi(p.q), p.v);                              // x^6 m, unit 2^-18
   // m (1 - D) 2^64 = m 2^64 - (x^2 m 2^70) A 2^-136 - (x^6 m 2^18) R 2^-106, in (2^126.99, 2^128)
   const u128 M = (static_cast<u128>(f.significand) << 64) - (MulHi(p.q, A) >> 8) - (Mul64(q3, r) >> 30);
-  const int shift = static_cast<int>(Hi(M) >> 63) ^ 1; // 1 where M is below 2^127
-  return {M << shift, f.exponent - shift};
+  return Normalize1(M, f.exponent);
 }
 
 // cos x for 2^-32 <= |x| < 2^-3: 1 - x^2/2 summed exactly in 192 bits (where
@@ -245,8 +252,7 @@ struct SeriesPowers {
   const u128 T2 = kTan2Over15 + (MulHi(p.x2, kTan17Over315) >> 8) + (Mul64(p.v, rt) >> 15); // unit 2^-130
   const u128 T = kThird + (MulHi(p.x2, T2) >> 7); // unit 2^-129
   const u128 M = (static_cast<u128>(f.significand) << 63) + (MulHi(p.q, T) >> 8);
-  const int shift = static_cast<int>(Hi(M) >> 63) ^ 1; // 1 where M is below 2^127
-  return {M << shift, f.exponent + 1 - shift};
+  return Normalize1(M, f.exponent + 1);
 }
 
 // sin(n pi/1024 + r) for the angle a and n modulo 2048 (a.n for the sine,
