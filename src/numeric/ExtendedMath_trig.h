@@ -249,9 +249,11 @@ struct SeriesPowers {
   const u64 g0 = c[0] + (MulHi64(p.u, c[1]) >> 6), g1 = c[2] + (MulHi64(p.u, c[3]) >> 6);
   const u64 g2 = c[4] + (MulHi64(p.u, c[5]) >> 6) + (MulHi64(p.v, c[6]) >> 12);
   const u64 rt = g0 + (MulHi64(p.v, g1) >> 12) + (MulHi64(p.w, g2) >> 24);
-  const u128 T2 = kTan2Over15 + (MulHi(p.x2, kTan17Over315) >> 8) + (Mul64(p.v, rt) >> 15); // unit 2^-130
-  const u128 T = kThird + (MulHi(p.x2, T2) >> 7); // unit 2^-129
-  const u128 M = (static_cast<u128>(f.significand) << 63) + (MulHi(p.q, T) >> 8);
+  const u128 B = kTan2Over15 + (MulHi(p.x2, kTan17Over315) >> 8); // 2/15 + 17x^2/315, unit 2^-130
+  const u128 A = kThird + (MulHi(p.x2, B) >> 7);                  // 1/3 + x^2 B, unit 2^-129
+  const u64 q4 = MulHi64(MulHi64(Hi(p.q), p.v), p.u);             // x^8 m, unit 2^-24
+  // m (1 + E) 2^63 = m 2^63 + (x^2 m 2^70) A 2^-136 + (x^8 m 2^24) Rt 2^-30, below 2^128
+  const u128 M = (static_cast<u128>(f.significand) << 63) + (MulHi(p.q, A) >> 8) + (Mul64(q4, rt) >> 30);
   return Normalize1(M, f.exponent + 1);
 }
 
