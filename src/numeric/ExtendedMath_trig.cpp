@@ -24,18 +24,33 @@ bool Special(long double x, const Fields& f, bool one, long double& result) {
 // x itself, from its fields (rather than from a copy through the x87 unit).
 long double Itself(const Fields& f) { return Round(f.negative, static_cast<u128>(f.significand) << 64, f.exponent); }
 
+// Whether x (finite) lies in [2^-32, 2^-3), where the series take it: one
+// unsigned comparison.
+bool InSeries(const Fields& f) { return static_cast<unsigned>(f.exponent + 32) < 29; }
+
+// An empty asm statement on n: the compiler no longer knows its value.
+// Applied to the reduction's N, it keeps the test of N mod 512 in the
+// reduction and the same test in the kernel apart: merged (jump threading),
+// they duplicate the kernel's code, and the main path spills registers
+// (0.2 to 0.5 ns a call on the benchmark's ranges above 2^-3).
+[[gnu::always_inline]] inline void Opaque(unsigned& n) { __asm__("" : "+r"(n)); }
+
 } // namespace
 
+// Below 2^-3 (and from 2^-32 on) the series, without reduction; the
+// branch says unlikely so that the reduction's code is laid out (and its
+// registers allocated) as the main path.
 long double Sin(long double x) noexcept {
   const Fields f = Split(x);
   if (long double special; Special(x, f, false, special)) [[unlikely]]
     return special;
-  if (f.exponent < -32) return Itself(f); // x (1 - x^2/6 + ...) rounds to x: x^2/6 < 2^-66
-  if (f.exponent < -3) {
+  if (InSeries(f)) [[unlikely]] {
     const Wide s = SinSeries(f);
     return Round(f.negative, s.m, s.e, true);
   }
-  const detail::Angle a = detail::Reduce(f);
+  if (f.exponent < -32) return Itself(f); // x (1 - x^2/6 + ...) rounds to x: x^2/6 < 2^-66
+  detail::Angle a = detail::Reduce(f);
+  Opaque(a.n);
   const Signed s = SinOfAngle(a, a.n);
   return Round(s.negative != f.negative, s.w.m, s.w.e, true);
 }
@@ -44,9 +59,11 @@ long double Cos(long double x) noexcept {
   const Fields f = Split(x);
   if (long double special; Special(x, f, true, special)) [[unlikely]]
     return special;
+  if (InSeries(f)) [[unlikely]]
+    return CosSeries(f);
   if (f.exponent < -32) return 1.0L; // 1 - x^2/2 + ... rounds to 1: x^2/2 < 2^-65
-  if (f.exponent < -3) return CosSeries(f);
-  const detail::Angle a = detail::Reduce(f);
+  detail::Angle a = detail::Reduce(f);
+  Opaque(a.n);
   const Signed s = SinOfAngle(a, a.n + 512);
   return Round(s.negative, s.w.m, s.w.e, true);
 }
@@ -55,11 +72,11 @@ long double Tan(long double x) noexcept {
   const Fields f = Split(x);
   if (long double special; Special(x, f, false, special)) [[unlikely]]
     return special;
-  if (f.exponent < -32) return Itself(f); // x (1 + x^2/3 + ...) rounds to x: x^2/3 < 2^-65
-  if (f.exponent < -3) {
+  if (InSeries(f)) [[unlikely]] {
     const Wide t = TanSeries(f);
     return Round(f.negative, t.m, t.e, true);
   }
+  if (f.exponent < -32) return Itself(f); // x (1 + x^2/3 + ...) rounds to x: x^2/3 < 2^-65
   const detail::Angle a = detail::Reduce(f);
   const Signed t = TanOfAngle(a);
   return Round(t.negative != f.negative, t.w.m, t.w.e, true);
