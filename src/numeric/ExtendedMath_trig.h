@@ -224,7 +224,7 @@ struct SeriesPowers {
 // 2^-99 / x^8), times x^4 < 2^-12 from 128 bits.
 [[gnu::always_inline]] inline long double CosSeries(const Fields& f) {
   using namespace tables;
-  const u128 square = Mul64(f.significand, f.significand);  // x^2 = square 2^(2e - 126)
+  const u128 square = Mul64(f.significand, f.significand);     // x^2 = square 2^(2e - 126)
   U192 head = Sub(U192{}, Place(square, 2 * f.exponent + 65)); // 1 - x^2/2 in [1/2, 1): unit 2^-192, modulo 2^192
   const SeriesPowers p = SeriesPowersOf(f);
   const u64* c = kCosSeries; // Rc = (c0 - u c1) + x^4 (c2 - u c3), unit 2^-79
