@@ -12,7 +12,9 @@
 // series; tan b = (S + C tan r) / (C - S tan r) (the generator
 // scripts/tables/families/trig.py checks the ranges, the truncation errors,
 // and that the arguments nearest to the multiples of pi/2 keep g's
-// relative precision: |g| >= 2^-67.19, so 2^-113.8 relatively).
+// relative precision: |g| >= 2^-67.19, so 2^-113.8 relatively). Below
+// 2^-3, sin, cos and tan take no reduction: series of x^2 (SinSeries,
+// CosSeries, TanSeries below).
 #pragma once
 
 #include "numeric/ExtendedMath_core.h"
@@ -53,7 +55,8 @@ struct Angle {
   return a;
 }
 
-// The reduction of a finite x with |x| >= 2^-10 (x's sign is left out):
+// The reduction of a finite x with |x| >= 2^-10 (x's sign is left out; the
+// functions take it from 2^-3 on):
 // x 1024/pi modulo 2048 = (S W mod 2^256) 2^-245 for the 256-bit window W
 // of 1/pi's bits from b_(E - 63) on, within 2^-181 below (the bits after the
 // window weigh less than one unit of its last bit, times S < 2^64).
@@ -161,12 +164,15 @@ inline Wide SinOfRWide(const Angle& a, u128 sigma) {
 // R, Rc and Rt fitted on [0, 2^-6] (scripts/tables/families/trig.py checks
 // their errors, times the powers of u that multiply them below, under
 // 2^-101, 2^-99 and 2^-93) and summed by Estrin's scheme in 64 bits; the
-// leading terms, which need more than 64 bits, in 128.
+// leading terms, which need more than 64 bits, in 128. The dependency chain
+// is what costs (calls overlap less as it grows): the tail's polynomial is
+// followed by one 64-bit product only, x^6 m R or x^8 m Rt, the 128-bit
+// terms being computed beside it from x^2 m.
 
 // The powers of x that the series take, from m^2 exactly.
 struct SeriesPowers {
   u128 x2; // x^2, unit 2^-134 (below 2^128), within 2^-134 below (m^2 >> (-2e - 8), a shift in [0, 56])
-  u128 q;  // x^2 m, unit 2^-70 (below 2^128), within 2^-70 + 2^-134 m below
+  u128 q;  // x^2 m, unit 2^-70 (below 2^128), within 2 units below
   u64 u;   // x^2, unit 2^-70 (below 2^64), within 2^-70 below
   u64 v;   // x^4, unit 2^-76, within 2^-74.4 below (2 u 2^-70 + 2^-76)
   u64 w;   // x^8, unit 2^-88, within 2^-85.5 below
@@ -189,7 +195,7 @@ struct SeriesPowers {
 }
 
 // a c 2^-128 for a constant c whose low word is its high word h or h + 1
-// (the repeating fractions 1/3, 2/15, 1/120): a (h 2^64 + h) 2^-128 within 3
+// (the repeating fractions 1/3 and 1/120): a (h 2^64 + h) 2^-128 within 3
 // below, in two products.
 [[gnu::always_inline]] inline u128 MulHiRepeating(u128 a, u64 h) {
   const u128 t = MulHi(a, h);
@@ -197,11 +203,12 @@ struct SeriesPowers {
 }
 
 // sin x for 2^-32 <= |x| < 2^-3: |sin x| = m (1 - D) 2^(e - 63) with
-// D = x^2 P(x^2) within 2^-91 (relatively to sin x, before the rounding).
-// P (unit 2^-130) within 2^-85.2: x^2/120 within 2^-130, x^4 R within
-// 2^-86.7 (x^4 within 2^-62.4 relatively, times x^4 R below 2^-24.3) +
-// 2^-86 (R within 4 units of 2^-76, times x^4), R's fit within 2^-101 / x^6;
-// times x^2 < 2^-6. D m = (x^2 m) P, the only product after P's.
+// D m = (x^2 m) (1/6 - x^2/120) + (x^6 m) R(x^2) within 2^-90.7 m (relatively
+// to sin x, before the rounding): the first term from 128 bits within
+// 2^-120; x^6 m R (below 2^-30.3 m) within 2^-92.7 m from x^4 (2^-62.4
+// relatively), 2^-93.3 m from x^2 m's top word and 2^-93.3 m from the
+// product's truncation (each a unit of 2^-18 times R < 2^-12.3), 2^-92 m from
+// R (4 units of 2^-76, times x^6 < 2^-18), and R's fit within 2^-101.
 [[gnu::always_inline]] inline Wide SinSeries(const Fields& f) {
   using namespace tables;
   static_assert(Lo(kSin120) == Hi(kSin120) + 1);
@@ -236,11 +243,11 @@ struct SeriesPowers {
 }
 
 // tan x for 2^-32 <= |x| < 2^-3: |tan x| = m (1 + E) 2^(e - 63) with
-// E = x^2/3 + x^4 T2(x^2) within 2^-90 (relatively, before the rounding):
-// T2 (unit 2^-130) within 2^-78.4 (x^4 Rt within 2^-79.9 + 2^-79: x^4
-// within 2^-62.4 relatively, Rt within 4 units of 2^-69), times x^4 < 2^-12,
-// and Rt's fit within 2^-93.4 / x^8. E m = (x^2 m)/3 + (x^4 m) T2, the only
-// product after T2's.
+// E m = (x^2 m) (1/3 + x^2 (2/15 + 17x^2/315)) + (x^8 m) Rt(x^2) within
+// 2^-90 m (relatively, before the rounding): the first term from 128 bits
+// within 2^-120; x^8 m (unit 2^-24, below 2^40) within 2.1 units, times
+// Rt < 2^-5.5: 2^-91.4 m; Rt within 4 units of 2^-69, times x^8 < 2^-24:
+// 2^-91 m; Rt's fit within 2^-93.4.
 [[gnu::always_inline]] inline Wide TanSeries(const Fields& f) {
   using namespace tables;
   static_assert(Lo(kThird) == Hi(kThird) + 1);

@@ -39,8 +39,10 @@ Below 2^-3 the functions take no reduction: with u = x^2 <= 2^-6,
     tan x = x (1 + u T(u)),       T = 1/3 + u (2/15 + 17u/315 + u^2 Rt(u)),
 
 R, Rc and Rt fitted on [0, 2^-6] (interpolation at the Chebyshev nodes,
-from MPFR); the generator checks each fit's error, weighted by the power
-of u that multiplies it in the function, on a dense grid.
+from MPFR) by 5, 4 and 7 coefficients; the generator checks each fit's
+error, weighted by the power of u that multiplies it in the function, on a
+dense grid (below 2^-101, 2^-99 and 2^-93: one coefficient fewer would give
+2^-89, 2^-83 and 2^-84).
 """
 from math import factorial
 
@@ -243,9 +245,13 @@ def write(path):
 
     # The series below 2^-3 (the kernel's SinSeries, CosSeries, TanSeries):
     # u = x^2 < 2^-6 of unit 2^-70 and 2^-134, x^4 of unit 2^-76 and 2^-140,
-    # x^8 of unit 2^-88, each below 2^64 (2^128).
+    # x^8 of unit 2^-88, each below 2^64 (2^128); with the significand
+    # m < 2^64, x^2 m of unit 2^-70, x^6 m of unit 2^-18 and x^8 m of unit
+    # 2^-24 too.
     u_max = mpfr(2) ** (2 * SERIES_BOUND_LOG2)
     assert u_max * 2 ** 70 <= 2 ** 64 and u_max ** 2 * 2 ** 140 <= 2 ** 128 and u_max ** 4 * 2 ** 88 <= 2 ** 64
+    assert u_max * 2 ** (64 + 70) <= 2 ** 128 and u_max ** 3 * 2 ** (64 + 18) <= 2 ** 64
+    assert u_max ** 4 * 2 ** (64 + 24) <= 2 ** 64
     terms = 40  # of the exact tails: the first left out below 2^-400
     sin_r = power_series([Fraction((-1) ** k, factorial(2 * k + 7)) for k in range(terms)])
     cos_r = power_series([Fraction((-1) ** k, factorial(2 * k + 8)) for k in range(terms)])
