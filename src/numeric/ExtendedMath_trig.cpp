@@ -29,10 +29,10 @@ long double Itself(const Fields& f) { return Round(f.negative, static_cast<u128>
 bool InSeries(const Fields& f) { return static_cast<unsigned>(f.exponent + 32) < 29; }
 
 // An empty asm statement on n: the compiler no longer knows its value.
-// Applied to the reduction's N, it keeps the test of N mod 512 in the
-// reduction and the same test in the kernel apart: merged (jump threading),
-// they duplicate the kernel's code, and the main path spills registers
-// (0.2 to 0.5 ns a call on the benchmark's ranges above 2^-3).
+// Applied to the reduction's N in cos, it keeps what the reduction knows of
+// N (its test of N mod 512) out of the kernel's code, which the compiler
+// then lays out with fewer spilled registers: 0.4 ns a call on the
+// benchmark's ranges above 2^-3 (measured; sin and tan are as fast without).
 [[gnu::always_inline]] inline void Opaque(unsigned& n) { __asm__("" : "+r"(n)); }
 
 } // namespace
@@ -49,8 +49,7 @@ long double Sin(long double x) noexcept {
     return Round(f.negative, s.m, s.e, true);
   }
   if (f.exponent < -32) return Itself(f); // x (1 - x^2/6 + ...) rounds to x: x^2/6 < 2^-66
-  detail::Angle a = detail::Reduce(f);
-  Opaque(a.n);
+  const detail::Angle a = detail::Reduce(f);
   const Signed s = SinOfAngle(a, a.n);
   return Round(s.negative != f.negative, s.w.m, s.w.e, true);
 }
