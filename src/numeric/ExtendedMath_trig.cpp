@@ -29,10 +29,11 @@ long double Itself(const Fields& f) { return Round(f.negative, static_cast<u128>
 bool InSeries(const Fields& f) { return static_cast<unsigned>(f.exponent + 32) < 29; }
 
 // An empty asm statement on n: the compiler no longer knows its value.
-// Applied to the reduction's N in cos, it keeps what the reduction knows of
-// N (its test of N mod 512) out of the kernel's code, which the compiler
-// then lays out with fewer spilled registers: 0.4 ns a call on the
-// benchmark's ranges above 2^-3 (measured; sin and tan are as fast without).
+// Applied to the reduction's N in sin and cos, it keeps what the reduction
+// knows of N (its test of N mod 512) out of the kernel's code, which the
+// compiler then lays out with fewer spilled registers: 8 to 10 instructions
+// fewer a call, 0.3 to 0.7 ns on the benchmark's ranges above 2^-3 (tan's
+// code is shorter without it).
 [[gnu::always_inline]] inline void Opaque(unsigned& n) { __asm__("" : "+r"(n)); }
 
 } // namespace
@@ -49,7 +50,8 @@ long double Sin(long double x) noexcept {
     return Round(f.negative, s.m, s.e, true);
   }
   if (f.exponent < -32) return Itself(f); // x (1 - x^2/6 + ...) rounds to x: x^2/6 < 2^-66
-  const detail::Angle a = detail::Reduce(f);
+  detail::Angle a = detail::Reduce(f);
+  Opaque(a.n);
   const Signed s = SinOfAngle(a, a.n);
   return Round(s.negative != f.negative, s.w.m, s.w.e, true);
 }
