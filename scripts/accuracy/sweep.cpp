@@ -465,7 +465,10 @@ std::vector<Function> Functions() {
   const std::vector<Range> trigRanges = {
       {"|x| < 2^-32", 0.04, LogUniform(kTrue, 0x1p-32L, Both), {kTrue, -kTrue, kMin, 0x1p-32L, -0x1p-32L}},
       {"2^-32 <= |x| < 2^-10", 0.1, LogUniform(0x1p-32L, 0x1p-10L, Both), WithNeighbours({0x1p-32L, 0x1p-10L})},
-      {"2^-10 <= |x| < pi/4", 0.14, LogUniform(0x1p-10L, kQuarterPi, Both), {}},
+      {"2^-10 <= |x| < 2^-4", 0.05, LogUniform(0x1p-10L, 0x1p-4L, Both), {}},
+      {"2^-4 <= |x| < 2^-3: the series' largest terms", 0.04, LogUniform(0x1p-4L, 0x1p-3L, Both),
+       WithNeighbours({0x1p-3L})},
+      {"2^-3 <= |x| < pi/4", 0.05, LogUniform(0x1p-3L, kQuarterPi, Both), {}},
       {"pi/4 <= |x| < 10", 0.22, LogUniform(kQuarterPi, 10, Both), {}},
       {"10 <= |x| < 1e6", 0.1, LogUniform(10, 1e6L, Both), {}},
       {"1e6 <= |x| < 1e18", 0.1, LogUniform(1e6L, 1e18L, Both), {}},

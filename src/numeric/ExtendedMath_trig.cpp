@@ -24,30 +24,34 @@ bool Special(long double x, const Fields& f, bool one, long double& result) {
 // x itself, from its fields (rather than from a copy through the x87 unit).
 long double Itself(const Fields& f) { return Round(f.negative, static_cast<u128>(f.significand) << 64, f.exponent); }
 
-// cos x for 2^-32 <= |x| < 2^-10: 1 - x^2/2 summed exactly in 192 bits
-// (where it is a midpoint, the rest decides), then x^4 Pc(x^2) from wide
-// numbers, within 2^-100 of x^4/24 - x^6/720 + ... relatively.
-long double CosNearZero(const Fields& f) {
-  using namespace tables;
-  const u128 square = Mul64(f.significand, f.significand);  // x^2 = square 2^(2 exponent - 126)
-  U192 v = Sub(U192{}, Place(square, 2 * f.exponent + 65)); // 1 - x^2/2 in [1/2, 1): units of 2^-192, modulo 2^192
-  const u64 u = static_cast<u64>(square >> (44 - 2 * f.exponent)); // x^2, unit 2^-82
-  u64 pc = kCosTail[2];                                            // unit 2^-68
-  for (int k = 1; k >= 0; --k) pc = kCosTail[k] - (MulHi64(pc, u) >> 18);
-  const Wide x2 = Normalize(square, 2 * f.exponent + 1);
-  const Wide tail = Mul(Mul(x2, x2), Normalize(pc, 59));
-  v = Add(v, Place(tail, 192));
-  return RoundInexact(false, v, -1);
-}
+// Whether x (finite) lies in [2^-32, 2^-3), where the series take it: one
+// unsigned comparison.
+bool InSeries(const Fields& f) { return static_cast<unsigned>(f.exponent + 32) < 29; }
+
+// An empty asm statement on n: the compiler no longer knows its value.
+// Applied to the reduction's N in sin and cos, it keeps what the reduction
+// knows of N (its test of N mod 512) out of the kernel's code, which the
+// compiler then lays out with fewer spilled registers: 8 to 10 instructions
+// fewer a call, 0.3 to 0.7 ns on the benchmark's ranges above 2^-3 (tan's
+// code is shorter without it).
+[[gnu::always_inline]] inline void Opaque(unsigned& n) { __asm__("" : "+r"(n)); }
 
 } // namespace
 
+// Below 2^-3 (and from 2^-32 on) the series, without reduction; the
+// branch says unlikely so that the reduction's code is laid out (and its
+// registers allocated) as the main path.
 long double Sin(long double x) noexcept {
   const Fields f = Split(x);
   if (long double special; Special(x, f, false, special)) [[unlikely]]
     return special;
+  if (InSeries(f)) [[unlikely]] {
+    const Wide s = SinSeries(f);
+    return Round(f.negative, s.m, s.e, true);
+  }
   if (f.exponent < -32) return Itself(f); // x (1 - x^2/6 + ...) rounds to x: x^2/6 < 2^-66
-  const detail::Angle a = f.exponent < -10 ? detail::Direct(f) : detail::Reduce(f);
+  detail::Angle a = detail::Reduce(f);
+  Opaque(a.n);
   const Signed s = SinOfAngle(a, a.n);
   return Round(s.negative != f.negative, s.w.m, s.w.e, true);
 }
@@ -56,9 +60,11 @@ long double Cos(long double x) noexcept {
   const Fields f = Split(x);
   if (long double special; Special(x, f, true, special)) [[unlikely]]
     return special;
+  if (InSeries(f)) [[unlikely]]
+    return CosSeries(f);
   if (f.exponent < -32) return 1.0L; // 1 - x^2/2 + ... rounds to 1: x^2/2 < 2^-65
-  if (f.exponent < -10) return CosNearZero(f);
-  const detail::Angle a = detail::Reduce(f);
+  detail::Angle a = detail::Reduce(f);
+  Opaque(a.n);
   const Signed s = SinOfAngle(a, a.n + 512);
   return Round(s.negative, s.w.m, s.w.e, true);
 }
@@ -67,8 +73,12 @@ long double Tan(long double x) noexcept {
   const Fields f = Split(x);
   if (long double special; Special(x, f, false, special)) [[unlikely]]
     return special;
+  if (InSeries(f)) [[unlikely]] {
+    const Wide t = TanSeries(f);
+    return Round(f.negative, t.m, t.e, true);
+  }
   if (f.exponent < -32) return Itself(f); // x (1 + x^2/3 + ...) rounds to x: x^2/3 < 2^-65
-  const detail::Angle a = f.exponent < -10 ? detail::Direct(f) : detail::Reduce(f);
+  const detail::Angle a = detail::Reduce(f);
   const Signed t = TanOfAngle(a);
   return Round(t.negative != f.negative, t.w.m, t.w.e, true);
 }

@@ -12,7 +12,9 @@
 // series; tan b = (S + C tan r) / (C - S tan r) (the generator
 // scripts/tables/families/trig.py checks the ranges, the truncation errors,
 // and that the arguments nearest to the multiples of pi/2 keep g's
-// relative precision: |g| >= 2^-67.19, so 2^-113.8 relatively).
+// relative precision: |g| >= 2^-67.19, so 2^-113.8 relatively). Below
+// 2^-3, sin, cos and tan take no reduction: series of x^2 (SinSeries,
+// CosSeries, TanSeries below).
 #pragma once
 
 #include "numeric/ExtendedMath_core.h"
@@ -53,7 +55,8 @@ struct Angle {
   return a;
 }
 
-// The reduction of a finite x with |x| >= 2^-10 (x's sign is left out):
+// The reduction of a finite x with |x| >= 2^-10 (x's sign is left out; the
+// functions take it from 2^-3 on):
 // x 1024/pi modulo 2048 = (S W mod 2^256) 2^-245 for the 256-bit window W
 // of 1/pi's bits from b_(E - 63) on, within 2^-181 below (the bits after the
 // window weigh less than one unit of its last bit, times S < 2^64).
@@ -73,14 +76,6 @@ struct Angle {
   const unsigned n = static_cast<unsigned>((p3 + (u64{1} << 52)) >> 53);
   const i128 G = static_cast<i128>(U128((p3 << 11) | (p2 >> 53), (p2 << 11) | (p1 >> 53)));
   return AngleOf(n, G, (p1 << 11) | (p0 >> 53));
-}
-
-// The angle of a finite x with 2^-32 <= |x| < 2^-10: r = |x| itself, exact.
-inline Angle Direct(const Fields& f) {
-  Angle a;
-  a.r = static_cast<u128>(f.significand) << (f.exponent + 73);
-  a.w = {static_cast<u128>(f.significand) << 64, f.exponent};
-  return a;
 }
 
 // The powers of r that the series take.
@@ -156,6 +151,118 @@ inline Wide SinOfRWide(const Angle& a, u128 sigma) {
 }
 
 } // namespace detail
+
+// ---- the series below 2^-3 ---------------------------------------------------
+//
+// For x = m 2^(e - 63) with -32 <= e <= -4 (2^-32 <= |x| < 2^-3) no reduction
+// and no table: with u = x^2 < 2^-6,
+//
+//   sin x = x (1 - u P(u)),      P = 1/6 - u/120 + u^2 R(u),
+//   cos x = 1 - u/2 + u^2 Q(u),  Q = 1/24 - u/720 + u^2 Rc(u),
+//   tan x = x (1 + u T(u)),      T = 1/3 + u (2/15 + 17u/315 + u^2 Rt(u)),
+//
+// R, Rc and Rt fitted on [0, 2^-6] (scripts/tables/families/trig.py checks
+// their errors, times the powers of u that multiply them below, under
+// 2^-101, 2^-99 and 2^-93) and summed by Estrin's scheme in 64 bits; the
+// leading terms, which need more than 64 bits, in 128. The dependency chain
+// is what costs (calls overlap less as it grows): the tail's polynomial is
+// followed by one 64-bit product only, x^6 m R or x^8 m Rt, the 128-bit
+// terms being computed beside it from x^2 m.
+
+// The powers of x that the series take, from m^2 exactly.
+struct SeriesPowers {
+  u128 x2; // x^2, unit 2^-134 (below 2^128), within 2^-134 below (m^2 >> (-2e - 8), a shift in [0, 56])
+  u128 q;  // x^2 m, unit 2^-70 (below 2^128), within 2 units below
+  u64 u;   // x^2, unit 2^-70 (below 2^64), within 2^-70 below
+  u64 v;   // x^4, unit 2^-76, within 2^-74.4 below (2 u 2^-70 + 2^-76)
+  u64 w;   // x^8, unit 2^-88, within 2^-85.5 below
+};
+
+[[gnu::always_inline]] inline SeriesPowers SeriesPowersOf(const Fields& f) {
+  const u128 square = Mul64(f.significand, f.significand);
+  const int shift = -2 * f.exponent - 8; // in [0, 56]
+  const u128 x2 = square >> shift;
+  const u64 u = Hi(square) >> shift;
+  const u64 v = MulHi64(u, u);
+  return {x2, MulHi(x2, f.significand), u, v, MulHi64(v, v)};
+}
+
+// m 2^(e - 127) for m >= 2^126: shifted by one bit where m < 2^127,
+// without a branch.
+[[gnu::always_inline]] inline Wide Normalize1(u128 m, int e) {
+  const int shift = static_cast<int>(Hi(m) >> 63) ^ 1;
+  return {m << shift, e - shift};
+}
+
+// a c 2^-128 for a constant c whose low word is its high word h or h + 1
+// (the repeating fractions 1/3 and 1/120): a (h 2^64 + h) 2^-128 within 3
+// below, in two products.
+[[gnu::always_inline]] inline u128 MulHiRepeating(u128 a, u64 h) {
+  const u128 t = MulHi(a, h);
+  return t + (t >> 64);
+}
+
+// sin x for 2^-32 <= |x| < 2^-3: |sin x| = m (1 - D) 2^(e - 63) with
+// D m = (x^2 m) (1/6 - x^2/120) + (x^6 m) R(x^2) within 2^-90.7 m (relatively
+// to sin x, before the rounding): the first term from 128 bits within
+// 2^-120; x^6 m R (below 2^-30.3 m) within 2^-92.7 m from x^4 (2^-62.4
+// relatively), 2^-93.3 m from x^2 m's top word and 2^-93.3 m from the
+// product's truncation (each a unit of 2^-18 times R < 2^-12.3), 2^-92 m from
+// R (4 units of 2^-76, times x^6 < 2^-18), and R's fit within 2^-101.
+[[gnu::always_inline]] inline Wide SinSeries(const Fields& f) {
+  using namespace tables;
+  static_assert(Lo(kSin120) == Hi(kSin120) + 1);
+  const SeriesPowers p = SeriesPowersOf(f);
+  const u64* c = kSinSeries; // R = (c0 - u c1) + x^4 (c2 - u c3 + x^4 c4), unit 2^-76
+  const u64 low = c[0] - (MulHi64(p.u, c[1]) >> 6);
+  const u64 high = c[2] - (MulHi64(p.u, c[3]) >> 6) + (MulHi64(p.v, c[4]) >> 12);
+  const u64 r = low + (MulHi64(p.v, high) >> 12);
+  const u128 A = kSixth - (MulHiRepeating(p.x2, Hi(kSin120)) >> 10); // 1/6 - x^2/120, unit 2^-130
+  const u64 q3 = MulHi64(Hi(p.q), p.v);                              // x^6 m, unit 2^-18
+  // m (1 - D) 2^64 = m 2^64 - (x^2 m 2^70) A 2^-136 - (x^6 m 2^18) R 2^-106, in (2^126.99, 2^128)
+  const u128 M = (static_cast<u128>(f.significand) << 64) - (MulHi(p.q, A) >> 8) - (Mul64(q3, r) >> 30);
+  return Normalize1(M, f.exponent);
+}
+
+// cos x for 2^-32 <= |x| < 2^-3: 1 - x^2/2 summed exactly in 192 bits (where
+// it is a midpoint, the rest decides), then x^4 Q(x^2) (unit 2^-144) within
+// 2^-92 (absolutely, cos x > 0.99): Q (unit 2^-132) within 2^-79.5 (x^2/720
+// within 2^-80 from a 64-bit 1/720, x^4 Rc within 2^-89, Rc's fit within
+// 2^-99 / x^8), times x^4 < 2^-12 from 128 bits.
+[[gnu::always_inline]] inline long double CosSeries(const Fields& f) {
+  using namespace tables;
+  const u128 square = Mul64(f.significand, f.significand);     // x^2 = square 2^(2e - 126)
+  U192 head = Sub(U192{}, Place(square, 2 * f.exponent + 65)); // 1 - x^2/2 in [1/2, 1): unit 2^-192, modulo 2^192
+  const SeriesPowers p = SeriesPowersOf(f);
+  const u64* c = kCosSeries; // Rc = (c0 - u c1) + x^4 (c2 - u c3), unit 2^-79
+  const u64 low = c[0] - (MulHi64(p.u, c[1]) >> 6), high = c[2] - (MulHi64(p.u, c[3]) >> 6);
+  const u64 rc = low + (MulHi64(p.v, high) >> 12);
+  const u128 Q = kCos24 - (MulHi(p.x2, kCos720) >> 11) + (Mul64(p.v, rc) >> 23); // unit 2^-132
+  const u128 tail = MulHi(MulHi(p.x2, p.x2), Q);                                 // x^4 (unit 2^-140) Q
+  return RoundInexact(false, Add(head, Place(tail, 48)), -1);
+}
+
+// tan x for 2^-32 <= |x| < 2^-3: |tan x| = m (1 + E) 2^(e - 63) with
+// E m = (x^2 m) (1/3 + x^2 (2/15 + 17x^2/315)) + (x^8 m) Rt(x^2) within
+// 2^-90 m (relatively, before the rounding): the first term from 128 bits
+// within 2^-120; x^8 m (unit 2^-24, below 2^40) within 2.1 units, times
+// Rt < 2^-5.5: 2^-91.4 m; Rt within 4 units of 2^-69, times x^8 < 2^-24:
+// 2^-91 m; Rt's fit within 2^-93.4.
+[[gnu::always_inline]] inline Wide TanSeries(const Fields& f) {
+  using namespace tables;
+  static_assert(Lo(kThird) == Hi(kThird) + 1);
+  const SeriesPowers p = SeriesPowersOf(f);
+  const u64* c = kTanSeries; // Rt = (c0 + u c1) + x^4 (c2 + u c3) + x^8 (c4 + u c5 + x^4 c6), unit 2^-69
+  const u64 g0 = c[0] + (MulHi64(p.u, c[1]) >> 6), g1 = c[2] + (MulHi64(p.u, c[3]) >> 6);
+  const u64 g2 = c[4] + (MulHi64(p.u, c[5]) >> 6) + (MulHi64(p.v, c[6]) >> 12);
+  const u64 rt = g0 + (MulHi64(p.v, g1) >> 12) + (MulHi64(p.w, g2) >> 24);
+  const u128 B = kTan2Over15 + (MulHi(p.x2, kTan17Over315) >> 8); // 2/15 + 17x^2/315, unit 2^-130
+  const u128 A = kThird + (MulHi(p.x2, B) >> 7);                  // 1/3 + x^2 B, unit 2^-129
+  const u64 q4 = MulHi64(MulHi64(Hi(p.q), p.v), p.u);             // x^8 m, unit 2^-24
+  // m (1 + E) 2^63 = m 2^63 + (x^2 m 2^70) A 2^-136 + (x^8 m 2^24) Rt 2^-30, below 2^128
+  const u128 M = (static_cast<u128>(f.significand) << 63) + (MulHi(p.q, A) >> 8) + (Mul64(q4, rt) >> 30);
+  return Normalize1(M, f.exponent + 1);
+}
 
 // sin(n pi/1024 + r) for the angle a and n modulo 2048 (a.n for the sine,
 // a.n + 512 for the cosine): within 2^-101 relatively. The value lies at

@@ -302,6 +302,40 @@ inline constexpr u64 kTanTail[4] = {
     0x091371aaf3611e48u,
 };
 
+// 1/120, unit 2^-134
+inline constexpr u128 kSin120 = U128(0x8888888888888888u, 0x8888888888888889u);
+
+// R(u) ~ 1/7! - u/9! + ... fitted on [0, 2^-6], magnitudes (alternating), lowest power first, unit 2^-76
+inline constexpr u64 kSinSeries[5] = {
+    0xd00d00d00d00d00du, 0x02e3bc74aad8e671u, 0x0006b99159fd4ec0u, 0x00000b0923081919u, 0x0000000d737b581du,
+};
+
+// 1/24, unit 2^-132
+inline constexpr u128 kCos24 = U128(0xaaaaaaaaaaaaaaaau, 0xaaaaaaaaaaaaaaabu);
+
+// 1/720, unit 2^-73
+inline constexpr u64 kCos720 = 0xb60b60b60b60b60bu;
+
+// Rc(u) ~ 1/8! - u/10! + ... fitted on [0, 2^-6], magnitudes (alternating), lowest power first, unit 2^-79
+inline constexpr u64 kCosSeries[4] = {
+    0xd00d00d00d00d000u,
+    0x024fc9f6ef137ff1u,
+    0x00047bb63b77b18du,
+    0x0000064e275b3fe9u,
+};
+
+// 2/15, unit 2^-130
+inline constexpr u128 kTan2Over15 = U128(0x8888888888888888u, 0x8888888888888889u);
+
+// 17/315, unit 2^-132
+inline constexpr u128 kTan17Over315 = U128(0xdd0dd0dd0dd0dd0du, 0xd0dd0dd0dd0dd0ddu);
+
+// Rt(u) ~ 62/2835 + 1382u/155925 + ... fitted on [0, 2^-6], lowest power first, unit 2^-69
+inline constexpr u64 kTanSeries[7] = {
+    0xb327a4416087cf9au, 0x489b8d579b08e21fu, 0x1d6d3d0e15be54eau, 0x0bed1b22351b7592u,
+    0x04d560d6f08dab9eu, 0x01f5643df658ff30u, 0x00cfcff31afcaeddu,
+};
+
 // the bits of 2^-128/pi, 64 to a word, the first bit of word 0 weighing 2^-1
 inline constexpr u64 kInvPi[261] = {
     0x0000000000000000u, 0x0000000000000000u, 0x517cc1b727220a94u, 0xfe13abe8fa9a6ee0u, 0x6db14acc9e21c820u,

@@ -795,7 +795,7 @@ TEST(ExtendedMathTrigonometric, MonotoneOnEachInterval) {
   std::vector<long double> xs = Increasing(g, -80, 1, 20000);
   for (int k = 0; k < 1024; ++k)
     for (long double x : Around((k + 0.5L) * (kPi / 1024), 3)) xs.push_back(x);
-  for (long double p : {0x1p-32L, 0x1p-10L, kPi / 2, kPi})
+  for (long double p : {0x1p-32L, 0x1p-10L, 0x1p-3L, kPi / 2, kPi})
     for (long double x : Around(p, 40)) xs.push_back(x);
   std::sort(xs.begin(), xs.end());
   const auto within = [&](long double lo, long double hi) {
@@ -847,7 +847,7 @@ TEST(ExtendedMathTrigonometric, SymmetriesAndBounds) {
   std::vector<long double> xs;
   for (int i = 0; i < 20000; ++i)
     xs.push_back(std::ldexp(static_cast<long double>(g() | (1ull << 63)), static_cast<int>(g() % 32828) - 16445 - 63));
-  for (long double p : {kPi / 2, kPi, 3 * kPi / 2, 0x1p-32L, 0x1p-10L, LDBL_MAX})
+  for (long double p : {kPi / 2, kPi, 3 * kPi / 2, 0x1p-32L, 0x1p-10L, 0x1p-3L, LDBL_MAX})
     for (long double x : Around(p, 20)) xs.push_back(x);
   for (long double p : kNearestToMultiples)
     for (long double x : Around(p, 5)) xs.push_back(x);

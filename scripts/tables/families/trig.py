@@ -31,11 +31,25 @@ an integer multiple (a best approximation: no S below the next
 convergent's denominator comes closer), so that the search covers every
 argument of the format from 1 up, and the generator checks that
 2^-181 / g stays below 2^-106 with margin.
+
+Below 2^-3 the functions take no reduction: with u = x^2 <= 2^-6,
+
+    sin x = x (1 - u P(u)),       P = 1/6 - u/120 + u^2 R(u),  R ~ 1/7! - u/9! + ...,
+    cos x = 1 - u/2 + u^2 Q(u),   Q = 1/24 - u/720 + u^2 Rc(u), Rc ~ 1/8! - u/10! + ...,
+    tan x = x (1 + u T(u)),       T = 1/3 + u (2/15 + 17u/315 + u^2 Rt(u)),
+
+R, Rc and Rt fitted on [0, 2^-6] (interpolation at the Chebyshev nodes,
+from MPFR) by 5, 4 and 7 coefficients; the generator checks each fit's
+error, weighted by the power of u that multiplies it in the function, on a
+dense grid (below 2^-101, 2^-99 and 2^-93: one coefficient fewer would give
+2^-89, 2^-83 and 2^-84).
 """
 from math import factorial
 
 import gmpy2
-from gmpy2 import const_pi, log2, mpfr, sin
+from fractions import Fraction
+
+from gmpy2 import const_pi, cos, log2, mpfr, sin
 
 import tablegen as g
 
@@ -46,6 +60,69 @@ PAD = 128  # zero bits before 1/pi's in kInvPi
 MAX_EXPONENT = 16383
 MIN_REDUCED_EXPONENT = -10  # below, |x| < 2^-10 < pi/2048 is r itself
 WORDS = (MAX_EXPONENT + 65 - 1) // 64 + 5  # the window of the largest exponent and one word for its shift
+
+
+SERIES_BOUND_LOG2 = -3  # the series for |x| < 2^-3, no reduction
+SERIES_FROM_LOG2 = -32  # below, sin x and tan x round to x and cos x to 1
+
+
+def tan_taylor(n):
+    """The first n Taylor coefficients of tan x = sum t_k x^(2k+1), exactly
+    (from sin x = tan x cos x)."""
+    s = [Fraction((-1) ** k, factorial(2 * k + 1)) for k in range(n)]
+    c = [Fraction((-1) ** k, factorial(2 * k)) for k in range(n)]
+    t = []
+    for k in range(n):
+        t.append(s[k] - sum(t[j] * c[k - j] for j in range(k)))
+    return t
+
+
+def power_series(coefficients):
+    """u -> sum c_k u^k (MPFR, 512 bits)."""
+    return lambda u: sum(mpfr(c) * u ** k for k, c in enumerate(coefficients))
+
+
+def solve(a, b):
+    """The solution of the linear system a y = b (Gauss-Jordan with pivoting, MPFR)."""
+    n = len(b)
+    m = [row[:] + [b[i]] for i, row in enumerate(a)]
+    for i in range(n):
+        p = max(range(i, n), key=lambda r: abs(m[r][i]))
+        m[i], m[p] = m[p], m[i]
+        for r in range(n):
+            if r != i:
+                f = m[r][i] / m[i][i]
+                for k in range(i, n + 1):
+                    m[r][k] -= f * m[i][k]
+    return [m[i][n] / m[i][i] for i in range(n)]
+
+
+def chebyshev_fit(f, h, n):
+    """The coefficients (lowest power first) of the polynomial of degree
+    n - 1 that interpolates f at the n Chebyshev nodes of [0, h]."""
+    pi = const_pi()
+    nodes = [h / 2 * (1 + cos(pi * (2 * j + 1) / (2 * n))) for j in range(n)]
+    return solve([[x ** k for k in range(n)] for x in nodes], [f(x) for x in nodes])
+
+
+def series_tail(name, f, n, unit, weight, bound, alternating):
+    """f fitted by n coefficients on [0, 2^(2 SERIES_BOUND_LOG2)], rounded to
+    the unit 2^-unit: their magnitudes (as u64), checked to stay below 2^64,
+    to alternate in sign (or all be positive), and the rounded fit's error
+    times u^weight to stay below 2^bound on a dense grid."""
+    h = mpfr(2) ** (2 * SERIES_BOUND_LOG2)
+    fit = [g.fixed(c, unit) for c in chebyshev_fit(f, h, n)]
+    signs = [(-1) ** k if alternating else 1 for k in range(n)]
+    assert all(c * s > 0 for c, s in zip(fit, signs)), (name, fit)
+    magnitudes = [abs(c) for c in fit]
+    assert all(c < 1 << 64 for c in magnitudes), name
+    scale = mpfr(2) ** -unit
+    p = power_series([c * scale for c in fit])
+    grid = 4096
+    worst = max(abs(f(u) - p(u)) * u ** weight for u in (h * i / grid for i in range(grid + 1)))
+    print("trig: %s by %d coefficients, error times u^%d below 2^%.1f" % (name, n, weight, log2(worst)))
+    assert log2(worst) < bound, (name, log2(worst))
+    return magnitudes
 
 
 def inv_pi_bits(bits):
@@ -165,6 +242,29 @@ def write(path):
     show("trig: nearest arguments overall (absolutely):", found[:6])
     show("trig: nearest arguments overall (relatively):", sorted(found, key=relative_distance)[:2])
 
+
+    # The series below 2^-3 (the kernel's SinSeries, CosSeries, TanSeries):
+    # u = x^2 < 2^-6 of unit 2^-70 and 2^-134, x^4 of unit 2^-76 and 2^-140,
+    # x^8 of unit 2^-88, each below 2^64 (2^128); with the significand
+    # m < 2^64, x^2 m of unit 2^-70, x^6 m of unit 2^-18 and x^8 m of unit
+    # 2^-24 too.
+    u_max = mpfr(2) ** (2 * SERIES_BOUND_LOG2)
+    assert u_max * 2 ** 70 <= 2 ** 64 and u_max ** 2 * 2 ** 140 <= 2 ** 128 and u_max ** 4 * 2 ** 88 <= 2 ** 64
+    assert u_max * 2 ** (64 + 70) <= 2 ** 128 and u_max ** 3 * 2 ** (64 + 18) <= 2 ** 64
+    assert u_max ** 4 * 2 ** (64 + 24) <= 2 ** 64
+    terms = 40  # of the exact tails: the first left out below 2^-400
+    sin_r = power_series([Fraction((-1) ** k, factorial(2 * k + 7)) for k in range(terms)])
+    cos_r = power_series([Fraction((-1) ** k, factorial(2 * k + 8)) for k in range(terms)])
+    taylor = tan_taylor(terms + 4)
+    tan_r = power_series(taylor[4:])
+    assert taylor[:4] == [1, Fraction(1, 3), Fraction(2, 15), Fraction(17, 315)]
+    # sin: the fit's error times u^3 is D's (sin x = x (1 - D)); cos: times
+    # u^4, the result's; tan: times u^4, E's (tan x = x (1 + E))
+    sin_series = series_tail("sin's R", sin_r, 5, 76, 3, -100, True)
+    cos_series = series_tail("cos's Rc", cos_r, 4, 79, 4, -93, True)
+    tan_series = series_tail("tan's Rt", tan_r, 7, 69, 4, -93, False)
+    # the values' ranges in their units: R < 2^-12.29, Rc < 2^-15.29, Rt < 2^-5.5
+    assert sin_r(0) * 2 ** 76 < 2 ** 64 and cos_r(0) * 2 ** 79 < 2 ** 64 and tan_r(u_max) * 2 ** 69 < 2 ** 64
     parts = [
         "inline constexpr int kTrigSteps = %d; // steps of pi/%d in pi/2" % (TABLE, 1 << STEP_LOG2),
         g.constant("kPiOver4", g.fixed(pi / 4, 128), "pi/4, unit 2^-128"),
@@ -175,6 +275,18 @@ def write(path):
         g.array("kCosTail", "u64", pc_fixed, "Pc(u) = 1/4! - u/6! + u^2/8!, unsigned, lowest power first, unit 2^-68"),
         g.array("kTanTail", "u64", pt_fixed,
                 "Pt(u) = 2/15 + 17u/315 + 62u^2/2835 + 1382u^3/155925, lowest power first, unit 2^-66"),
+        g.constant("kSin120", g.fixed(mpfr(1) / 120, 134), "1/120, unit 2^-134"),
+        g.array("kSinSeries", "u64", sin_series,
+                "R(u) ~ 1/7! - u/9! + ... fitted on [0, 2^-6], magnitudes (alternating), lowest power first, unit 2^-76"),
+        g.constant("kCos24", g.fixed(mpfr(1) / 24, 132), "1/24, unit 2^-132"),
+        g.constant("kCos720", g.fixed(mpfr(1) / 720, 73), "1/720, unit 2^-73", "u64"),
+        g.array("kCosSeries", "u64", cos_series,
+                "Rc(u) ~ 1/8! - u/10! + ... fitted on [0, 2^-6], magnitudes (alternating), lowest power first, "
+                "unit 2^-79"),
+        g.constant("kTan2Over15", g.fixed(mpfr(2) / 15, 130), "2/15, unit 2^-130"),
+        g.constant("kTan17Over315", g.fixed(mpfr(17) / 315, 132), "17/315, unit 2^-132"),
+        g.array("kTanSeries", "u64", tan_series,
+                "Rt(u) ~ 62/2835 + 1382u/155925 + ... fitted on [0, 2^-6], lowest power first, unit 2^-69"),
         g.array("kInvPi", "u64", words,
                 "the bits of 2^-128/pi, 64 to a word, the first bit of word 0 weighing 2^-1"),
     ]
