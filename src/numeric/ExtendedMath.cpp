@@ -3,13 +3,13 @@
 
 namespace polonaise::xmath {
 
-long double InvalidResult() {
-  volatile long double zero = 0.0L;
+TExtended InvalidResult() {
+  volatile TExtended zero = 0.0L;
   return zero / zero;
 }
 
-long double PoleResult(bool negative) {
-  volatile long double zero = 0.0L;
+TExtended PoleResult(bool negative) {
+  volatile TExtended zero = 0.0L;
   return (negative ? -1.0L : 1.0L) / zero;
 }
 

@@ -16,31 +16,33 @@
 // against MPFR, is in docs/accuracy.md.
 #pragma once
 
+#include <polonaise/mathematica.h>
+
 namespace polonaise::xmath {
 
-long double Exp(long double x) noexcept;   ///< e^x
-long double Ln(long double x) noexcept;    ///< the natural logarithm
-long double Log10(long double x) noexcept; ///< the decimal logarithm
-long double Log2(long double x) noexcept;  ///< the binary logarithm
+TExtended Exp(TExtended x) noexcept;   ///< e^x
+TExtended Ln(TExtended x) noexcept;    ///< the natural logarithm
+TExtended Log10(TExtended x) noexcept; ///< the decimal logarithm
+TExtended Log2(TExtended x) noexcept;  ///< the binary logarithm
 
-long double Pow(long double x, long double y) noexcept;   ///< x to the power y (C99 Annex F at the special values)
-long double Hypot(long double x, long double y) noexcept; ///< sqrt(x^2 + y^2), always correctly rounded
+TExtended Pow(TExtended x, TExtended y) noexcept;   ///< x to the power y (C99 Annex F at the special values)
+TExtended Hypot(TExtended x, TExtended y) noexcept; ///< sqrt(x^2 + y^2), always correctly rounded
 
-long double Sin(long double x) noexcept; ///< the sine, of x in radians
-long double Cos(long double x) noexcept; ///< the cosine, of x in radians
-long double Tan(long double x) noexcept; ///< the tangent, of x in radians
+TExtended Sin(TExtended x) noexcept; ///< the sine, of x in radians
+TExtended Cos(TExtended x) noexcept; ///< the cosine, of x in radians
+TExtended Tan(TExtended x) noexcept; ///< the tangent, of x in radians
 
-long double Atan(long double x) noexcept; ///< the arctangent, in [-pi/2, pi/2]
-long double Asin(long double x) noexcept; ///< the arcsine, in [-pi/2, pi/2]
-long double Acos(long double x) noexcept; ///< the arccosine, in [0, pi]
+TExtended Atan(TExtended x) noexcept; ///< the arctangent, in [-pi/2, pi/2]
+TExtended Asin(TExtended x) noexcept; ///< the arcsine, in [-pi/2, pi/2]
+TExtended Acos(TExtended x) noexcept; ///< the arccosine, in [0, pi]
 /// The angle of the point (x, y), in [-pi, pi], as C's atan2 (y first).
-long double Atan2(long double y, long double x) noexcept;
+TExtended Atan2(TExtended y, TExtended x) noexcept;
 
-long double Sinh(long double x) noexcept;  ///< the hyperbolic sine, odd
-long double Cosh(long double x) noexcept;  ///< the hyperbolic cosine, even, at least 1
-long double Tanh(long double x) noexcept;  ///< the hyperbolic tangent, odd, in [-1, 1]
-long double Asinh(long double x) noexcept; ///< the inverse hyperbolic sine, odd
-long double Acosh(long double x) noexcept; ///< the inverse hyperbolic cosine, for x >= 1
-long double Atanh(long double x) noexcept; ///< the inverse hyperbolic tangent, odd, for |x| <= 1 (infinite at +-1)
+TExtended Sinh(TExtended x) noexcept;  ///< the hyperbolic sine, odd
+TExtended Cosh(TExtended x) noexcept;  ///< the hyperbolic cosine, even, at least 1
+TExtended Tanh(TExtended x) noexcept;  ///< the hyperbolic tangent, odd, in [-1, 1]
+TExtended Asinh(TExtended x) noexcept; ///< the inverse hyperbolic sine, odd
+TExtended Acosh(TExtended x) noexcept; ///< the inverse hyperbolic cosine, for x >= 1
+TExtended Atanh(TExtended x) noexcept; ///< the inverse hyperbolic tangent, odd, for |x| <= 1 (infinite at +-1)
 
 } // namespace polonaise::xmath

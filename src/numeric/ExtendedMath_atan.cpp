@@ -17,17 +17,17 @@ using tables::kPiHalf;
 constexpr Wide kOne{static_cast<u128>(1) << 127, 0};
 
 // A constant c 2^-126 (pi/4, pi/2, 3pi/4, pi) rounded, with a sign.
-long double RoundConstant(bool negative, u128 c) {
+TExtended RoundConstant(bool negative, u128 c) {
   const Wide w = Normalize(c, 1);
   return Round(negative, w.m, w.e, true);
 }
 
-long double RoundWide(bool negative, Wide w) { return Round(negative, w.m, w.e, true); }
+TExtended RoundWide(bool negative, Wide w) { return Round(negative, w.m, w.e, true); }
 
 // atan x for an x of at most 64 significant bits below 2^-24: x - x^3/3 +
 // x^5/5 - x^7/7 (the first term left out is below 2^-192 x), the head x
 // exact: where it is a midpoint, the tail decides.
-long double AtanNearZero(bool negative, Wide x) {
+TExtended AtanNearZero(bool negative, Wide x) {
   static constexpr Wide kThirdW = Ratio(1, 3), kFifthW = Ratio(1, 5), kSeventhW = Ratio(1, 7);
   const Wide x2 = Mul(x, x), x3 = Mul(x2, x), x5 = Mul(x3, x2), x7 = Mul(x5, x2);
   const Wide tail = Add(Sub(Mul(x3, kThirdW), Mul(x5, kFifthW)), Mul(x7, kSeventhW));
@@ -36,7 +36,7 @@ long double AtanNearZero(bool negative, Wide x) {
 
 // asin x for an x of 64 bits below 2^-24: x + x^3/6 + 3x^5/40 + 5x^7/112,
 // the head x exact.
-long double AsinNearZero(bool negative, Wide x) {
+TExtended AsinNearZero(bool negative, Wide x) {
   static constexpr Wide kSixth = Ratio(1, 6), kC5 = Ratio(3, 40), kC7 = Ratio(5, 112);
   const Wide x2 = Mul(x, x), x3 = Mul(x2, x), x5 = Mul(x3, x2), x7 = Mul(x5, x2);
   const Wide tail = Add(Add(Mul(x3, kSixth), Mul(x5, kC5)), Mul(x7, kC7));
@@ -57,7 +57,7 @@ u64 ExactRoot(u64 v) {
 // acos(1 - e) for e = k 2^-64 with 0 < k < 2^32 where 2e is a square
 // (root n 2^-32): sqrt(2e) (1 + e/12 + 3e^2/160 + 5e^3/896 + 35e^4/18432),
 // the head sqrt(2e) exact, so that where it is a midpoint the tail decides.
-long double AcosNearOne(u64 k, u64 n) {
+TExtended AcosNearOne(u64 k, u64 n) {
   using tables::kAcosSeries;
   const Wide e = Normalize(k, 63); // k 2^-64
   Wide t = Normalize(kAcosSeries[3].Unsigned(), -1);
@@ -77,8 +77,8 @@ long double AcosNearOne(u64 k, u64 n) {
 
 // x + x, out of line: a zero as it is, a NaN quiet (called with the
 // argument where it lies, so that the common path reads it only as integers).
-[[gnu::noinline]] long double Twice(long double x) { return x + x; }
-[[gnu::noinline]] long double Sum(long double y, long double x) { return y + x; }
+[[gnu::noinline]] TExtended Twice(TExtended x) { return x + x; }
+[[gnu::noinline]] TExtended Sum(TExtended y, TExtended x) { return y + x; }
 
 bool Above(Wide a, Wide b) { return a.e > b.e || (a.e == b.e && a.m > b.m); }
 
@@ -91,7 +91,7 @@ bool AboveHalfRoot(u64 significand, int exponent) {
 // asin x for 2^-24 <= |x| < 1 as the angle of (s, |x|) on the unit circle,
 // s = sqrt(1 - x^2), for |x| <= 1/sqrt(2); beyond, pi/2 - the angle of
 // (|x|, s).
-[[gnu::always_inline]] inline long double AsinOnCircle(u64 significand, int exponent, bool negative) {
+[[gnu::always_inline]] inline TExtended AsinOnCircle(u64 significand, int exponent, bool negative) {
   const Wide w{static_cast<u128>(significand) << 64, exponent}, s = Cosine(significand, exponent);
   if (AboveHalfRoot(significand, exponent)) [[unlikely]]
     return RoundAngle(negative, kPiHalf, true, ArcsineOf(w, s));
@@ -101,7 +101,7 @@ bool AboveHalfRoot(u64 significand, int exponent) {
 // acos x for 2^-24 <= |x| < 1: for |x| >= 1/sqrt(2), the angle R of (|x|, s)
 // on the unit circle, or pi - R for x < 0; otherwise pi/2 -+ the angle of
 // (s, |x|).
-[[gnu::always_inline]] inline long double AcosOnCircle(u64 significand, int exponent, bool negative) {
+[[gnu::always_inline]] inline TExtended AcosOnCircle(u64 significand, int exponent, bool negative) {
   const Wide w{static_cast<u128>(significand) << 64, exponent}, s = Cosine(significand, exponent);
   if (AboveHalfRoot(significand, exponent)) [[unlikely]] {
     const u64 k = -significand; // 1 - x = k 2^-64
@@ -116,16 +116,16 @@ bool AboveHalfRoot(u64 significand, int exponent) {
 // The same out of line, for the arguments whose value the table's
 // polynomials leave within 2^-87 of a midpoint (one random argument in
 // 2^22): the kernel on the unit circle, within 2^-111.
-[[gnu::noinline]] long double AsinByCircle(u64 significand, int exponent, bool negative) {
+[[gnu::noinline]] TExtended AsinByCircle(u64 significand, int exponent, bool negative) {
   return AsinOnCircle(significand, exponent, negative);
 }
-[[gnu::noinline]] long double AcosByCircle(u64 significand, int exponent, bool negative) {
+[[gnu::noinline]] TExtended AcosByCircle(u64 significand, int exponent, bool negative) {
   return AcosOnCircle(significand, exponent, negative);
 }
 
 // The angle of (x, y) where either is zero or not finite, as C99's Annex F
 // gives them.
-long double Atan2Special(long double y, long double x, const Fields& fy, const Fields& fx) {
+TExtended Atan2Special(TExtended y, TExtended x, const Fields& fy, const Fields& fx) {
   if (fy.kind == Fields::NaN || fx.kind == Fields::NaN) return Sum(y, x);
   const u128 quarter = kPiHalf >> 1;
   if (fy.kind == Fields::Infinite) {
@@ -139,7 +139,7 @@ long double Atan2Special(long double y, long double x, const Fields& fy, const F
 
 } // namespace
 
-long double Atan(long double x) noexcept {
+TExtended Atan(TExtended x) noexcept {
   const Fields f = Split(x);
   if (f.kind != Fields::Finite) [[unlikely]] {
     if (f.kind == Fields::Infinite) return RoundConstant(f.negative, kPiHalf);
@@ -157,7 +157,7 @@ long double Atan(long double x) noexcept {
   return RoundAngle(f.negative, kPiHalf & -static_cast<u128>(beyond), beyond, R);
 }
 
-long double Atan2(long double y, long double x) noexcept {
+TExtended Atan2(TExtended y, TExtended x) noexcept {
   const Fields fy = Split(y), fx = Split(x);
   if (fy.kind != Fields::Finite || fx.kind != Fields::Finite) [[unlikely]]
     return Atan2Special(y, x, fy, fx);
@@ -178,7 +178,7 @@ long double Atan2(long double y, long double x) noexcept {
   return RoundAngle(fy.negative, C, swap != left, AngleOf(X, Y));
 }
 
-long double Asin(long double x) noexcept {
+TExtended Asin(TExtended x) noexcept {
   const Fields f = Split(x);
   if (f.kind != Fields::Finite) [[unlikely]] {
     if (f.kind == Fields::Infinite) return InvalidResult();
@@ -207,7 +207,7 @@ long double Asin(long double x) noexcept {
   return AsinByCircle(f.significand, f.exponent, f.negative); // within 2^-87 of a midpoint: the finer kernel decides
 }
 
-long double Acos(long double x) noexcept {
+TExtended Acos(TExtended x) noexcept {
   const Fields f = Split(x);
   if (f.kind != Fields::Finite) [[unlikely]] {
     if (f.kind == Fields::Infinite) return InvalidResult();

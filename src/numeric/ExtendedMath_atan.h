@@ -318,7 +318,7 @@ inline Wide Offset(u128 C, bool subtract, Wide R) {
 
 // C + R or C - R rounded, with a sign, for C of unit 2^-126 (0, pi/2 or pi)
 // and an angle R of the kernels; R alone keeps its relative precision.
-[[gnu::always_inline]] inline long double RoundAngle(bool negative, u128 C, bool subtract, const Angle& R) {
+[[gnu::always_inline]] inline TExtended RoundAngle(bool negative, u128 C, bool subtract, const Angle& R) {
   Wide w;
   if (R.small) [[unlikely]]
     w = C == 0 ? R.wide : Offset(C, subtract, R.wide);
@@ -351,7 +351,7 @@ inline Wide DivExact(Wide a, Wide b, bool& exact) {
 // few units of 2^-188 of the head, relatively: the sum is exact in 192 bits,
 // so that where the head is a midpoint, the tail decides. A subtracted tail
 // is taken one unit larger: the value is never exactly the head.
-inline long double RoundSum(bool negative, Wide head, Wide tail, bool subtract) {
+inline TExtended RoundSum(bool negative, Wide head, Wide tail, bool subtract) {
   // units of 2^(head.e - 190)
   const U192 h{head.m >> 1, 0};
   const U192 t = Place(tail, 190 - head.e);

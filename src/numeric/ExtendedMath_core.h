@@ -13,7 +13,7 @@ struct Signed {
 };
 
 // The extended real x as a signed wide number (x finite).
-inline Signed ToSigned(long double x) {
+inline Signed ToSigned(TExtended x) {
   const Fields f = Split(x);
   if (f.kind != Fields::Finite) return {{}, f.negative};
   return {FromFields(f), f.negative};
@@ -36,14 +36,14 @@ inline Signed Add(Signed a, Signed b) {
 inline Signed Sub(Signed a, Signed b) { return Add(a, Negate(b)); }
 
 // s rounded into the format (zero: +0, or -0 when negative).
-inline long double Round(const Signed& s) {
+inline TExtended Round(const Signed& s) {
   if (s.w.m == 0) return s.negative ? -0.0L : 0.0L;
   return Round(s.negative, s.w.m, s.w.e);
 }
 
 // The special values that IEEE 754 gives outside a domain: a NaN with the
 // invalid-operation flag, an infinity with the division-by-zero flag.
-long double InvalidResult();
-long double PoleResult(bool negative);
+TExtended InvalidResult();
+TExtended PoleResult(bool negative);
 
 } // namespace polonaise::xmath

@@ -10,7 +10,7 @@ namespace {
 // (where it is a midpoint, the next terms decide), with the rest of the
 // series, x^3/6 + x^4/24 + x^5/120 (the first term left out is below
 // 2^-200), from wide numbers.
-long double ExpNearZero(const Fields& f) {
+TExtended ExpNearZero(const Fields& f) {
   static constexpr Wide kSixth = Ratio(1, 6), kTwentyFourth = Ratio(1, 24), kHundredTwentieth = Ratio(1, 120);
   const Wide x = FromFields(f), x2 = Mul(x, x), x3 = Mul(x2, x);
   const Wide odd = Add(Mul(x3, kSixth), Mul(Mul(x3, x2), kHundredTwentieth)); // |x|^3/6 + |x|^5/120
@@ -32,7 +32,7 @@ long double ExpNearZero(const Fields& f) {
 
 } // namespace
 
-long double Exp(long double x) noexcept {
+TExtended Exp(TExtended x) noexcept {
   const Fields f = Split(x);
   if (f.kind != Fields::Finite) [[unlikely]] {
     if (f.kind == Fields::Zero) return 1.0L;

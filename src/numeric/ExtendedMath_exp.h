@@ -136,9 +136,9 @@ struct ExpParts {
 
 [[gnu::always_inline]] inline ExpParts ExpEvenOdd(u128 U) {
   using namespace tables;
-  const u128 U2 = Square(U);              // u^2, unit 2^-144 (< 2^126.95)
-  const u64 v = Hi(U2);                   // u^2, unit 2^-80 (< 2^62.95)
-  const u128 U3 = MulHiQuick(U, U2);      // u^3, unit 2^-152 (< 2^126.5)
+  const u128 U2 = Square(U);                 // u^2, unit 2^-144 (< 2^126.95)
+  const u64 v = Hi(U2);                      // u^2, unit 2^-80 (< 2^62.95)
+  const u128 U3 = MulHiQuick(U, U2);         // u^3, unit 2^-152 (< 2^126.5)
   const u128 s3 = MulHiQuick(U3, kExpSixth); // u^3/6, unit 2^-154 (< 2^125.9)
   // Ps(u^2) and Pc(u^2) of unit 2^-70 and 2^-68, by Horner's scheme in v:
   // each product of unit 2^-86 or 2^-84, shifted back
@@ -158,9 +158,9 @@ struct ExpParts {
 [[gnu::always_inline]] inline ExpParts ExpEvenOddAbsolute(u128 U) {
   using namespace tables;
   constexpr u64 kSixth66 = Hi(kExpSixth) + (Lo(kExpSixth) >> 63); // 1/6, unit 2^-66
-  const u128 U2 = Square(U);                                // u^2, unit 2^-144 (< 2^126.95)
-  const u64 v = Hi(U2);                                     // u^2, unit 2^-80 (< 2^62.95)
-  u64 ps = kSinhTail[2], pc = kCoshTail[2];                 // Ps and Pc of unit 2^-70 and 2^-68, as in ExpEvenOdd
+  const u128 U2 = Square(U);                                      // u^2, unit 2^-144 (< 2^126.95)
+  const u64 v = Hi(U2);                                           // u^2, unit 2^-80 (< 2^62.95)
+  u64 ps = kSinhTail[2], pc = kCoshTail[2];                       // Ps and Pc of unit 2^-70 and 2^-68, as in ExpEvenOdd
   ps = kSinhTail[1] + (MulHi64(ps, v) >> 16);
   pc = kCoshTail[1] + (MulHi64(pc, v) >> 16);
   ps = kSinhTail[0] + (MulHi64(ps, v) >> 16);

@@ -47,7 +47,7 @@ constexpr OddSeries kAcoshSeries{Ratio(1, 24), Ratio(3, 640), Ratio(5, 7168), tr
 
 // cosh x for |x| < 2^-32: 1 + x^2/2 summed exactly in 192 bits, x^4/24 from
 // wide numbers (x^6/720, the first term left out, is below 2^-201).
-[[gnu::noinline]] long double CoshNearZero(const Fields& f) {
+[[gnu::noinline]] TExtended CoshNearZero(const Fields& f) {
   static constexpr Wide kTwentyFourth = Ratio(1, 24);
   const Wide x = FromFields(f), x2 = Mul(x, x);
   const u128 square = Mul64(f.significand, f.significand); // x^2 = square 2^(2 exponent - 126)
@@ -61,7 +61,7 @@ constexpr OddSeries kAcoshSeries{Ratio(1, 24), Ratio(3, 640), Ratio(5, 7168), tr
 // (e^2x - 1) / (e^2x + 1), e^2x - 1 relatively exact (ExpEvenOdd), both
 // shifted as the denominator's normalization asks (the numerator stays
 // below it).
-long double TanhBelowSixteenth(const Fields& f) {
+TExtended TanhBelowSixteenth(const Fields& f) {
   i64 K;
   u128 U;
   ExpReduce({f.significand, f.exponent + 1, false, Fields::Finite}, K, U); // 2 |x|
@@ -78,7 +78,7 @@ long double TanhBelowSixteenth(const Fields& f) {
 // asinh |x| for 2^-20 <= |x| < 2^-6, where t - 1 = |x| + sqrt(x^2 + 1) - 1 is
 // small: RootOf with its Newton step (y, zz, g and the aligned |x| as Asinh
 // has them).
-[[gnu::noinline]] long double AsinhBelow64th(bool negative, u128 y, int zz, int g, u128 xa) {
+[[gnu::noinline]] TExtended AsinhBelow64th(bool negative, u128 y, int zz, int g, u128 xa) {
   const u128 sum = RootOf(y << zz) + xa;
   const unsigned carry = sum < xa;
   const Signed l = LogOfSplit((sum >> carry) | (static_cast<u128>(carry) << 127), g + static_cast<int>(carry) + 127);
@@ -87,7 +87,7 @@ long double TanhBelowSixteenth(const Fields& f) {
 
 } // namespace
 
-long double Sinh(long double x) noexcept {
+TExtended Sinh(TExtended x) noexcept {
   Fields f = Split(x);
   if (f.kind != Fields::Finite) [[unlikely]]
     return x + x; // +-0, +-infinity, a NaN
@@ -106,7 +106,7 @@ long double Sinh(long double x) noexcept {
   return Round(negative, w.m, w.e);
 }
 
-long double Cosh(long double x) noexcept {
+TExtended Cosh(TExtended x) noexcept {
   Fields f = Split(x);
   if (f.kind != Fields::Finite) [[unlikely]] {
     if (f.kind == Fields::Zero) return 1.0L;
@@ -125,7 +125,7 @@ long double Cosh(long double x) noexcept {
   return Round(false, w.m, w.e);
 }
 
-long double Tanh(long double x) noexcept {
+TExtended Tanh(TExtended x) noexcept {
   const Fields f = Split(x);
   if (f.kind != Fields::Finite) [[unlikely]] {
     if (f.kind == Fields::Infinite) return f.negative ? -1.0L : 1.0L;
@@ -157,7 +157,7 @@ long double Tanh(long double x) noexcept {
   return Round(f.negative, r << z, 1 - z);
 }
 
-long double Asinh(long double x) noexcept {
+TExtended Asinh(TExtended x) noexcept {
   const Fields f = Split(x);
   if (f.kind != Fields::Finite) [[unlikely]]
     return x + x; // +-0, +-infinity, a NaN
@@ -192,7 +192,7 @@ long double Asinh(long double x) noexcept {
   return Round(f.negative, l.w.m, l.w.e);
 }
 
-long double Acosh(long double x) noexcept {
+TExtended Acosh(TExtended x) noexcept {
   const Fields f = Split(x);
   const int e = f.exponent;
   if (f.kind != Fields::Finite || f.negative || e < 0) [[unlikely]] {
@@ -237,7 +237,7 @@ long double Acosh(long double x) noexcept {
   return Round(false, l.w.m, l.w.e);
 }
 
-long double Atanh(long double x) noexcept {
+TExtended Atanh(TExtended x) noexcept {
   const Fields f = Split(x);
   if (f.kind != Fields::Finite || f.exponent >= 0) [[unlikely]] {
     if (f.kind == Fields::Zero) return x;

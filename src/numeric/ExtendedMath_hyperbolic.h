@@ -142,7 +142,7 @@ struct OddSeries {
 // 192 bits, x's top bit at 2^190, each term within 2^-164 of x. Where x +
 // c3 x^3 is a midpoint (c3 = +-1/3 or +-1/6 and x a multiple of 3 with few
 // bits: x = 3 2^-31 for instance), c5 x^5, at least 2^-139 of x, decides.
-inline long double OddNearZero(const Fields& f, const OddSeries& c) {
+inline TExtended OddNearZero(const Fields& f, const OddSeries& c) {
   const Wide x = FromFields(f), x2 = Mul(x, x), x3 = Mul(x2, x), x5 = Mul(x3, x2), x7 = Mul(x5, x2);
   const int k = 190 - f.exponent; // x in units of 2^-k: its significand 2^127
   U192 v = Place(f.significand, 127);

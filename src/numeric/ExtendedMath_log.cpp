@@ -9,7 +9,7 @@ namespace polonaise::xmath {
 namespace {
 
 // The result of a logarithm outside the positive finite numbers, or false.
-bool Special(long double x, const Fields& f, long double& result) {
+bool Special(TExtended x, const Fields& f, TExtended& result) {
   if (f.kind == Fields::Finite && !f.negative) [[likely]]
     return false;
   if (f.kind == Fields::Zero)
@@ -26,7 +26,7 @@ bool Special(long double x, const Fields& f, long double& result) {
 // ln(1 + r) for r = R 2^-64 (0 < |R| < 2^50: the argument's own bits): the
 // head r - r^2/2 of the series is exact in 128 bits; where it puts the
 // result on a midpoint, the rest r^3 H(r) decides, summed in 192 bits.
-long double LnNearOne(i128 r) {
+TExtended LnNearOne(i128 r) {
   const i64 R = static_cast<i64>(r >> 69); // r is a multiple of 2^-64
   const u64 magnitude = static_cast<u64>(R < 0 ? -R : R);
   // |ln(1 + r)| = |R| 2^-64 -+ R^2 2^-129 + |r|^3 H(r), minus for r > 0
@@ -40,9 +40,9 @@ long double LnNearOne(i128 r) {
 }
 
 // The logarithm of x times a wide constant c 2^(ce - 127).
-long double ScaledLog(long double x, u128 c, int ce) {
+TExtended ScaledLog(TExtended x, u128 c, int ce) {
   const Fields f = Split(x);
-  if (long double special; Special(x, f, special)) [[unlikely]]
+  if (TExtended special; Special(x, f, special)) [[unlikely]]
     return special;
   const Signed l = LogOf(f.significand, f.exponent);
   if (l.w.m == 0) return 0.0L;
@@ -52,9 +52,9 @@ long double ScaledLog(long double x, u128 c, int ce) {
 
 } // namespace
 
-long double Ln(long double x) noexcept {
+TExtended Ln(TExtended x) noexcept {
   const Fields f = Split(x);
-  if (long double special; Special(x, f, special)) [[unlikely]]
+  if (TExtended special; Special(x, f, special)) [[unlikely]]
     return special;
   const detail::Reduced a = detail::Reduce(f.significand, f.exponent);
   if (detail::NearOne(a)) [[unlikely]] {
@@ -65,7 +65,7 @@ long double Ln(long double x) noexcept {
   return Round(l.negative, l.w.m, l.w.e);
 }
 
-long double Log2(long double x) noexcept { return ScaledLog(x, tables::kLog2e, 0); }
-long double Log10(long double x) noexcept { return ScaledLog(x, tables::kLog10e, -2); }
+TExtended Log2(TExtended x) noexcept { return ScaledLog(x, tables::kLog2e, 0); }
+TExtended Log10(TExtended x) noexcept { return ScaledLog(x, tables::kLog10e, -2); }
 
 } // namespace polonaise::xmath

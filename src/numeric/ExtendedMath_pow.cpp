@@ -14,7 +14,7 @@ namespace {
 constexpr u64 kTop = u64{1} << 63;
 
 // |v|: v's bits with the sign cleared, read and written where v lies.
-long double Magnitude(long double v) {
+TExtended Magnitude(TExtended v) {
   Stored s;
   std::memcpy(&s, &v, sizeof s);
   s.signExponent &= 0x7FFF;
@@ -57,7 +57,7 @@ bool MulWord(U192& v, u64 m) {
 }
 
 // The integer v 2^p (v nonzero, below 2^192) rounded once, exactly.
-long double RoundWhole(bool negative, U192 v, i64 p) {
+TExtended RoundWhole(bool negative, U192 v, i64 p) {
   int z = 0;
   while (Hi(v.hi) == 0) { // whole words first: Normalize shifts by less than 64
     v = {v.hi << 64 | v.lo, 0};
@@ -77,7 +77,7 @@ long double RoundWhole(bool negative, U192 v, i64 p) {
 // has at most 192 bits only for y < 128 and k <= 5 (M^(2^-k) >= 3). False
 // where the power is not such a number: the approximation rounds it (it is
 // neither representable nor a midpoint).
-bool ExactPower(const Fields& b, const Fields& y, bool negative, long double& result) {
+bool ExactPower(const Fields& b, const Fields& y, bool negative, TExtended& result) {
   const int bz = std::countr_zero(b.significand), yz = std::countr_zero(y.significand);
   const int q = y.exponent - 63 + yz; // y = N 2^q
   const bool powerOfTwo = b.significand == kTop;
@@ -116,8 +116,8 @@ bool ExactPower(const Fields& b, const Fields& y, bool negative, long double& re
 
 // pow where an argument is a zero, an infinity or a NaN (C99 Annex F, and
 // IEEE 754 for pow(+-0, -inf): +inf without a flag).
-long double PowSpecial(long double x, long double y, const Fields& b, const Fields& p) {
-  constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
+TExtended PowSpecial(TExtended x, TExtended y, const Fields& b, const Fields& p) {
+  constexpr TExtended kInfinity = std::numeric_limits<TExtended>::infinity();
   const bool one = b.kind == Fields::Finite && b.significand == kTop && b.exponent == 0; // |x| = 1
   if (p.kind == Fields::Zero || (one && !b.negative)) return 1.0L;
   if (b.kind == Fields::NaN || p.kind == Fields::NaN) return x + y;
@@ -168,7 +168,7 @@ u128 HypotRoot(u128 m) {
 // hypot of two subnormal numbers a = A 2^-16445 and b = B 2^-16445: the
 // whole number nearest to sqrt(A^2 + B^2) (never a tie: (s + 1/2)^2 is not
 // whole), of unit 2^-16445 and below 2^64.
-long double HypotSubnormal(const Fields& a, const Fields& b) {
+TExtended HypotSubnormal(const Fields& a, const Fields& b) {
   const u64 A = a.significand >> (kMinExponent - a.exponent);
   const u64 B = b.significand >> (kMinExponent - b.exponent);
   const u128 n = Mul64(A, A) + Mul64(B, B);
@@ -177,15 +177,15 @@ long double HypotSubnormal(const Fields& a, const Fields& b) {
   return Join(false, s >> 63 ? 1 : 0, s);
 }
 
-long double HypotSpecial(long double x, long double y, const Fields& a, const Fields& b) {
-  if (a.kind == Fields::Infinite || b.kind == Fields::Infinite) return std::numeric_limits<long double>::infinity();
+TExtended HypotSpecial(TExtended x, TExtended y, const Fields& a, const Fields& b) {
+  if (a.kind == Fields::Infinite || b.kind == Fields::Infinite) return std::numeric_limits<TExtended>::infinity();
   if (a.kind == Fields::NaN || b.kind == Fields::NaN) return x + y;
   return a.kind == Fields::Zero ? Magnitude(y) : Magnitude(x); // hypot(a, 0) = |a|
 }
 
 } // namespace
 
-long double Pow(long double x, long double y) noexcept {
+TExtended Pow(TExtended x, TExtended y) noexcept {
   const Fields b = Split(x), p = Split(y);
   if (b.kind != Fields::Finite || p.kind != Fields::Finite) [[unlikely]]
     return PowSpecial(x, y, b, p);
@@ -195,7 +195,7 @@ long double Pow(long double x, long double y) noexcept {
     if (!parity.whole) return InvalidResult();
     negative = parity.odd;
   }
-  if (long double exact; ExactPower(b, p, negative, exact)) return exact;
+  if (TExtended exact; ExactPower(b, p, negative, exact)) return exact;
   const Power r = PowOf(b, {FromFields(p), p.negative});
   if (r.range == Power::Within) [[likely]]
     return RoundInexact(negative, r.v, r.e);
@@ -203,7 +203,7 @@ long double Pow(long double x, long double y) noexcept {
   return negative ? -0.0L : 0.0L;
 }
 
-long double Hypot(long double x, long double y) noexcept {
+TExtended Hypot(TExtended x, TExtended y) noexcept {
   const Fields fx = Split(x), fy = Split(y);
   if (fx.kind != Fields::Finite || fy.kind != Fields::Finite) [[unlikely]]
     return HypotSpecial(x, y, fx, fy);

@@ -9,7 +9,7 @@ namespace {
 // The result outside the finite nonzero numbers, or false: sin and tan of
 // a zero are that zero, cos of it 1 (one: whether it is); an infinity has no
 // sine, a NaN passes.
-bool Special(long double x, const Fields& f, bool one, long double& result) {
+bool Special(TExtended x, const Fields& f, bool one, TExtended& result) {
   if (f.kind == Fields::Finite) [[likely]]
     return false;
   if (f.kind == Fields::Zero)
@@ -22,7 +22,7 @@ bool Special(long double x, const Fields& f, bool one, long double& result) {
 }
 
 // x itself, from its fields (rather than from a copy through the x87 unit).
-long double Itself(const Fields& f) { return Round(f.negative, static_cast<u128>(f.significand) << 64, f.exponent); }
+TExtended Itself(const Fields& f) { return Round(f.negative, static_cast<u128>(f.significand) << 64, f.exponent); }
 
 // Whether x (finite) lies in [2^-32, 2^-3), where the series take it: one
 // unsigned comparison.
@@ -41,9 +41,9 @@ bool InSeries(const Fields& f) { return static_cast<unsigned>(f.exponent + 32) <
 // Below 2^-3 (and from 2^-32 on) the series, without reduction; the
 // branch says unlikely so that the reduction's code is laid out (and its
 // registers allocated) as the main path.
-long double Sin(long double x) noexcept {
+TExtended Sin(TExtended x) noexcept {
   const Fields f = Split(x);
-  if (long double special; Special(x, f, false, special)) [[unlikely]]
+  if (TExtended special; Special(x, f, false, special)) [[unlikely]]
     return special;
   if (InSeries(f)) [[unlikely]] {
     const Wide s = SinSeries(f);
@@ -56,9 +56,9 @@ long double Sin(long double x) noexcept {
   return Round(s.negative != f.negative, s.w.m, s.w.e, true);
 }
 
-long double Cos(long double x) noexcept {
+TExtended Cos(TExtended x) noexcept {
   const Fields f = Split(x);
-  if (long double special; Special(x, f, true, special)) [[unlikely]]
+  if (TExtended special; Special(x, f, true, special)) [[unlikely]]
     return special;
   if (InSeries(f)) [[unlikely]]
     return CosSeries(f);
@@ -69,9 +69,9 @@ long double Cos(long double x) noexcept {
   return Round(s.negative, s.w.m, s.w.e, true);
 }
 
-long double Tan(long double x) noexcept {
+TExtended Tan(TExtended x) noexcept {
   const Fields f = Split(x);
-  if (long double special; Special(x, f, false, special)) [[unlikely]]
+  if (TExtended special; Special(x, f, false, special)) [[unlikely]]
     return special;
   if (InSeries(f)) [[unlikely]] {
     const Wide t = TanSeries(f);

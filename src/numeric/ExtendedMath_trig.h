@@ -229,7 +229,7 @@ struct SeriesPowers {
 // 2^-92 (absolutely, cos x > 0.99): Q (unit 2^-132) within 2^-79.5 (x^2/720
 // within 2^-80 from a 64-bit 1/720, x^4 Rc within 2^-89, Rc's fit within
 // 2^-99 / x^8), times x^4 < 2^-12 from 128 bits.
-[[gnu::always_inline]] inline long double CosSeries(const Fields& f) {
+[[gnu::always_inline]] inline TExtended CosSeries(const Fields& f) {
   using namespace tables;
   const u128 square = Mul64(f.significand, f.significand);     // x^2 = square 2^(2e - 126)
   U192 head = Sub(U192{}, Place(square, 2 * f.exponent + 65)); // 1 - x^2/2 in [1/2, 1): unit 2^-192, modulo 2^192

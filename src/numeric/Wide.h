@@ -19,7 +19,11 @@
 #include <limits>
 #include <utility>
 
+#include <polonaise/mathematica.h>
+
 namespace polonaise::xmath {
+
+using polonaise::TExtended;
 
 using u64 = std::uint64_t;
 using i64 = std::int64_t;
@@ -102,10 +106,10 @@ struct Stored {
   std::uint16_t signExponent;
   std::uint16_t padding[3];
 };
-static_assert(sizeof(Stored) == sizeof(long double), "the 80-bit format in 16 bytes");
+static_assert(sizeof(Stored) == sizeof(TExtended), "the 80-bit format in 16 bytes");
 
-inline Fields Split(long double x) {
-  static_assert(std::numeric_limits<long double>::digits == 64, "the 80-bit format");
+inline Fields Split(TExtended x) {
+  static_assert(std::numeric_limits<TExtended>::digits == 64, "the 80-bit format");
   // Read as integers where x lies (not through a floating-point register).
   u64 significand;
   std::uint16_t signExponent;
@@ -132,16 +136,16 @@ inline Fields Split(long double x) {
 }
 
 // The extended real with these stored fields (biased exponent, sign).
-inline long double Join(bool negative, int biased, u64 significand) {
-  return std::bit_cast<long double>(
+inline TExtended Join(bool negative, int biased, u64 significand) {
+  return std::bit_cast<TExtended>(
       Stored{significand, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), {0, 0, 0}});
 }
 
 // The largest finite value times 2: infinity with the overflow flag raised,
 // as the x87 unit raises it for a result beyond the range.
-inline long double Overflow(bool negative) {
-  volatile long double largest = std::numeric_limits<long double>::max();
-  const long double r = largest * 2.0L;
+inline TExtended Overflow(bool negative) {
+  volatile TExtended largest = std::numeric_limits<TExtended>::max();
+  const TExtended r = largest * 2.0L;
   return negative ? -r : r;
 }
 
@@ -149,7 +153,7 @@ inline long double Overflow(bool negative) {
 // top bit must be set, and sticky says whether the exact value lies beyond
 // m (anything nonzero below its last bit). Results below the normal range
 // are rounded once, at their own precision, as the x87 unit rounds them.
-inline long double Round(bool negative, u128 m, int e, bool sticky = false) {
+inline TExtended Round(bool negative, u128 m, int e, bool sticky = false) {
   constexpr u64 kHalf = u64{1} << 63;
   int biased = e + kExponentBias;
   if (biased >= 1) [[likely]] {
@@ -355,6 +359,6 @@ inline U192 Normalize(U192 v, int& shift) {
 // v 2^(e - 191), v's top bit set, rounded as Round does, for the
 // approximation v of a value that is never exactly on its grid (nonzero
 // bits lie below v, as for every transcendental value).
-inline long double RoundInexact(bool negative, U192 v, int e) { return Round(negative, v.hi, e, true); }
+inline TExtended RoundInexact(bool negative, U192 v, int e) { return Round(negative, v.hi, e, true); }
 
 } // namespace polonaise::xmath
