@@ -26,7 +26,7 @@
 //   asinh;
 // - atanh, 2^-20 <= |x| < 1: -ln((1 - |x|) / (1 + |x|)) / 2, 1 -+ |x| exact,
 //   Quotient within 2^-123, the logarithm as for asinh;
-// - from 2^63 on, asinh and acosh as ln 2|x| (LogOf, within 2^-99 there);
+// - from 2^63 on, asinh and acosh as ln 2|x| (LogOf, within 2^-97 there);
 // - next to 0, the odd series of OddNearZero within 2^-160, cosh's 1 + x^2/2
 //   + x^4/24 in 192 bits within 2^-190, and acosh's series in r where
 //   2 (x - 1) is the square r^2 of a number with few bits.

@@ -39,12 +39,16 @@ TExtended LnNearOne(i128 r) {
   return RoundInexact(R < 0, v, -2 - shift);
 }
 
-// The logarithm of x times a wide constant c 2^(ce - 127).
+// The logarithm of x times a wide constant c 2^(ce - 127): log2 and log10,
+// whose rounding no dyadic head decides (the constant is irrational).
 TExtended ScaledLog(TExtended x, u128 c, int ce) {
   const Fields f = Split(x);
   if (TExtended special; Special(x, f, special)) [[unlikely]]
     return special;
-  const Signed l = LogOf(f.significand, f.exponent);
+  // Next to 1 the logarithm is ln(1 + r) alone, which LogOfReduced keeps
+  // relatively exact however small; elsewhere the shorter kernel suffices.
+  const detail::Reduced a = detail::Reduce(f.significand, f.exponent);
+  const Signed l = detail::NearOne(a) ? detail::LogOfReduced(a) : detail::LogOfReducedShort(a);
   if (l.w.m == 0) return 0.0L;
   const Wide w = Mul(l.w, Wide{c, ce});
   return Round(l.negative, w.m, w.e);
@@ -61,7 +65,7 @@ TExtended Ln(TExtended x) noexcept {
     if (a.r == 0) return 0.0L;
     return LnNearOne(a.r);
   }
-  const Signed l = detail::LogOfReduced(a);
+  const Signed l = detail::LogOfReducedShort(a);
   return Round(l.negative, l.w.m, l.w.e);
 }
 

@@ -101,7 +101,8 @@ inline bool NearOne(const Reduced& a) { return a.e == 0 && (a.i == 0 || a.i == 1
     return {Mul(wr, Normalize(static_cast<u128>(q), 1)), a.r < 0};
   }
   // E' ln 2 - ln c1 - ln c2 + r Q(r), unit 2^-113: at least 2^-14.1 in
-  // magnitude, so within 2^-99 relatively
+  // magnitude and within 3 units (the tables' and the product's truncations,
+  // |E'| 2^-114 for E' ln 2), so within 2^-97 relatively
   const i128 s = MulSmall(a.e, kLn2Unit113) + ((kLogL1[a.i].Signed() + kLogL2[a.i2 + kLogReach].Signed()) >> 12) +
                  (MulHiSigned(a.r << 7, static_cast<u128>(q)) >> 25);
   const u128 magnitude = static_cast<u128>(s < 0 ? -s : s);
@@ -169,7 +170,7 @@ inline i128 LogOnePlus(i128 r) {
 
 } // namespace detail
 
-// ln(S 2^(E - 63)) for a significand S >= 2^63: within 2^-99 relatively
+// ln(S 2^(E - 63)) for a significand S >= 2^63: within 2^-97 relatively
 // (2^-110 where the argument is within 2^-14 of 1).
 [[gnu::always_inline]] inline Signed LogOf(u64 significand, int E) {
   return detail::LogOfReduced(detail::Reduce(significand, E));
