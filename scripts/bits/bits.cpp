@@ -46,17 +46,32 @@ struct Function {
   std::vector<long double> edges = {};
 };
 
+// x^y for y that keeps x^y within the range: log2 of the power t uniform in
+// [-16400, 16380].
+void PowerInRange(Random& g, long double& x, long double& y) {
+  x = Draw(g, -16000, 16000, false);
+  const long double t = -16400 + 32780 * std::generate_canonical<long double, 64>(g);
+  y = t / std::log2(x);
+}
+
 std::vector<Function> Functions() {
   using namespace polonaise;
   const auto one = [](long double (*f)(long double) noexcept) {
     return [f](long double x, long double) { return f(x); };
   };
+  const auto two = [](long double (*f)(long double, long double) noexcept) {
+    return [f](long double x, long double y) { return f(x, y); };
+  };
+  // |x| over the whole range, or below a limit, either sign
+  const auto any = [](int lo, int hi, long double limit = 0) {
+    return [=](Random& g, long double& x, long double&) { x = Draw(g, lo, hi, true, limit); };
+  };
+  const auto pairs = [](Random& g, long double& x, long double& y) {
+    x = Draw(g, -16445, 16384, true);
+    y = Draw(g, -16445, 16384, true);
+  };
   return {
-      {"exp",
-       1,
-       one(xmath::Exp),
-       [](Random& g, long double& x, long double&) { x = Draw(g, -70, 14, true, 11356); },
-       {0, 1, -1, 11356, -11400, 0x1p-64L, -0x1p-65L}},
+      {"exp", 1, one(xmath::Exp), any(-70, 14, 11356), {0, 1, -1, 11356, -11400, 0x1p-64L, -0x1p-65L}},
       {"ln",
        1,
        one(xmath::Ln),
@@ -72,6 +87,25 @@ std::vector<Function> Functions() {
        one(xmath::Log10),
        [](Random& g, long double& x, long double&) { x = Draw(g, -16445, 16384, false); },
        {1, 10, 1000, 1e27L}},
+      {"sin", 1, one(xmath::Sin), any(-70, 64), {0, 1e18L, 0x1p-3L, 3.14159265358979323851L}},
+      {"cos", 1, one(xmath::Cos), any(-70, 64), {0, 1e18L, 0x1p-3L, 1.57079632679489661926L}},
+      {"tan", 1, one(xmath::Tan), any(-70, 64), {0, 1e18L, 0x1p-3L, 1.57079632679489661926L}},
+      {"asin", 1, one(xmath::Asin), any(-70, 0), {0, 1, -1, 0.5L}},
+      {"acos", 1, one(xmath::Acos), any(-70, 0), {0, 1, -1, 0.5L}},
+      {"atan", 1, one(xmath::Atan), any(-16445, 16384), {0, 1, -1, 0x1p-9L}},
+      {"atan2", 2, two(xmath::Atan2), pairs, {}},
+      {"sinh", 1, one(xmath::Sinh), any(-70, 14, 11357), {0, 0x1p-20L, 11356}},
+      {"cosh", 1, one(xmath::Cosh), any(-70, 14, 11357), {0, 0x1p-32L, 11356}},
+      {"tanh", 1, one(xmath::Tanh), any(-70, 7), {0, 0.125L, 32}},
+      {"asinh", 1, one(xmath::Asinh), any(-16445, 16384), {0, 1, 0x1p63L}},
+      {"acosh",
+       1,
+       one(xmath::Acosh),
+       [](Random& g, long double& x, long double&) { x = 1 + Draw(g, -63, 16384, false); },
+       {1, 2, 0x1p63L}},
+      {"atanh", 1, one(xmath::Atanh), any(-70, 0), {0, 0.5L, -0.5L}},
+      {"pow", 2, two(xmath::Pow), PowerInRange, {}},
+      {"hypot", 2, two(xmath::Hypot), pairs, {}},
       {"gamma",
        1,
        [](long double x, long double) { return Gamma(x); },
@@ -83,7 +117,7 @@ std::vector<Function> Functions() {
       {"fact",
        1,
        [](long double x, long double) { return RealFactorial(x); },
-       [](Random& g, long double& x, long double&) { x = Draw(g, -40, 11, true, 1545); },
+       any(-40, 11, 1545),
        {0.5L, 5, 100.5L, 1545}},
   };
 }

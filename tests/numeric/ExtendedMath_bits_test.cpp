@@ -27,11 +27,29 @@ const std::map<std::string, Function>& Functions() {
   const auto one = [](long double (*f)(long double) noexcept) {
     return [f](long double x, long double) { return f(x); };
   };
+  const auto two = [](long double (*f)(long double, long double) noexcept) {
+    return [f](long double x, long double y) { return f(x, y); };
+  };
   static const std::map<std::string, Function> all = {
       {"exp", one(xmath::Exp)},
       {"ln", one(xmath::Ln)},
       {"log2", one(xmath::Log2)},
       {"log10", one(xmath::Log10)},
+      {"sin", one(xmath::Sin)},
+      {"cos", one(xmath::Cos)},
+      {"tan", one(xmath::Tan)},
+      {"asin", one(xmath::Asin)},
+      {"acos", one(xmath::Acos)},
+      {"atan", one(xmath::Atan)},
+      {"atan2", two(xmath::Atan2)},
+      {"sinh", one(xmath::Sinh)},
+      {"cosh", one(xmath::Cosh)},
+      {"tanh", one(xmath::Tanh)},
+      {"asinh", one(xmath::Asinh)},
+      {"acosh", one(xmath::Acosh)},
+      {"atanh", one(xmath::Atanh)},
+      {"pow", two(xmath::Pow)},
+      {"hypot", two(xmath::Hypot)},
       {"gamma", [](long double x, long double) { return Gamma(x); }},
       {"fact", [](long double x, long double) { return RealFactorial(x); }},
   };
