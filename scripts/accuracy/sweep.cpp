@@ -753,6 +753,16 @@ void Measure(const Function& f, long double x, long double y, Tally& t, mpfr_ptr
   t.correctLibrary += same(library, rounded);
 }
 
+// A share in per cent: "100 %" only when every point is counted, so that a
+// rounding of the figure never hides a miss.
+std::string Share(long count, long points, int decimals) {
+  if (count == points) return "100 %";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f %%", decimals,
+                100.0 * static_cast<double>(count) / static_cast<double>(points));
+  return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -831,12 +841,13 @@ int main(int argc, char** argv) {
       Tally range;
       for (const Tally& p : parts) range.Add(p);
       total.Add(range);
-      std::printf("| %s | %ld | %.3f | %.4f %% | %.3f | %.2f %% |\n", r.label.c_str(), range.points, range.worst,
-                  range.points ? 100.0 * range.correct / range.points : 100.0, range.worstLibrary,
-                  range.points ? 100.0 * range.correctLibrary / range.points : 100.0);
+      std::printf("| %s | %ld | %.3f | %s | %.3f | %s |\n", r.label.c_str(), range.points, range.worst,
+                  Share(range.correct, range.points, 4).c_str(), range.worstLibrary,
+                  Share(range.correctLibrary, range.points, 2).c_str());
     }
-    std::printf("| **all** | %ld | %.3f | %.4f %% | %.3f | %.2f %% |\n", total.points, total.worst,
-                100.0 * total.correct / total.points, total.worstLibrary, 100.0 * total.correctLibrary / total.points);
+    std::printf("| **all** | %ld | %.3f | %s | %.3f | %s |\n", total.points, total.worst,
+                Share(total.correct, total.points, 4).c_str(), total.worstLibrary,
+                Share(total.correctLibrary, total.points, 2).c_str());
     std::printf("\nworst at %La%s", total.at, f.arity == 2 ? "" : "\n");
     if (f.arity == 2) std::printf(", %La\n", total.at2);
     std::fflush(stdout);
