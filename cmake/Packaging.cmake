@@ -61,9 +61,10 @@ foreach(package ${POLONAISE_RUNTIME_PACKAGE} ${POLONAISE_DEV_PACKAGE})
   install(FILES LICENSE DESTINATION ${doc_dir} RENAME copyright COMPONENT ${component})
   install(FILES ${changelog} DESTINATION ${doc_dir} COMPONENT ${component})
 endforeach()
-install(FILES README.md CHANGELOG.md docs/language.md docs/errors.md docs/python.md
+install(FILES README.md CHANGELOG.md docs/language.md docs/errors.md docs/python.md docs/cli.md docs/atelier.md
+              docs/accuracy.md docs/speed.md docs/packaging.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${POLONAISE_RUNTIME_PACKAGE} COMPONENT Runtime)
-install(FILES docs/library.md
+install(FILES docs/library.md docs/architecture.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${POLONAISE_DEV_PACKAGE} COMPONENT Development)
 
 # cpack -G DEB: polonaise_<version>_<arch>.deb and libpolonaise-dev_<version>_<arch>.deb.

@@ -88,6 +88,8 @@ set(contents
     "${runtime}%%share/doc/${runtime}/python.md%%present"
     "${runtime}%%share/doc/${runtime}/language.md%%present"
     "${runtime}%%share/doc/${runtime}/errors.md%%present"
+    "${runtime}%%share/doc/${runtime}/cli.md%%present"
+    "${runtime}%%share/doc/${runtime}/packaging.md%%present"
     "${runtime}%%include/*%%absent"
     "${runtime}%%${LIBDIR}/*.a%%absent"
     "${runtime}%%${LIBDIR}/cmake/*%%absent"

@@ -1,6 +1,6 @@
 # Runs Debian's lintian on every package in DEBS_DIR: an error fails the test,
-# and so does a warning that README (the project's README.md) does not
-# explain by its tag. Without lintian on the machine, says so and is skipped.
+# and so does a warning that DOC (docs/packaging.md) does not explain by its
+# tag. Without lintian on the machine, says so and is skipped.
 find_program(LINTIAN lintian)
 if(NOT LINTIAN)
   message("lintian is not installed (apt-get install lintian): the packages are not checked")
@@ -10,7 +10,7 @@ file(GLOB debs ${DEBS_DIR}/*.deb)
 if(NOT debs)
   message(FATAL_ERROR "no package in ${DEBS_DIR}")
 endif()
-file(READ ${README} readme)
+file(READ ${DOC} readme)
 set(failures "")
 foreach(deb ${debs})
   execute_process(COMMAND ${LINTIAN} --fail-on error --no-tag-display-limit ${deb}
@@ -24,7 +24,7 @@ foreach(deb ${debs})
   foreach(w ${warnings})
     string(REGEX REPLACE ".*W: [^ ]+ " "" tag "${w}")
     if(NOT readme MATCHES "`${tag}`")
-      string(APPEND failures "${name}: the warning ${tag} is not explained in the README\n")
+      string(APPEND failures "${name}: the warning ${tag} is not explained in docs/packaging.md\n")
     endif()
   endforeach()
 endforeach()
