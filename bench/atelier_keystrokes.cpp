@@ -29,7 +29,7 @@
 #include "Calculation.h"
 #include "StepModel.h"
 #include "TokenField.h"
-#include "Unit1.h"
+#include "common/Startup.h"
 
 namespace {
 

@@ -20,7 +20,8 @@
 
 #include <polonaise/Polonaise_inverse.h>
 
-#include "Unit1.h"
+#include "common/Startup.h"
+#include "gui/Unit1.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // window's shortcuts (the label mnemonics, the panels).
 #pragma once
 
-#include "LineField.h"
+#include "common/LineField.h"
 
 namespace atelier {
 

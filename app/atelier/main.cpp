@@ -8,7 +8,7 @@
 
 #include "AtelierWindow.h"
 #include "CommandLine.h"
-#include "Unit1.h" // the calculator's own set-up: French Qt texts, memory kept for the next engine
+#include "common/Startup.h"
 
 #if POLONAISE_ATELIER_TRACE
 #include "Export.h"

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "Unit1.h"
+#include "common/Startup.h"
+#include "gui/Unit1.h"
 
 namespace {
 

@@ -1,23 +1,19 @@
-#include "Unit1.h"
+#include "gui/Unit1.h"
 
-#include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPalette>
 #include <QScreen>
-#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
-#include <malloc.h>
 #include <string>
 
 #include <polonaise/Polonaise_inverse.h>
 
-#include "LineField.h"
+#include "common/LineField.h"
 
 namespace {
 
@@ -72,21 +68,6 @@ QString FromEngineText(const std::string& bytes) {
 }
 
 } // namespace
-
-bool InstallFrenchQtTexts(QCoreApplication& app) {
-  auto* translator = new QTranslator(&app);
-  if (!translator->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    delete translator;
-    return false;
-  }
-  return QCoreApplication::installTranslator(translator);
-}
-
-void KeepFreedMemoryForReuse() {
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // larger blocks still come from and go back to the system
-  mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-  mallopt(M_TOP_PAD, 64 * 1024 * 1024);
-}
 
 QPoint TForm1::FittedPosition(QPoint wanted, QSize outer, const QRect& available) {
   const auto fit = [](int wanted, int size, int first, int room) {

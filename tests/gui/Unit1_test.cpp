@@ -16,8 +16,9 @@
 #include <clocale>
 #include <memory>
 
-#include "LineField.h"
-#include "Unit1.h"
+#include "common/LineField.h"
+#include "common/Startup.h"
+#include "gui/Unit1.h"
 
 namespace {
 

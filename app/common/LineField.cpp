@@ -1,4 +1,4 @@
-#include "LineField.h"
+#include "common/LineField.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,6 +1,6 @@
-// The single-line field of the calculator window, driven by keys and the
-// mouse: editing, undo, the clipboard, and what the view shows of texts far
-// longer than the field, past the width a Qt text line can hold.
+// The single-line field of both windows, driven by keys and the mouse:
+// editing, undo, the clipboard, and what the view shows of texts far longer
+// than the field, past the width a Qt text line can hold.
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "LineField.h"
+#include "common/LineField.h"
 
 namespace {
 
