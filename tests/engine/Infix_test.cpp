@@ -315,8 +315,9 @@ TEST(Infix, ReadBackComputesWhatTheExpressionComputes) {
         const std::string values = test::RandomValues(*v.words, random);
         const Outcome expected = Evaluate(expression, values, v.language);
         if (stackWords && (expected.code != 0 || expected.fault >= 0)) continue;
-        EXPECT_EQ(expected, Evaluate(rpn, values, v.language))
-            << expression << "\n" << infix.Text << "\n" << rpn << "\nvalues " << values;
+        EXPECT_EQ(expected, Evaluate(rpn, values, v.language)) << expression << "\n"
+                                                               << infix.Text << "\n"
+                                                               << rpn << "\nvalues " << values;
       }
     }
   }
