@@ -35,10 +35,7 @@ public:
 };
 
 class TNativeCode;
-
-namespace test {
-struct EngineInternals;
-}
+struct TEngineImpl;
 
 /// The expression engine: compile an expression once, evaluate it for as many
 /// rows of values as needed.
@@ -253,7 +250,8 @@ public:
   static int KeywordIndex(std::string_view Token, TLanguage Language) noexcept;
 
 private:
-  friend struct test::EngineInternals; // the engine's own tests read the handler table
+  friend struct TEngineImpl; // the engine's own files (src/engine/EngineImpl.h)
+  struct TFusedStep;         // an instruction of the fused form (src/engine/EngineImpl.h)
 
   using THandler = void (TPolonaise_inverse::*)();
 
@@ -326,71 +324,10 @@ private:
   void Op_drop();
   void Op_choice();
   static const std::array<THandler, KeywordCount> kHandlerTable; // row k's handler
-  // The handlers of the extended language's words, opcode KeywordCount + i at i.
-  static const std::array<THandler, ExtendedWordCount> kExtendedHandlers;
-  THandler HandlerOf(int Opcode) const noexcept {
-    return Opcode < KeywordCount ? FHandlers[static_cast<std::size_t>(Opcode)]
-                                 : kExtendedHandlers[static_cast<std::size_t>(Opcode - KeywordCount)];
-  }
 
-  struct StepInterrupted {}; // ends a replayed step at its SetError
-
-  // Marks a run in progress (FRunning) for as long as it lasts; a fast run
-  // (fused form or machine code) leaves any error to the step run.
-  class TRunning {
-  public:
-    explicit TRunning(TPolonaise_inverse& engine, bool fast = false) : FEngine(engine) {
-      FEngine.FRunning = true;
-      FEngine.FFastRun = fast;
-      FEngine.FAbandoned = false;
-    }
-    ~TRunning() { FEngine.FRunning = FEngine.FFastRun = false; }
-    TRunning(const TRunning&) = delete;
-    TRunning& operator=(const TRunning&) = delete;
-
-  private:
-    TPolonaise_inverse& FEngine;
-  };
-
-  // One instruction of the fused form: an operator, possibly fused with the
-  // one or two pushes before it (operands: the pushed values' slots, in the
-  // order pushed, or a constant's value as a double), or a call of the handler
-  // of a keyword at a given step.
-  struct TFusedStep {
-    struct TPlace {
-      int step; // FPC
-      int pos;  // FOperandPos
-    };
-    union TOperand {
-      const TExtended* wide;
-      double narrow; // a constant that a double holds exactly, kept here
-    };
-    std::uint16_t op;
-    unsigned char keyword;
-    bool deep; // a call with two values or more on the stack
-    TOperand operand;
-    union {
-      TOperand operand2;
-      TPlace at;
-    };
-  };
-  void BuildFusedProgram();
-  // The result, with Done false when the step run must do the run instead.
-  TExtended RunFused(bool& Done);
-
-  TExtended RunStepsKeepingFlags(); // the step run, the caller's fault flags put aside
-  TExtended StepRun();              // the step run itself, then the flags
-  // Machine code for the program, made when the mode asks for it.
-  void BuildNativeProgram();
-  void ScheduleNativeProgram();
-  void CountFusedRun(); // one more fused run: the machine code is made once the runs pay for it
-  // Run on Values (FValues or the same numbers elsewhere), the floating-point
-  // modes being the engine's, or the caller's put aside.
-  TExtended RunInModes(const TExtended* Values);
-  TExtended RunInOtherModes(const TExtended* Values);
-  TExtended RunOtherwise(); // Run off its common path
+  // Run()'s inline path, and the two ways off it.
   // Whether the x87 unit computes as the engine does: extended precision,
-  // rounding to nearest, every exception masked (fpu::Modes::AreRight).
+  // rounding to nearest, every exception masked.
   static bool EngineModesInPlace() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
     std::uint16_t cw;
@@ -400,12 +337,6 @@ private:
     return false;
 #endif
   }
-  void ChooseRunPath() noexcept; // sets FPureCode and what goes with it
-  // The machine code's result on Values, the run state left as it was.
-  TExtended RunNative(const TExtended* Values, bool& Done);
-  TExtended RunRows(const TExtended* Rows, std::size_t Count, TExtended* Results, std::size_t& Done);
-  void Bind(const TExtended* Row) noexcept; // copies a row into FValues
-  TExtended RunStepsAfterFastRun();
   // The end of a fast run: the result in FStack[0] and the run state as the
   // step run leaves it.
   TExtended Finished(TExtended Result) noexcept {
@@ -415,17 +346,8 @@ private:
     FOperandPos = FLastOperand;
     return Result;
   }
-  // Called by the machine code for a keyword's handler, with the state the
-  // step run would have; nonzero when the step run must do the run instead.
-  static int NativeCall(TPolonaise_inverse* Engine, int Keyword, int Step, int Pos, int Top) noexcept;
-
-  // The keyword or word of either language equal to Token, or -1.
-  static int AnyKeywordIndex(std::string_view Token) noexcept;
-  [[noreturn]] void RaiseFirstFault(int LastStep, int Pending);
-  void SetErrorAt(int Code, TErrorPlace Place, int Index);
-  void ResetProgram() noexcept;
-  bool Translate(const std::string& Expression, const std::string& VariableNames);
-  void Abandon(int Code, TErrorPlace Place, int Index) noexcept;
+  TExtended RunStepsAfterFastRun();
+  TExtended RunOtherwise();
 
   std::vector<int> FOpcodes;
   std::vector<int> FOperandRefs;
