@@ -43,7 +43,7 @@ public:
   static constexpr int MaxInt = INT_MAX;           ///< The largest int: FRaiseLevel of a new engine.
   static constexpr int KeywordCount = 44;          ///< Rows of the keyword table, indices 0 to 43.
   static constexpr int LastOneOperandKeyword = 20; ///< Keywords 1 to 20 take one operand, 21 to 43 two.
-  /// Words of the extended language (ExtendedWords.h), opcodes KeywordCount and up.
+  /// Words of the extended language (KeywordCatalogue.h), opcodes KeywordCount and up.
   static constexpr int ExtendedWordCount = 22;
   static constexpr int OpcodeCount = KeywordCount + ExtendedWordCount; ///< Keywords and extended words.
 

@@ -185,8 +185,6 @@ int TPolonaise_inverse::KeywordIndex(std::string_view Token) noexcept {
   return KeywordIndex(Token, TLanguage::Standard);
 }
 
-std::span<const TExtendedWord> ExtendedWords() noexcept { return extended::kWords; }
-
 void TPolonaise_inverse::SetError(int Code) {
   if (FRunning) {
     // A fast run hands every error to the step run, which records it (or
