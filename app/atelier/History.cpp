@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -280,16 +279,6 @@ bool THistoryFile::Rewrite(const std::function<void(std::vector<THistoryEntry>&)
     error = SystemError("Historique");
   ::close(fd); // unlocks: writers waiting find the new file
   return ok;
-}
-
-int THistoryFile::LineCount() const {
-  QFile file(FPath);
-  if (!file.open(QIODevice::ReadOnly)) return 0;
-  int count = 0;
-  char buffer[65536];
-  for (qint64 n; (n = file.read(buffer, sizeof buffer)) > 0;)
-    count += static_cast<int>(std::count(buffer, buffer + n, '\n'));
-  return count;
 }
 
 } // namespace atelier

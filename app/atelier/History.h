@@ -66,8 +66,6 @@ public:
   // outcome as a new file renamed over the old one; Entries gets it.
   bool Rewrite(const std::function<void(std::vector<THistoryEntry>&)>& change, std::vector<THistoryEntry>& entries,
                QString& error) const;
-  // The number of lines now in the file (to know when to drop the oldest).
-  int LineCount() const;
 
 private:
   QString FPath;

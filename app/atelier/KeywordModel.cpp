@@ -1,6 +1,5 @@
 #include "KeywordModel.h"
 
-#include <polonaise/ExtendedWords.h>
 #include <polonaise/KeywordCatalogue.h>
 
 namespace atelier {
@@ -24,7 +23,9 @@ void TKeywordModel::SetExtended(bool extended) {
   Build();
 }
 
-QString TKeywordModel::ExtendedFamilyName() { return QStringLiteral("Langage étendu"); }
+QString TKeywordModel::ExtendedFamilyName() {
+  return Utf8(polonaise::FamilyName(polonaise::TKeywordFamily::ExtendedLanguage));
+}
 
 QStandardItem* TKeywordModel::AddFamily(const QString& name) {
   auto* family = new QStandardItem(name);
@@ -58,8 +59,8 @@ void TKeywordModel::Build() {
   QStandardItem* family = nullptr;
   bool first = true;
   polonaise::TKeywordFamily current{};
-  for (const polonaise::TKeywordEntry& k : polonaise::KeywordCatalogue()) {
-    if (k.Extended && !FExtended) continue;
+  for (const polonaise::TKeywordEntry& k : polonaise::WordCatalogue()) {
+    if (k.Language == polonaise::TWordLanguage::Extended && !FExtended) continue;
     if (first || k.Family != current) {
       current = k.Family;
       first = false;
@@ -67,23 +68,18 @@ void TKeywordModel::Build() {
     }
     AddWord(family, Utf8(k.Word), k.Operands, Utf8(k.Description), Example(k.Example, k.Result));
   }
-  if (!FExtended) return;
-  family = AddFamily(ExtendedFamilyName());
-  for (const polonaise::TExtendedWord& w : polonaise::ExtendedWords())
-    AddWord(family, Utf8(w.Word), w.Operands, Utf8(w.Description), Example(w.Example, w.Result));
 }
 
 QString TKeywordModel::WordAt(const QModelIndex& index) const { return index.data(WordRole).toString(); }
 
 QStringList TKeywordModel::CompletionWords(const std::vector<QString>& names, bool extended) {
   QStringList words;
-  for (const polonaise::TKeywordEntry& k : polonaise::KeywordCatalogue()) {
-    if (k.Extended && !extended) continue;
+  for (const polonaise::TKeywordEntry& k : polonaise::WordCatalogue()) {
+    const bool isExtended = k.Language == polonaise::TWordLanguage::Extended;
+    if (isExtended && !extended) continue;
     const QString word = Utf8(k.Word);
-    if (word.front().isLetter()) words << word;
+    if (isExtended || word.front().isLetter()) words << word;
   }
-  if (extended)
-    for (const polonaise::TExtendedWord& w : polonaise::ExtendedWords()) words << Utf8(w.Word);
   for (const QString& name : names)
     if (!words.contains(name, Qt::CaseInsensitive)) words << name;
   return words;

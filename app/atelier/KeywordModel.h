@@ -1,6 +1,6 @@
-// The panel "Mots-clés": the library's keyword catalogue, grouped by family,
-// then the words of the extended language (polonaise::ExtendedWords()) as a
-// family of their own when it is on; and the words offered by completion.
+// The panel "Mots-clés": the library's word catalogue, grouped by family, the
+// words of the extended language a family of their own, shown when it is on;
+// and the words offered by completion.
 #pragma once
 
 #include <QStandardItemModel>

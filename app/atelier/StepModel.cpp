@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include <polonaise/ExtendedWords.h>
+#include <polonaise/KeywordCatalogue.h>
 #include <polonaise/Polonaise_inverse.h>
 
 #include "Theme.h"

@@ -11,8 +11,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include <polonaise/ExtendedWords.h>
 #include <polonaise/FloatingPointFault.h>
+#include <polonaise/KeywordCatalogue.h>
 
 #include "Evaluator.h"
 #include "Io.h"

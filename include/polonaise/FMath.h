@@ -22,21 +22,6 @@ inline constexpr int FaultOverflow = -3;    ///< Fault code of a value beyond th
 
 // Coefficient tables, highest power first (entry 0), as PolyEval takes them.
 
-/// S(W), W = 1/x, with Gamma(x) = sqrt(2 pi) x^(x - 1/2) e^-x (1 + W S(W)): a fit
-/// for 13 < x <= 1024.
-inline constexpr std::array<TExtended, 9> StirlingFitTable = {
-    7.14739137814361078903E-4L,  -2.36384880950175906143E-5L, -5.95023755405633015592E-4L,
-    6.98933226062319317221E-5L,  7.84033484274475300406E-4L,  -2.29471974787318540568E-4L,
-    -0.00268132716187630441837L, 0.00347222222223007532784L,  0.0833333333333333180077L};
-
-/// The same S(W) by the first six terms of Stirling's series, for x > 1024.
-inline constexpr std::array<TExtended, 6> StirlingLargeSeries = {5246819.0L / 75246796800.0L,
-                                                                 163879.0L / 209018880.0L,
-                                                                 -571.0L / 2488320.0L,
-                                                                 -139.0L / 51840.0L,
-                                                                 1.0L / 288.0L,
-                                                                 1.0L / 12.0L};
-
 /// 1/Gamma(1 + x) for 0 < x <= 1/32.
 inline constexpr std::array<TExtended, 9> RecipGammaPosTable = {
     -0.00119394505138151009563L, 0.00722059947803690967242L, -0.00962202336040627164577L,

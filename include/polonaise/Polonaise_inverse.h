@@ -26,86 +26,40 @@
 /// The Polonaise calculator: its expression engine and numeric library.
 namespace polonaise {
 
-/// Raised by SetError when the raise threshold asks for it (see
-/// TPolonaise_inverse::FRaiseLevel); what() is "<type text> : <message text>",
-/// in Latin-1, for instance "Domaine : / : x = 0 !".
+/// Thrown for an error at or above TPolonaise_inverse::FRaiseLevel; what(): "Domaine : / : x = 0 !" (Latin-1), say.
 class Erreur_Polonaise_inverse : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
 
 class TNativeCode;
+struct TEngineImpl;
 
-namespace test {
-struct EngineInternals;
-}
-
-/// The expression engine: compile an expression once, evaluate it for as many
-/// rows of values as needed.
-///
-/// Errors are recorded, not thrown: after Compile or Evaluate, FError says
-/// whether an error is recorded, ErrorMessageText() and ErrorTypeText() say
-/// which. A run error stays recorded, and every later Evaluate gives "0",
-/// until the next Compile or SetError(0): call SetError(0) before the next row
-/// to go on with the same compiled program. After a failed Compile there is no
-/// program: nothing runs, and Evaluate gives "0" even once SetError(0) has
-/// cleared the record; compile again instead.
-///
-/// Overflow, invalid operation and division by zero that no operator tests for
-/// end Evaluate or Run with FloatingPointFault, the error record unchanged (in
-/// Compile, a constant beyond the range also records code 1). One engine
-/// belongs to one thread at a time.
-///
-/// The floating-point environment: whatever the caller's precision, rounding
-/// mode and trap masks (x87 and SSE), the engine computes in extended
-/// precision, rounding to nearest, with traps off (a caller with traps enabled
-/// gets FloatingPointFault, never a signal), and gives them back as it found
-/// them. Compile and Evaluate also leave every exception flag as they found
-/// it. Run, to stay cheap, reads no flag on its way: on a run that ends
-/// normally or with an operator error it never clears a flag and raises no
-/// fault flag (FE_OVERFLOW, FE_INVALID, FE_DIVBYZERO), whether it ran machine
-/// code, the fused form or one step at a time, but may raise FE_INEXACT and
-/// FE_UNDERFLOW like any arithmetic; it leaves no fault flag raised when it
-/// ends with FloatingPointFault, not even one the caller had raised before.
-/// Run(rows, results) and RunSteps give the caller's flags back as they found
-/// them after a fault too. A flag raised by a run whose trap the caller has
-/// enabled (FE_UNDERFLOW, say) is left raised in the SSE unit's status, where
-/// fetestexcept sees it and no signal follows.
+/// The expression engine: compile an expression once, evaluate it for many
+/// rows; errors are recorded, not thrown (docs/library.md: errors, faults,
+/// the floating-point environment); one engine belongs to one thread at a time.
 class TPolonaise_inverse {
 public:
   static constexpr int MaxInt = INT_MAX;           ///< The largest int: FRaiseLevel of a new engine.
   static constexpr int KeywordCount = 44;          ///< Rows of the keyword table, indices 0 to 43.
   static constexpr int LastOneOperandKeyword = 20; ///< Keywords 1 to 20 take one operand, 21 to 43 two.
-  /// Words of the extended language (ExtendedWords.h), opcodes KeywordCount and up.
+  /// Words of the extended language (KeywordCatalogue.h), opcodes KeywordCount and up.
   static constexpr int ExtendedWordCount = 22;
   static constexpr int OpcodeCount = KeywordCount + ExtendedWordCount; ///< Keywords and extended words.
 
-  /// A new engine: no program, FError true with code 3 ("Dépilage excessif !",
-  /// type "Utilisateur"), FRaiseLevel MaxInt (never raises).
+  /// A new engine: no program, FError true with code 3 ("Dépilage excessif !"), FRaiseLevel MaxInt.
   TPolonaise_inverse();
   virtual ~TPolonaise_inverse();                                     ///< Releases the program and the stack.
   TPolonaise_inverse(const TPolonaise_inverse&) = delete;            ///< Not copyable.
   TPolonaise_inverse& operator=(const TPolonaise_inverse&) = delete; ///< Not copyable.
 
-  /// Compiles Expression against VariableNames (both Latin-1, blank-separated);
-  /// clears the error record first. True on success; false with code 1 to 4
-  /// recorded, and no program, otherwise. Throws Erreur_Polonaise_inverse
-  /// (raise threshold), FloatingPointFault (a constant beyond the range, also
-  /// recorded as code 1) or std::bad_alloc; after any of them no program runs.
+  /// Compiles Expression against VariableNames (Latin-1, blank-separated); false: code 1 to 4, no program.
   bool Compile(const std::string& Expression, const std::string& VariableNames);
 
-  /// Binds ValuesText (blank-separated numbers, one per name) and runs. On
-  /// success ResultText gets the result, 15 significant digits; on an error
-  /// (code 5 for the values, 6 to 23 for an operator, 25 to 29 for a word of
-  /// the extended language) it gets "0" and the error stays recorded. Throws
-  /// as Compile does; ResultText is then unwritten.
+  /// Binds ValuesText (one number per name) and runs: ResultText gets the result (15 digits), or "0" on an error.
   void Evaluate(const std::string& ValuesText, std::string& ResultText);
 
-  /// Runs the compiled program on the values bound by Evaluate or through
-  /// BindValues(); the result, or 0 when an error is recorded (before or during
-  /// the run). Throws Erreur_Polonaise_inverse or FloatingPointFault. The
-  /// per-call form: once a program of arithmetic, comparisons and fuzzy logic
-  /// has machine code, a call costs little more than that code (inline here).
+  /// The compiled program's result on the values bound (Evaluate, BindValues()); 0 when an error is recorded.
   TExtended Run() {
     if (FPureCode && !FError && EngineModesInPlace()) [[likely]] {
       const TExtended result = FPureCode(FValues.data(), FPureMemory, this, FPureConstants);
@@ -115,14 +69,7 @@ public:
     }
     return RunOtherwise();
   }
-  /// Runs each row of Rows (one value per name, rows one after another) as
-  /// Run() would after binding it, its result into Results (one per row).
-  /// Returns the number of rows before the first that records an error or
-  /// meets a fault; that row stays bound, and a fault is not thrown but raised
-  /// again by Run(). Throws Erreur_Polonaise_inverse as Run() does. Rows.size()
-  /// other than Results.size() times the names' count records code 5, at
-  /// ErrorPlace() ValueCount, ErrorIndex() Rows.size() (at most MaxInt), and
-  /// runs no row.
+  /// Runs each row of Rows (one value per name) into Results: the number of rows before the first error or fault.
   std::size_t Run(std::span<const TExtended> Rows, std::span<TExtended> Results);
   /// Run without the fused form: one handler call per step, the same results.
   TExtended RunSteps();
@@ -153,18 +100,7 @@ public:
   };
   /// Called after each step that ran; returning false ends the run there.
   using TStepVisitor = std::function<bool(const TStepView&)>;
-  /// Runs the compiled program on the values bound, as RunSteps() does, and
-  /// shows Visit every step that completes, with the stack it leaves. A step
-  /// that records an error or meets a fault is not shown: the end names it,
-  /// the stack of the step before it holds its operands. Ends as RunSteps()
-  /// would, bit for bit: the same result, the same error recorded (Erreur_Polonaise_inverse
-  /// thrown likewise), the same fault at the same step (returned, not thrown),
-  /// the stack and state left alike; stopped by Visit, the run state is that
-  /// of the step it stopped after. Compile proves the stack's balance, so no
-  /// step runs short: codes 2 to 4 are Compile's, with their token or the
-  /// expression's end in ErrorPlace(). Visit must not use this engine and
-  /// must leave the floating-point modes as they are; fault flags it raises
-  /// are cleared.
+  /// Runs as RunSteps() does, ending alike bit for bit, and shows Visit each step that completes with its stack.
   TStepEnd RunEachStep(const TStepVisitor& Visit);
 
   /// When Run translates the compiled program into machine code.
@@ -173,20 +109,14 @@ public:
     WhenItPays, ///< Once the runs of a program have made up for the translation (the default).
     Always      ///< At the first Run after each Compile.
   };
-  /// Takes effect at once, also while an error is recorded: Off drops the
-  /// machine code and makes none, however many runs follow; Always translates
-  /// the compiled program now; WhenItPays starts counting runs again. The
-  /// environment variable POLONAISE_NATIVE (0, always) sets the mode of every
-  /// new engine.
+  /// Takes effect at once, also while an error is recorded (POLONAISE_NATIVE=0 or always: a new engine's mode).
   void SetNativeMode(TNativeMode Mode);
   TNativeMode NativeMode() const noexcept { return FNativeMode; }    ///< The mode set.
   bool HasNativeCode() const noexcept { return FNative != nullptr; } ///< Whether Run now executes machine code.
   /// Whether this build makes machine code at all (CMake option POLONAISE_NATIVE_CODE).
   static bool CanMakeNativeCode() noexcept;
 
-  /// Records error Code (1 to 29; 24 is free for callers) and stops a run in
-  /// progress; SetError(0) clears the record, for the next row after a run
-  /// error. Throws Erreur_Polonaise_inverse when 0 < FRaiseLevel <= the type.
+  /// Records error Code (1 to 29; 24 is free for callers) and stops a run; 0 clears the record for the next row.
   void SetError(int Code);
 
   std::string ErrorMessageText() const; ///< Latin-1 message of the recorded code; "" for none.
@@ -201,16 +131,12 @@ public:
     ValueCount     ///< The number of values.
   };
   TErrorPlace ErrorPlace() const noexcept { return FErrorPlace; } ///< Where the recorded error lies.
-  /// The 0-based index of that token or value; for ExpressionEnd the number
-  /// of tokens, for ValueCount the number of values given; -1 otherwise. An
-  /// index or a number beyond MaxInt (2^31 values given to Run(rows,
-  /// results), say) reads MaxInt.
+  /// The 0-based index of that token or value, the count for ExpressionEnd and ValueCount (at most MaxInt); else -1.
   int ErrorIndex() const noexcept { return FErrorIndex; }
 
   /// True while an error is recorded; a new engine has one (code 3).
   bool FError = true;
-  /// Raise threshold: errors of type FRaiseLevel or above (1 to 6) throw
-  /// Erreur_Polonaise_inverse; 0, a negative value or above 6 never throws.
+  /// Errors of type FRaiseLevel (1 to 6) or above throw Erreur_Polonaise_inverse; 0, negative or above 6: never.
   int FRaiseLevel = MaxInt;
 
   /// The step list: per token, 0 for an operand or its keyword index.
@@ -236,11 +162,7 @@ public:
     Standard, ///< The keywords of the table below, and nothing else (the default).
     Extended  ///< Those and the words of ExtendedWords(): constants, more functions, stack words.
   };
-  /// Takes effect at the next Compile. In the extended language a token that
-  /// is no keyword of the table below may be an extended word, unless it is
-  /// one of the names: a variable called e, min or max keeps its meaning. An
-  /// expression that compiles in the standard language compiles to the same
-  /// program in the extended one.
+  /// Takes effect at the next Compile; in the extended language a name still wins over a word.
   void SetLanguage(TLanguage Language) noexcept { FLanguage = Language; }
   TLanguage Language() const noexcept { return FLanguage; } ///< The language set.
 
@@ -253,7 +175,8 @@ public:
   static int KeywordIndex(std::string_view Token, TLanguage Language) noexcept;
 
 private:
-  friend struct test::EngineInternals; // the engine's own tests read the handler table
+  friend struct TEngineImpl; // the engine's own files (src/engine/EngineImpl.h)
+  struct TFusedStep;         // an instruction of the fused form (src/engine/EngineImpl.h)
 
   using THandler = void (TPolonaise_inverse::*)();
 
@@ -326,71 +249,10 @@ private:
   void Op_drop();
   void Op_choice();
   static const std::array<THandler, KeywordCount> kHandlerTable; // row k's handler
-  // The handlers of the extended language's words, opcode KeywordCount + i at i.
-  static const std::array<THandler, ExtendedWordCount> kExtendedHandlers;
-  THandler HandlerOf(int Opcode) const noexcept {
-    return Opcode < KeywordCount ? FHandlers[static_cast<std::size_t>(Opcode)]
-                                 : kExtendedHandlers[static_cast<std::size_t>(Opcode - KeywordCount)];
-  }
 
-  struct StepInterrupted {}; // ends a replayed step at its SetError
-
-  // Marks a run in progress (FRunning) for as long as it lasts; a fast run
-  // (fused form or machine code) leaves any error to the step run.
-  class TRunning {
-  public:
-    explicit TRunning(TPolonaise_inverse& engine, bool fast = false) : FEngine(engine) {
-      FEngine.FRunning = true;
-      FEngine.FFastRun = fast;
-      FEngine.FAbandoned = false;
-    }
-    ~TRunning() { FEngine.FRunning = FEngine.FFastRun = false; }
-    TRunning(const TRunning&) = delete;
-    TRunning& operator=(const TRunning&) = delete;
-
-  private:
-    TPolonaise_inverse& FEngine;
-  };
-
-  // One instruction of the fused form: an operator, possibly fused with the
-  // one or two pushes before it (operands: the pushed values' slots, in the
-  // order pushed, or a constant's value as a double), or a call of the handler
-  // of a keyword at a given step.
-  struct TFusedStep {
-    struct TPlace {
-      int step; // FPC
-      int pos;  // FOperandPos
-    };
-    union TOperand {
-      const TExtended* wide;
-      double narrow; // a constant that a double holds exactly, kept here
-    };
-    std::uint16_t op;
-    unsigned char keyword;
-    bool deep; // a call with two values or more on the stack
-    TOperand operand;
-    union {
-      TOperand operand2;
-      TPlace at;
-    };
-  };
-  void BuildFusedProgram();
-  // The result, with Done false when the step run must do the run instead.
-  TExtended RunFused(bool& Done);
-
-  TExtended RunStepsKeepingFlags(); // the step run, the caller's fault flags put aside
-  TExtended StepRun();              // the step run itself, then the flags
-  // Machine code for the program, made when the mode asks for it.
-  void BuildNativeProgram();
-  void ScheduleNativeProgram();
-  void CountFusedRun(); // one more fused run: the machine code is made once the runs pay for it
-  // Run on Values (FValues or the same numbers elsewhere), the floating-point
-  // modes being the engine's, or the caller's put aside.
-  TExtended RunInModes(const TExtended* Values);
-  TExtended RunInOtherModes(const TExtended* Values);
-  TExtended RunOtherwise(); // Run off its common path
+  // Run()'s inline path, and the two ways off it.
   // Whether the x87 unit computes as the engine does: extended precision,
-  // rounding to nearest, every exception masked (fpu::Modes::AreRight).
+  // rounding to nearest, every exception masked.
   static bool EngineModesInPlace() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
     std::uint16_t cw;
@@ -400,12 +262,6 @@ private:
     return false;
 #endif
   }
-  void ChooseRunPath() noexcept; // sets FPureCode and what goes with it
-  // The machine code's result on Values, the run state left as it was.
-  TExtended RunNative(const TExtended* Values, bool& Done);
-  TExtended RunRows(const TExtended* Rows, std::size_t Count, TExtended* Results, std::size_t& Done);
-  void Bind(const TExtended* Row) noexcept; // copies a row into FValues
-  TExtended RunStepsAfterFastRun();
   // The end of a fast run: the result in FStack[0] and the run state as the
   // step run leaves it.
   TExtended Finished(TExtended Result) noexcept {
@@ -415,17 +271,8 @@ private:
     FOperandPos = FLastOperand;
     return Result;
   }
-  // Called by the machine code for a keyword's handler, with the state the
-  // step run would have; nonzero when the step run must do the run instead.
-  static int NativeCall(TPolonaise_inverse* Engine, int Keyword, int Step, int Pos, int Top) noexcept;
-
-  // The keyword or word of either language equal to Token, or -1.
-  static int AnyKeywordIndex(std::string_view Token) noexcept;
-  [[noreturn]] void RaiseFirstFault(int LastStep, int Pending);
-  void SetErrorAt(int Code, TErrorPlace Place, int Index);
-  void ResetProgram() noexcept;
-  bool Translate(const std::string& Expression, const std::string& VariableNames);
-  void Abandon(int Code, TErrorPlace Place, int Index) noexcept;
+  TExtended RunStepsAfterFastRun();
+  TExtended RunOtherwise();
 
   std::vector<int> FOpcodes;
   std::vector<int> FOperandRefs;

@@ -5,6 +5,7 @@
 
 #include <polonaise/Polonaise_inverse.h>
 
+#include "engine/EngineImpl.h"
 #include "numeric/Real.h"
 #include <cmath>
 #include <cstddef>
@@ -54,14 +55,14 @@ private:
 
 // Inline in Run: for a pure program, the call of the machine code is about
 // all a run costs.
-inline TExtended TPolonaise_inverse::RunNative(const TExtended* Values, bool& Done) {
-  TExtended* const memory = FNative->memory();
+inline TExtended TEngineImpl::RunNative(TPolonaise_inverse& e, const TExtended* Values, bool& Done) {
+  TExtended* const memory = e.FNative->memory();
   TExtended result;
   if (memory) {
-    result = FNative->function()(Values, memory, this, FNative->constants());
+    result = e.FNative->function()(Values, memory, &e, e.FNative->constants());
   } else { // handlers are called
-    const TRunning running(*this, true);
-    result = FNative->function()(Values, FStack.data(), this, FNative->constants());
+    const TRunning running(e, true);
+    result = e.FNative->function()(Values, e.FStack.data(), &e, e.FNative->constants());
   }
   Done = !real::IsNaN(result);
   return Done ? result : 0.0L;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "engine/EngineImpl.h"
 #include "engine/ExtendedWords.h"
 #include "engine/FoldedIndex.h"
 #include "engine/NativeCode.h"
@@ -152,7 +153,7 @@ const std::array<E::THandler, E::KeywordCount> E::kHandlerTable = {
 
 // The words of the extended language, in the order of their table (the
 // constants pi and e compile to pushes: their rows are never run).
-const std::array<E::THandler, E::ExtendedWordCount> E::kExtendedHandlers = {
+const std::array<E::THandler, E::ExtendedWordCount> TEngineImpl::kExtendedHandlers = {
     // pi, e, racine, log, log2, ent, plafond, tronc, arrondi, frac, signe, inv, carre
     &E::Op_stop, &E::Op_stop, &E::Op_sqrt, &E::Op_log10, &E::Op_log2, &E::Op_floor, &E::Op_ceil, &E::Op_trunc,
     &E::Op_round, &E::Op_frac, &E::Op_sign, &E::Op_recip, &E::Op_square,
@@ -168,7 +169,7 @@ TPolonaise_inverse::~TPolonaise_inverse() = default;
 
 const char* TPolonaise_inverse::KeywordText() noexcept { return kKeywordText; }
 
-int TPolonaise_inverse::AnyKeywordIndex(std::string_view Token) noexcept {
+int TEngineImpl::AnyKeywordIndex(std::string_view Token) noexcept {
   // No keyword or word starts with a digit or a point: numbers skip the lookup.
   if (Token.empty() || (Token[0] >= '0' && Token[0] <= '9') || Token[0] == '.') return -1;
   const KeywordIndexTable& k = Keywords();
@@ -176,15 +177,13 @@ int TPolonaise_inverse::AnyKeywordIndex(std::string_view Token) noexcept {
 }
 
 int TPolonaise_inverse::KeywordIndex(std::string_view Token, TLanguage Language) noexcept {
-  const int index = AnyKeywordIndex(Token);
+  const int index = TEngineImpl::AnyKeywordIndex(Token);
   return index >= KeywordCount && Language != TLanguage::Extended ? -1 : index;
 }
 
 int TPolonaise_inverse::KeywordIndex(std::string_view Token) noexcept {
   return KeywordIndex(Token, TLanguage::Standard);
 }
-
-std::span<const TExtendedWord> ExtendedWords() noexcept { return extended::kWords; }
 
 void TPolonaise_inverse::SetError(int Code) {
   if (FRunning) {
@@ -196,8 +195,8 @@ void TPolonaise_inverse::SetError(int Code) {
     }
     // A fault raised earlier in the run happened first: report it instead,
     // as a trap would have stopped the run there.
-    if (FReplaying) throw StepInterrupted{};
-    if (const int pending = fpu::Pending()) RaiseFirstFault(FPC, pending);
+    if (FReplaying) throw TEngineImpl::StepInterrupted{};
+    if (const int pending = fpu::Pending()) TEngineImpl::RaiseFirstFault(*this, FPC, pending);
   }
   if (Code == 0) {
     FErrorPlace = TErrorPlace::None;
@@ -220,10 +219,10 @@ void TPolonaise_inverse::SetError(int Code) {
     throw Erreur_Polonaise_inverse(ErrorTypeText() + " : " + ErrorMessageText());
 }
 
-void TPolonaise_inverse::SetErrorAt(int Code, TErrorPlace Place, int Index) {
-  FNextPlace = Place;
-  FNextIndex = Index;
-  SetError(Code);
+void TEngineImpl::SetErrorAt(TPolonaise_inverse& e, int Code, TErrorPlace Place, int Index) {
+  e.FNextPlace = Place;
+  e.FNextIndex = Index;
+  e.SetError(Code);
 }
 
 std::string TPolonaise_inverse::ErrorMessageText() const {

@@ -8,6 +8,7 @@
 #include <polonaise/NumberText.h>
 #include <polonaise/StringListUtil.h>
 
+#include "engine/EngineImpl.h"
 #include "engine/ExtendedWords.h"
 #include "engine/FoldedIndex.h"
 #include "engine/NativeCode.h"
@@ -54,16 +55,16 @@ private:
 
 } // namespace
 
-void TPolonaise_inverse::ResetProgram() noexcept {
-  FStack.resize(1);
-  FFused.clear();
-  FNative.reset();
-  FNativeCountdown = 0;
-  FPureCode = nullptr;
-  FOpcodes.clear();
-  FConstants.clear();
-  FOperandRefs.clear();
-  FExtendedSteps = false;
+void TEngineImpl::ResetProgram(TPolonaise_inverse& e) noexcept {
+  e.FStack.resize(1);
+  e.FFused.clear();
+  e.FNative.reset();
+  e.FNativeCountdown = 0;
+  e.FPureCode = nullptr;
+  e.FOpcodes.clear();
+  e.FConstants.clear();
+  e.FOperandRefs.clear();
+  e.FExtendedSteps = false;
 }
 
 bool TPolonaise_inverse::Compile(const std::string& Expression, const std::string& VariableNames) {
@@ -72,25 +73,25 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
   FPureCode = nullptr;
   SetError(0);
   try {
-    if (!Translate(Expression, VariableNames)) {
-      ResetProgram();
+    if (!TEngineImpl::Translate(*this, Expression, VariableNames)) {
+      TEngineImpl::ResetProgram(*this);
       return false;
     }
-    BuildFusedProgram();
-    ScheduleNativeProgram();
+    TEngineImpl::BuildFusedProgram(*this);
+    TEngineImpl::ScheduleNativeProgram(*this);
   } catch (const Erreur_Polonaise_inverse&) {
     throw; // a raised compile error: recorded, the arrays at their working sizes
   } catch (const FloatingPointFault&) {
     // A constant beyond the extended range is no readable number: recorded
     // as such (without raising: the fault is what leaves), nothing to run.
-    Abandon(1, TErrorPlace::Token, FPC - 1);
+    TEngineImpl::Abandon(*this, 1, TErrorPlace::Token, FPC - 1);
     throw;
   } catch (...) {
-    Abandon(3, TErrorPlace::None, -1); // out of memory, say: as if never compiled
+    TEngineImpl::Abandon(*this, 3, TErrorPlace::None, -1); // out of memory, say: as if never compiled
     throw;
   }
   FRunnable = true;
-  ChooseRunPath();
+  TEngineImpl::ChooseRunPath(*this);
   return true;
 }
 
@@ -98,22 +99,22 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
 // so without raising (the exception is on its way out), and no part of the
 // program is left to run. Code 3 with the type "Utilisateur" is the record
 // of an engine that has never compiled.
-void TPolonaise_inverse::Abandon(int Code, TErrorPlace Place, int Index) noexcept {
-  FError = true;
-  FErrorCode = Code;
-  FErrorType = Code == 3 ? 1 : 6;
-  FErrorPlace = Place;
-  FErrorIndex = Index;
-  FPC = MaxInt;
-  ResetProgram();
+void TEngineImpl::Abandon(TPolonaise_inverse& e, int Code, TErrorPlace Place, int Index) noexcept {
+  e.FError = true;
+  e.FErrorCode = Code;
+  e.FErrorType = Code == 3 ? 1 : 6;
+  e.FErrorPlace = Place;
+  e.FErrorIndex = Index;
+  e.FPC = MaxInt;
+  ResetProgram(e);
 }
 
 // The step list, operand references and constant pool of Expression; false
 // (with the error recorded) when it does not compile.
-bool TPolonaise_inverse::Translate(const std::string& Expression, const std::string& VariableNames) {
-  FFused.clear();
-  FNative.reset(); // the machine code of the last program is freed here
-  FNativeCountdown = 0;
+bool TEngineImpl::Translate(TPolonaise_inverse& e, const std::string& Expression, const std::string& VariableNames) {
+  e.FFused.clear();
+  e.FNative.reset(); // the machine code of the last program is freed here
+  e.FNativeCountdown = 0;
   const std::size_t tokenCount = CountTokens(Expression);
   const std::size_t nameCount = CountTokens(VariableNames);
   // Names, keywords and constants are looked up by hashing on case-folded
@@ -129,14 +130,14 @@ bool TPolonaise_inverse::Translate(const std::string& Expression, const std::str
   // The stack is not touched while compiling, and the pool and the references
   // fill in order, so they grow to their final sizes only; a raised error
   // leaves the sizes they would start with, one per token (as the step list).
-  FValues.resize(nameCount);
-  FOpcodes.resize(tokenCount);
-  FOperandRefs.clear();
-  FOperandRefs.reserve(tokenCount);
-  FConstants.assign(1, 0.0L); // index 0 of the pool is reserved
-  FConstants.reserve(tokenCount + 1);
-  FPC = FTop = FOperandPos = 0;
-  FExtendedSteps = false;
+  e.FValues.resize(nameCount);
+  e.FOpcodes.resize(tokenCount);
+  e.FOperandRefs.clear();
+  e.FOperandRefs.reserve(tokenCount);
+  e.FConstants.assign(1, 0.0L); // index 0 of the pool is reserved
+  e.FConstants.reserve(tokenCount + 1);
+  e.FPC = e.FTop = e.FOperandPos = 0;
+  e.FExtendedSteps = false;
   int greatestDepth = 0;
 
   try {
@@ -149,66 +150,67 @@ bool TPolonaise_inverse::Translate(const std::string& Expression, const std::str
       // constants push as numbers do.
       const extended::TWordArity* word = nullptr;
       if (k >= KeywordCount) {
-        if (FLanguage == TLanguage::Extended && names.Find(token, hash) < 0) word = &extended::kArity[k - KeywordCount];
+        if (e.FLanguage == TLanguage::Extended && names.Find(token, hash) < 0)
+          word = &extended::kArity[k - KeywordCount];
         if (!word || word->constant) k = -1;
       }
       if (k >= 1) {
-        if (FOperandPos == 0) {
-          SetErrorAt(2, TErrorPlace::Token, FPC);
+        if (e.FOperandPos == 0) {
+          SetErrorAt(e, 2, TErrorPlace::Token, e.FPC);
           break;
         }
         if (!word) {
-          if (k > LastOneOperandKeyword) --FTop;
+          if (k > LastOneOperandKeyword) --e.FTop;
         } else {
           // The stack never empties: what a word takes beyond the top must be there.
-          FTop = FTop >= word->takes ? FTop + word->leaves - word->takes : 0;
-          if (FTop > greatestDepth) greatestDepth = FTop;
+          e.FTop = e.FTop >= word->takes ? e.FTop + word->leaves - word->takes : 0;
+          if (e.FTop > greatestDepth) greatestDepth = e.FTop;
         }
-        if (FTop == 0) {
-          SetErrorAt(3, TErrorPlace::Token, FPC);
+        if (e.FTop == 0) {
+          SetErrorAt(e, 3, TErrorPlace::Token, e.FPC);
           break;
         }
-        FOpcodes[FPC++] = k;
-        FExtendedSteps = FExtendedSteps || word;
+        e.FOpcodes[e.FPC++] = k;
+        e.FExtendedSteps = e.FExtendedSteps || word;
         continue;
       }
-      if (++FTop > greatestDepth) greatestDepth = FTop;
-      FOpcodes[FPC++] = 0;
+      if (++e.FTop > greatestDepth) greatestDepth = e.FTop;
+      e.FOpcodes[e.FPC++] = 0;
       if (const int v = word ? -1 : names.Find(token, hash); v >= 0) {
-        FOperandRefs.push_back(v);
-        ++FOperandPos;
+        e.FOperandRefs.push_back(v);
+        ++e.FOperandPos;
         continue;
       }
-      const int constantCount = static_cast<int>(FConstants.size());
+      const int constantCount = static_cast<int>(e.FConstants.size());
       int j = constants.FindOrInsert(token, hash, constantCount);
       if (j < 0) {
         j = constantCount;
         TExtended value = word ? word->value : 0.0L;
         const bool ok = word || TextToExtended(token, value) == 0;
-        FConstants.push_back(value);
+        e.FConstants.push_back(value);
         if (!ok) {
-          SetErrorAt(1, TErrorPlace::Token, FPC - 1);
+          SetErrorAt(e, 1, TErrorPlace::Token, e.FPC - 1);
           break;
         }
       }
-      FOperandRefs.push_back(-j);
-      ++FOperandPos;
+      e.FOperandRefs.push_back(-j);
+      ++e.FOperandPos;
     }
     // The balance at the end raises, like any error above, with the working
     // sizes (never with those of an earlier program).
-    if (!FError) {
-      if (FTop < 1) SetErrorAt(3, TErrorPlace::ExpressionEnd, FPC);
-      if (FTop > 1) SetErrorAt(4, TErrorPlace::ExpressionEnd, FPC);
+    if (!e.FError) {
+      if (e.FTop < 1) SetErrorAt(e, 3, TErrorPlace::ExpressionEnd, e.FPC);
+      if (e.FTop > 1) SetErrorAt(e, 4, TErrorPlace::ExpressionEnd, e.FPC);
     }
   } catch (const Erreur_Polonaise_inverse&) {
-    FOperandRefs.resize(tokenCount);
-    FStack.resize(tokenCount + 1);
-    FConstants.resize(tokenCount + 1);
+    e.FOperandRefs.resize(tokenCount);
+    e.FStack.resize(tokenCount + 1);
+    e.FConstants.resize(tokenCount + 1);
     throw;
   }
-  if (FError) return false;
-  FStack.resize(greatestDepth);
-  FOpcodes.resize(FPC);
+  if (e.FError) return false;
+  e.FStack.resize(greatestDepth);
+  e.FOpcodes.resize(e.FPC);
   return true;
 }
 

@@ -30,6 +30,7 @@
 
 #include <utility>
 
+#include "engine/EngineImpl.h"
 #include "engine/FusedForm.h"
 #include "engine/Operators.h"
 #include "numeric/FpuFlags.h"
@@ -84,15 +85,15 @@ inline bool Selected(TExtended& t, TExtended a, TExtended x) noexcept {
 
 } // namespace
 
-[[gnu::aligned(64)]] TExtended TPolonaise_inverse::RunFused(bool& Done) { // (aligned: see StepRun)
+[[gnu::aligned(64)]] TExtended TEngineImpl::RunFused(TPolonaise_inverse& e, bool& Done) { // (aligned: see StepRun)
   using namespace fused;
   // Flags left by the caller only make the first handler hand the run to the
   // step run, which clears them.
-  const TRunning running(*this, true); // a handler's error is left to the step run
-  TExtended* const bottom = FFusedCalls ? FStack.data() : FScratch.data();
+  const TRunning running(e, true); // a handler's error is left to the step run
+  TExtended* const bottom = e.FFusedCalls ? e.FStack.data() : e.FScratch.data();
   TExtended* below = bottom;    // memory holds the values under t and u, up to below[-1]
   TExtended t = 0.0L, u = 0.0L; // the top of the stack and the value under it, in registers
-  for (const TFusedStep* next = FFused.data();;) {
+  for (const TFusedStep* next = e.FFused.data();;) {
     const TFusedStep* const ip = next++;
     switch (ip->op) {
     case End:
@@ -101,7 +102,7 @@ inline bool Selected(TExtended& t, TExtended a, TExtended x) noexcept {
         return 0.0L;
       }
       Done = true;
-      return Finished(t); // still in its register
+      return e.Finished(t); // still in its register
     case PushSpill:
       *below++ = u;
       [[fallthrough]];
@@ -124,20 +125,20 @@ inline bool Selected(TExtended& t, TExtended a, TExtended x) noexcept {
       // The handler sees the stack as the step list would leave it.
       if (ip->deep) *below++ = u;
       *below = t;
-      FTop = static_cast<int>(below - bottom);
-      FPC = ip->at.step;
-      FOperandPos = ip->at.pos;
+      e.FTop = static_cast<int>(below - bottom);
+      e.FPC = ip->at.step;
+      e.FOperandPos = ip->at.pos;
       if (kTable.under[ip->keyword] && !op::Finite(below[-1])) {
         Done = false;
         return 0.0L;
       }
-      (this->*HandlerOf(ip->keyword))();
-      if (FAbandoned ||
+      (e.*HandlerOf(e, ip->keyword))();
+      if (e.FAbandoned ||
           (FlagsAfter(ip->keyword) && fpu::Pending())) { // an error, or a flag raised by the handler or before it
         Done = false;
         return 0.0L;
       }
-      below = bottom + FTop;
+      below = bottom + e.FTop;
       t = *below;
       u = t; // (unused, but nothing is left live across the call)
       break;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/EngineImpl.h"
 #include "engine/ExtendedWords.h"
 #include "engine/FusedForm.h"
 
@@ -209,8 +210,8 @@ private:
 
 } // namespace
 
-void TPolonaise_inverse::BuildFusedProgram() {
-  FFused.clear();
+void TEngineImpl::BuildFusedProgram(TPolonaise_inverse& e) {
+  e.FFused.clear();
   // The slot of an operand, and the double that holds it exactly if any.
   struct Slot {
     const TExtended* wide;
@@ -218,8 +219,9 @@ void TPolonaise_inverse::BuildFusedProgram() {
     double narrow;
   };
   auto slot = [&](int pos) -> Slot {
-    const int r = FOperandRefs[static_cast<std::size_t>(pos)];
-    const TExtended* wide = r >= 0 ? &FValues[static_cast<std::size_t>(r)] : &FConstants[static_cast<std::size_t>(-r)];
+    const int r = e.FOperandRefs[static_cast<std::size_t>(pos)];
+    const TExtended* wide =
+        r >= 0 ? &e.FValues[static_cast<std::size_t>(r)] : &e.FConstants[static_cast<std::size_t>(-r)];
     const bool isNarrow = r < 0 && HeldByDouble(wide);
     return {wide, isNarrow, isNarrow ? static_cast<double>(*wide) : 0.0};
   };
@@ -230,17 +232,18 @@ void TPolonaise_inverse::BuildFusedProgram() {
       operand.wide = s.wide;
   };
 
-  FFusedCalls = std::any_of(FOpcodes.begin(), FOpcodes.end(), [](int k) { return k != 0 && kTable.op[k] == Unfused; });
-  // Handlers work on FStack as the step list leaves it: keep the written order.
-  Steps items(FOpcodes, FFusedCalls ? std::vector<Item>{}
-                                    : Reordered(FOpcodes, FOperandRefs, FConstants, Order::LongerChainLast));
+  e.FFusedCalls =
+      std::any_of(e.FOpcodes.begin(), e.FOpcodes.end(), [](int k) { return k != 0 && kTable.op[k] == Unfused; });
+  // Handlers work on e.FStack as the step list leaves it: keep the written order.
+  Steps items(e.FOpcodes, e.FFusedCalls ? std::vector<Item>{}
+                                        : Reordered(e.FOpcodes, e.FOperandRefs, e.FConstants, Order::LongerChainLast));
 
   // Fuse pushes into the operators after them. Whether u holds a value at
   // each instruction is known here: a push moves t into u (and u, if it holds
   // one, into memory); a two-operand operator takes u, or the last value in
   // memory when u holds none, and leaves u empty. With handlers, memory is
-  // FStack, where the step list keeps those values; otherwise FScratch.
-  FFused.reserve(items.size() + 1);
+  // e.FStack, where the step list keeps those values; otherwise e.FScratch.
+  e.FFused.reserve(items.size() + 1);
   int depth = 0;     // values on the stack
   bool full = false; // u holds one of them
   int inMemory = 0, greatestInMemory = 0;
@@ -263,7 +266,7 @@ void TPolonaise_inverse::BuildFusedProgram() {
                                       (f.isNarrow ? NarrowF : 0) + (l.isNarrow ? NarrowL : 0));
         set(step.operand, f);
         set(step.operand2, l);
-        FFused.push_back(step);
+        e.FFused.push_back(step);
         i += 2;
       } else {
         const Slot s = slot(items.operand(i));
@@ -272,7 +275,7 @@ void TPolonaise_inverse::BuildFusedProgram() {
                               : kTable.op[items.keyword(i + 1)] + (items.swapped(i + 1) ? PushedSwapped : Pushed);
         TFusedStep step = instruction(s.isNarrow ? op + Narrow : op);
         set(step.operand, s);
-        FFused.push_back(step);
+        e.FFused.push_back(step);
         if (fused) {
           ++i;
           continue;
@@ -286,7 +289,7 @@ void TPolonaise_inverse::BuildFusedProgram() {
     if (f == Unfused) {
       TFusedStep call{Call, static_cast<unsigned char>(k), full, {}, {}};
       call.at = {static_cast<int>(i), items.operandPos()};
-      FFused.push_back(call);
+      e.FFused.push_back(call);
       if (extended::IsExtended(k))
         depth += extended::Of(k).Results - extended::Of(k).Operands;
       else if (k > LastOneOperandKeyword)
@@ -298,11 +301,11 @@ void TPolonaise_inverse::BuildFusedProgram() {
     if (f >= Sqrt) { // the extended language, computed inline
       switch (f) {
       case Dup: // a push of t
-        FFused.push_back(instruction(full ? DupSpill : Dup));
+        e.FFused.push_back(instruction(full ? DupSpill : Dup));
         onPush();
         continue;
       case Swap:
-        FFused.push_back(instruction(full ? Swap : SwapMemory));
+        e.FFused.push_back(instruction(full ? Swap : SwapMemory));
         if (full) greatestInMemory = std::max(greatestInMemory, ++inMemory);
         full = false;
         continue;
@@ -310,27 +313,27 @@ void TPolonaise_inverse::BuildFusedProgram() {
       case Max:
       case Drop:
       case Select: // two values or three, one left
-        FFused.push_back(instruction(f + (full ? 0 : 1)));
+        e.FFused.push_back(instruction(f + (full ? 0 : 1)));
         inMemory -= (f == Select ? 2 : 1) - (full ? 1 : 0);
         depth -= f == Select ? 2 : 1;
         full = false;
         continue;
       default: // a function of t
-        FFused.push_back(instruction(f));
+        e.FFused.push_back(instruction(f));
         continue;
       }
     }
     if (!kTable.binary[k]) {
-      FFused.push_back(instruction(f));
+      e.FFused.push_back(instruction(f));
       continue;
     }
-    FFused.push_back(instruction(f + (items.swapped(i) ? Swapped : Alone) + (full ? 0 : Memory)));
+    e.FFused.push_back(instruction(f + (items.swapped(i) ? Swapped : Alone) + (full ? 0 : Memory)));
     if (!full) --inMemory;
     full = false;
     --depth;
   }
-  FFused.push_back({End, 0, false, {}, {}});
-  if (!FFusedCalls) FScratch.resize(static_cast<std::size_t>(std::max(greatestInMemory, 1)));
+  e.FFused.push_back({End, 0, false, {}, {}});
+  if (!e.FFusedCalls) e.FScratch.resize(static_cast<std::size_t>(std::max(greatestInMemory, 1)));
 }
 
 } // namespace polonaise

@@ -38,6 +38,7 @@
 #include <asmjit/x86.h>
 #endif
 
+#include "engine/EngineImpl.h"
 #include "engine/ExtendedWords.h"
 #include "engine/FusedForm.h"
 #include "engine/NativeCode.h"
@@ -1030,32 +1031,32 @@ constexpr long kFixedCost = 16000, kStepCost = 60;
 constexpr std::size_t kWorthInstructions = 32768;
 } // namespace
 
-void TPolonaise_inverse::ScheduleNativeProgram() {
-  FNativeCountdown = 0;
-  if (FNativeMode == TNativeMode::Off || FFused.empty() || FOpcodes.size() > kNativeMaxSteps) return;
-  if (FNativeMode == TNativeMode::Always) return BuildNativeProgram();
-  if (FFused.size() > kWorthInstructions) return;
-  const long size = static_cast<long>(FFused.size());
-  FNativeCountdown = static_cast<int>((kFixedCost + kStepCost * size) / size + 1);
+void TEngineImpl::ScheduleNativeProgram(TPolonaise_inverse& e) {
+  e.FNativeCountdown = 0;
+  if (e.FNativeMode == TNativeMode::Off || e.FFused.empty() || e.FOpcodes.size() > kNativeMaxSteps) return;
+  if (e.FNativeMode == TNativeMode::Always) return BuildNativeProgram(e);
+  if (e.FFused.size() > kWorthInstructions) return;
+  const long size = static_cast<long>(e.FFused.size());
+  e.FNativeCountdown = static_cast<int>((kFixedCost + kStepCost * size) / size + 1);
 }
 
-void TPolonaise_inverse::BuildNativeProgram() {
-  FNativeCountdown = 0;
+void TEngineImpl::BuildNativeProgram(TPolonaise_inverse& e) {
+  e.FNativeCountdown = 0;
   try {
-    FNative = TNativeCode::Translate(FOpcodes, FOperandRefs, FConstants, FFusedCalls ? &NativeCall : nullptr);
+    e.FNative = TNativeCode::Translate(e.FOpcodes, e.FOperandRefs, e.FConstants, e.FFusedCalls ? &NativeCall : nullptr);
   } catch (const std::bad_alloc&) {
-    FNative.reset(); // the fused form goes on
+    e.FNative.reset(); // the fused form goes on
   }
-  ChooseRunPath();
+  ChooseRunPath(e);
 }
 
-void TPolonaise_inverse::ChooseRunPath() noexcept {
-  const bool pure = FRunnable && FNative && FNative->memory() != nullptr;
-  FPureCode = pure ? FNative->function() : nullptr;
-  FPureMemory = pure ? FNative->memory() : nullptr;
-  FPureConstants = pure ? FNative->constants() : nullptr;
-  FLastStep = static_cast<int>(FOpcodes.size()) - 1;
-  FLastOperand = static_cast<int>(FOperandRefs.size()) - 1;
+void TEngineImpl::ChooseRunPath(TPolonaise_inverse& e) noexcept {
+  const bool pure = e.FRunnable && e.FNative && e.FNative->memory() != nullptr;
+  e.FPureCode = pure ? e.FNative->function() : nullptr;
+  e.FPureMemory = pure ? e.FNative->memory() : nullptr;
+  e.FPureConstants = pure ? e.FNative->constants() : nullptr;
+  e.FLastStep = static_cast<int>(e.FOpcodes.size()) - 1;
+  e.FLastOperand = static_cast<int>(e.FOperandRefs.size()) - 1;
 }
 
 bool TPolonaise_inverse::CanMakeNativeCode() noexcept { return POLONAISE_NATIVE_CODE != 0; }
@@ -1067,17 +1068,17 @@ void TPolonaise_inverse::SetNativeMode(TNativeMode Mode) {
   FNativeMode = Mode;
   FNative.reset();
   FNativeCountdown = 0;
-  if (FRunnable) ScheduleNativeProgram();
-  ChooseRunPath();
+  if (FRunnable) TEngineImpl::ScheduleNativeProgram(*this);
+  TEngineImpl::ChooseRunPath(*this);
 }
 
-int TPolonaise_inverse::NativeCall(TPolonaise_inverse* Engine, int Keyword, int Step, int Pos, int Top) noexcept {
+int TEngineImpl::NativeCall(TPolonaise_inverse* Engine, int Keyword, int Step, int Pos, int Top) noexcept {
   TPolonaise_inverse& e = *Engine;
   e.FTop = Top;
   e.FPC = Step;
   e.FOperandPos = Pos;
   try {
-    (e.*e.HandlerOf(Keyword))();
+    (e.*HandlerOf(e, Keyword))();
   } catch (...) {
     return 1; // the step run meets it again
   }

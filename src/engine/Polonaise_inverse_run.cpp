@@ -8,6 +8,7 @@
 #include <polonaise/NumberText.h>
 #include <polonaise/StringListUtil.h>
 
+#include "engine/EngineImpl.h"
 #include "engine/NativeCode.h"
 #include "numeric/FpuEnvironment.h"
 #include "numeric/FpuFlags.h"
@@ -26,7 +27,7 @@ int CountIndex(std::size_t count) noexcept {
 void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& ResultText) {
   const fpu::Environment environment;
   if (const std::size_t count = CountTokens(ValuesText); count != FValues.size()) {
-    SetErrorAt(5, TErrorPlace::ValueCount, CountIndex(count));
+    TEngineImpl::SetErrorAt(*this, 5, TErrorPlace::ValueCount, CountIndex(count));
     ResultText.assign(1, '0'); // (assigning the literal trips a GCC 12 false -Wrestrict)
     return;
   }
@@ -37,7 +38,7 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
     const bool ok = TextToExtended(token, value) == 0;
     FValues[i] = value;
     if (!ok) {
-      SetErrorAt(5, TErrorPlace::Value, CountIndex(i));
+      TEngineImpl::SetErrorAt(*this, 5, TErrorPlace::Value, CountIndex(i));
       ResultText.assign(1, '0'); // (assigning the literal trips a GCC 12 false -Wrestrict)
       return;
     }
@@ -45,8 +46,8 @@ void TPolonaise_inverse::Evaluate(const std::string& ValuesText, std::string& Re
   ExtendedToText(Run(), ResultText);
 }
 
-inline void TPolonaise_inverse::CountFusedRun() {
-  if (FNativeCountdown > 0 && --FNativeCountdown == 0) BuildNativeProgram();
+inline void TEngineImpl::CountFusedRun(TPolonaise_inverse& e) {
+  if (e.FNativeCountdown > 0 && --e.FNativeCountdown == 0) BuildNativeProgram(e);
 }
 
 // The caller's modes are put aside for the run (Modes); its fault flags stay
@@ -55,19 +56,19 @@ inline void TPolonaise_inverse::CountFusedRun() {
 // caller's (or its own, when a fault is what made it hand over).
 // Run with the engine's floating-point modes in place: inlined into Run,
 // whose common path is then this and nothing else.
-[[gnu::always_inline]] inline TExtended TPolonaise_inverse::RunInModes(const TExtended* Values) {
-  if (FFused.empty()) return RunStepsKeepingFlags();
-  if (FNative) {
+[[gnu::always_inline]] inline TExtended TEngineImpl::RunInModes(TPolonaise_inverse& e, const TExtended* Values) {
+  if (e.FFused.empty()) return RunStepsKeepingFlags(e);
+  if (e.FNative) {
     bool done;
-    const TExtended result = RunNative(Values, done);
-    if (done) return Finished(result);
+    const TExtended result = RunNative(e, Values, done);
+    if (done) return e.Finished(result);
   } else {
     bool done;
-    const TExtended result = RunFused(done);
-    CountFusedRun();
+    const TExtended result = RunFused(e, done);
+    CountFusedRun(e);
     if (done) return result;
   }
-  return RunStepsAfterFastRun();
+  return e.RunStepsAfterFastRun();
 }
 
 // The step run after a fast run handed over: the flags it finds are the
@@ -75,16 +76,16 @@ inline void TPolonaise_inverse::CountFusedRun() {
 TExtended TPolonaise_inverse::RunStepsAfterFastRun() {
   const int seen = fpu::Pending();
   if (seen) fpu::Clear();
-  const TExtended stepwise = StepRun(); // a fault leaves with no fault flag raised
+  const TExtended stepwise = TEngineImpl::StepRun(*this); // a fault leaves with no fault flag raised
   if (seen) fpu::Raise(seen);
   return stepwise;
 }
 
 // Run for a caller whose modes are not the engine's: they are put aside for
 // the run and given back on every way out.
-[[gnu::noinline]] TExtended TPolonaise_inverse::RunInOtherModes(const TExtended* Values) {
-  const fpu::Modes modes(FFusedCalls);
-  return RunInModes(Values);
+[[gnu::noinline]] TExtended TEngineImpl::RunInOtherModes(TPolonaise_inverse& e, const TExtended* Values) {
+  const fpu::Modes modes(e.FFusedCalls);
+  return RunInModes(e, Values);
 }
 
 // Run off its common path (inline in the header): machine code that calls
@@ -95,61 +96,62 @@ TExtended TPolonaise_inverse::RunStepsAfterFastRun() {
   // The fast runs test values for faults, which needs round-to-nearest and
   // masked faults. The caller's modes are nearly always the engine's: then
   // nothing is put aside, and nothing stands between the run and its result.
-  if (!fpu::Modes::AreRight(FFusedCalls)) return RunInOtherModes(FValues.data());
-  return RunInModes(FValues.data());
+  if (!fpu::Modes::AreRight(FFusedCalls)) return TEngineImpl::RunInOtherModes(*this, FValues.data());
+  return TEngineImpl::RunInModes(*this, FValues.data());
 }
 
 std::size_t TPolonaise_inverse::Run(std::span<const TExtended> Rows, std::span<TExtended> Results) {
   if (FError || !FRunnable) return 0;
   const std::size_t width = FValues.size();
   if (Rows.size() != Results.size() * width) {
-    SetErrorAt(5, TErrorPlace::ValueCount, CountIndex(Rows.size()));
+    TEngineImpl::SetErrorAt(*this, 5, TErrorPlace::ValueCount, CountIndex(Rows.size()));
     return 0;
   }
   if (Results.empty()) return 0;
   const fpu::Modes modes(FFusedCalls);
   const fpu::KeptFlags kept; // a fault met is not raised: the caller's flags come back as they were
   std::size_t done = 0;
-  const TExtended last = RunRows(Rows.data(), Results.size(), Results.data(), done);
+  const TExtended last = TEngineImpl::RunRows(*this, Rows.data(), Results.size(), Results.data(), done);
   if (done == Results.size() && FNative) { // (the other runs bound their row and left the state)
-    Bind(Rows.data() + (done - 1) * width);
+    TEngineImpl::Bind(*this, Rows.data() + (done - 1) * width);
     Finished(last);
   }
   return done;
 }
 
-void TPolonaise_inverse::Bind(const TExtended* Row) noexcept {
-  if (!FValues.empty()) std::memcpy(FValues.data(), Row, FValues.size() * sizeof(TExtended));
+void TEngineImpl::Bind(TPolonaise_inverse& e, const TExtended* Row) noexcept {
+  if (!e.FValues.empty()) std::memcpy(e.FValues.data(), Row, e.FValues.size() * sizeof(TExtended));
 }
 
 // The rows in turn, Done counting those that ran without an error or a fault;
 // the last result. The machine code reads each row where it lies and leaves
 // the run state to the caller; the other runs bind the row first.
-TExtended TPolonaise_inverse::RunRows(const TExtended* Rows, std::size_t Count, TExtended* Results, std::size_t& Done) {
-  const std::size_t width = FValues.size();
+TExtended TEngineImpl::RunRows(TPolonaise_inverse& e, const TExtended* Rows, std::size_t Count, TExtended* Results,
+                               std::size_t& Done) {
+  const std::size_t width = e.FValues.size();
   TExtended result = 0.0L;
   for (std::size_t i = 0; i < Count; ++i) {
     const TExtended* const row = Rows + i * width;
     bool done = false;
-    if (FNative) {
-      result = RunNative(row, done);
-      if (!done) Bind(row);
+    if (e.FNative) {
+      result = RunNative(e, row, done);
+      if (!done) Bind(e, row);
     } else {
-      Bind(row);
-      if (!FFused.empty()) {
-        result = RunFused(done);
-        CountFusedRun();
+      Bind(e, row);
+      if (!e.FFused.empty()) {
+        result = RunFused(e, done);
+        CountFusedRun(e);
       }
     }
     if (!done) {
       // The step run finds the error or the fault, from flags of its own.
       if (fpu::Pending()) fpu::Clear();
       try {
-        result = StepRun();
+        result = StepRun(e);
       } catch (const FloatingPointFault&) {
         return result;
       }
-      if (FError) return result;
+      if (e.FError) return result;
     }
     Results[i] = result;
     Done = i + 1;
@@ -160,73 +162,73 @@ TExtended TPolonaise_inverse::RunRows(const TExtended* Rows, std::size_t Count, 
 TExtended TPolonaise_inverse::RunSteps() {
   if (FError || !FRunnable) return 0.0L;
   const fpu::Modes modes(true);
-  return RunStepsKeepingFlags();
+  return TEngineImpl::RunStepsKeepingFlags(*this);
 }
 
-TExtended TPolonaise_inverse::RunStepsKeepingFlags() {
+TExtended TEngineImpl::RunStepsKeepingFlags(TPolonaise_inverse& e) {
   const fpu::KeptFlags kept;
-  return StepRun();
+  return StepRun(e);
 }
 
 // The interpreters' loops (this one, RunFused) and the handlers that runs call
 // most start on a cache line: code added elsewhere in the library then does
 // not move them across the processor's fetch boundaries, which changed a run's
 // speed by several per cent.
-[[gnu::aligned(64)]] TExtended TPolonaise_inverse::StepRun() {
-  const int n = static_cast<int>(FOpcodes.size());
-  FPC = FTop = FOperandPos = -1;
-  const TRunning running(*this);
-  if (FExtendedSteps) {
-    while (FPC < n - 1) {
-      ++FPC;
-      (this->*HandlerOf(FOpcodes[FPC]))();
+[[gnu::aligned(64)]] TExtended TEngineImpl::StepRun(TPolonaise_inverse& e) {
+  const int n = static_cast<int>(e.FOpcodes.size());
+  e.FPC = e.FTop = e.FOperandPos = -1;
+  const TRunning running(e);
+  if (e.FExtendedSteps) {
+    while (e.FPC < n - 1) {
+      ++e.FPC;
+      (e.*HandlerOf(e, e.FOpcodes[e.FPC]))();
     }
   } else {
-    while (FPC < n - 1) {
-      ++FPC;
-      (this->*FHandlers[FOpcodes[FPC]])();
+    while (e.FPC < n - 1) {
+      ++e.FPC;
+      (e.*e.FHandlers[e.FOpcodes[e.FPC]])();
     }
   }
-  // The results are in FStack (memory) before the flags are read.
-  if (const int pending = fpu::Pending()) RaiseFirstFault(n - 1, pending);
-  return FStack[0];
+  // The results are in e.FStack (memory) before the flags are read.
+  if (const int pending = fpu::Pending()) RaiseFirstFault(e, n - 1, pending);
+  return e.FStack[0];
 }
 
 // The sticky flags say that some step up to LastStep faulted, not which one.
 // Replaying the run step by step finds the first fault, as a trap would have:
 // the step that raised it is undone (its slots restored), nothing after it
 // counts, and no infinity or NaN is left in the stack.
-void TPolonaise_inverse::RaiseFirstFault(int LastStep, int Pending) {
-  FReplaying = true;
+void TEngineImpl::RaiseFirstFault(TPolonaise_inverse& e, int LastStep, int Pending) {
+  e.FReplaying = true;
   fpu::Clear();
-  FPC = FTop = FOperandPos = -1;
-  const int size = static_cast<int>(FStack.size());
+  e.FPC = e.FTop = e.FOperandPos = -1;
+  const int size = static_cast<int>(e.FStack.size());
   int found = 0;
-  while (FPC < LastStep) {
-    ++FPC;
+  while (e.FPC < LastStep) {
+    ++e.FPC;
     // A step writes the slot above the top (push, dup), the top (one
     // operand), the one below (two operands, swap) or the one below that
     // (the choice of three).
-    const int low = FTop - 2;
+    const int low = e.FTop - 2;
     TExtended saved[4] = {};
     for (int d = 0; d < 4; ++d)
-      if (low + d >= 0 && low + d < size) saved[d] = FStack[static_cast<std::size_t>(low + d)];
+      if (low + d >= 0 && low + d < size) saved[d] = e.FStack[static_cast<std::size_t>(low + d)];
     bool interrupted = false;
     try {
-      (this->*HandlerOf(FOpcodes[FPC]))();
+      (e.*HandlerOf(e, e.FOpcodes[e.FPC]))();
     } catch (const StepInterrupted&) {
       interrupted = true;
     }
     found = fpu::Pending();
     if (found) {
       for (int d = 0; d < 4; ++d)
-        if (low + d >= 0 && low + d < size) FStack[static_cast<std::size_t>(low + d)] = saved[d];
+        if (low + d >= 0 && low + d < size) e.FStack[static_cast<std::size_t>(low + d)] = saved[d];
     }
     if (found || interrupted) break;
   }
-  FReplaying = false;
+  e.FReplaying = false;
   fpu::Clear();
-  for (TExtended& v : FStack)
+  for (TExtended& v : e.FStack)
     if (!real::IsFinite(v)) v = 0.0L;
   throw FloatingPointFault(fpu::FirstKind(found ? found : Pending));
 }

@@ -1,6 +1,7 @@
 // The step report: the step run, showing every step and the stack it leaves.
 #include <polonaise/Polonaise_inverse.h>
 
+#include "engine/EngineImpl.h"
 #include "numeric/FpuEnvironment.h"
 #include "numeric/FpuFlags.h"
 
@@ -20,17 +21,17 @@ TPolonaise_inverse::TStepEnd TPolonaise_inverse::RunEachStep(const TStepVisitor&
   const fpu::KeptFlags kept;
   const int n = static_cast<int>(FOpcodes.size());
   FPC = FTop = FOperandPos = -1;
-  const TRunning running(*this);
+  const TEngineImpl::TRunning running(*this);
   while (FPC < n - 1) {
     const int step = ++FPC;
     try {
-      (this->*HandlerOf(FOpcodes[static_cast<std::size_t>(step)]))();
+      (this->*TEngineImpl::HandlerOf(*this, FOpcodes[static_cast<std::size_t>(step)]))();
       if (fpu::Pending()) {
         while (FPC < n - 1) {
           ++FPC;
-          (this->*HandlerOf(FOpcodes[static_cast<std::size_t>(FPC)]))();
+          (this->*TEngineImpl::HandlerOf(*this, FOpcodes[static_cast<std::size_t>(FPC)]))();
         }
-        RaiseFirstFault(n - 1, fpu::Pending());
+        TEngineImpl::RaiseFirstFault(*this, n - 1, fpu::Pending());
       }
     } catch (const FloatingPointFault& fault) {
       end.Kind = TKind::Fault;

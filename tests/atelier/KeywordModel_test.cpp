@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include <polonaise/ExtendedWords.h>
 #include <polonaise/KeywordCatalogue.h>
 
 #include "KeywordModel.h"

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include <polonaise/ExtendedWords.h>
+#include <polonaise/KeywordCatalogue.h>
 #include <polonaise/Latin1.h>
 #include <polonaise/NumberText.h>
 #include <polonaise/Polonaise_inverse.h>

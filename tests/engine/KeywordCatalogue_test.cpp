@@ -37,9 +37,31 @@ TEST(KeywordCatalogue, HoldsEveryKeywordOnceWithItsArityInFamilyOrder) {
     family = static_cast<int>(k.Family);
     EXPECT_FALSE(k.Description.empty());
     EXPECT_FALSE(FamilyName(k.Family).empty());
-    EXPECT_FALSE(k.Extended);
+    EXPECT_EQ(k.Language, TWordLanguage::Standard);
+    EXPECT_EQ(k.Results, 1);
   }
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(E::KeywordCount - 2)); // all but the operand and reserved rows
+}
+
+// One table: the keywords, then the extended words in opcode order, each
+// tagged with its language; the two views are its two parts.
+TEST(WordCatalogue, HoldsTheKeywordsThenTheExtendedWordsTaggedWithTheirLanguage) {
+  const auto all = WordCatalogue();
+  const auto keywords = KeywordCatalogue();
+  const auto words = ExtendedWords();
+  ASSERT_EQ(all.size(), keywords.size() + words.size());
+  EXPECT_EQ(keywords.data(), all.data());
+  EXPECT_EQ(words.data(), all.data() + keywords.size());
+  ASSERT_EQ(words.size(), static_cast<std::size_t>(E::ExtendedWordCount));
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const TKeywordEntry& w = words[i];
+    SCOPED_TRACE(std::string(w.Word));
+    EXPECT_EQ(w.Language, TWordLanguage::Extended);
+    EXPECT_EQ(w.Family, TKeywordFamily::ExtendedLanguage);
+    EXPECT_EQ(E::KeywordIndex(w.Word, E::TLanguage::Extended), E::KeywordCount + static_cast<int>(i));
+    EXPECT_EQ(E::KeywordIndex(w.Word), -1);
+  }
+  EXPECT_EQ(FamilyName(TKeywordFamily::ExtendedLanguage), "Langage \u00e9tendu");
 }
 
 TEST(KeywordCatalogue, ExamplesUseTheirKeywordAndGiveTheResultShown) {
@@ -71,7 +93,7 @@ std::string Escaped(std::string_view text) {
 
 // The catalogue as docs/language.md shows it.
 std::string Rendered() {
-  std::string out = "<!-- Generated from the keyword catalogue (src/engine/KeywordCatalogue.cpp): edit it there, then\n"
+  std::string out = "<!-- Generated from the keyword catalogue (src/engine/WordTable.h): edit it there, then\n"
                     "     run build/tests/KeywordCatalogue_test with POLONAISE_WRITE_DOCS=1 to write this part. -->\n";
   bool first = true;
   TKeywordFamily family{};

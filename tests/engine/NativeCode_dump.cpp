@@ -4,7 +4,6 @@
 // library must not hold (x87 transcendental instructions).
 //
 //   NativeCode_dump <directory>
-#include <polonaise/ExtendedWords.h>
 #include <polonaise/KeywordCatalogue.h>
 #include <polonaise/Latin1.h>
 #include <polonaise/Polonaise_inverse.h>

@@ -2,7 +2,7 @@
 // zeros, halves, numbers beyond 2^63), the errors they record, the faults
 // they must not hide, values bound infinite or NaN, and their accuracy
 // against MPFR reference values next to the C library's.
-#include <polonaise/ExtendedWords.h>
+#include <polonaise/KeywordCatalogue.h>
 #include <polonaise/Polonaise_inverse.h>
 
 #include <gtest/gtest.h>

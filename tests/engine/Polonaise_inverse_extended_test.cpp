@@ -2,7 +2,7 @@
 // on per engine; declared names win over its words, keywords over names; the
 // arity of each word; and every program of the standard language compiles
 // and runs exactly as before with it on. docs/language.md shows its table.
-#include <polonaise/ExtendedWords.h>
+#include <polonaise/KeywordCatalogue.h>
 #include <polonaise/Polonaise_inverse.h>
 
 #include <gtest/gtest.h>

@@ -7,11 +7,14 @@
 
 #include <polonaise/StringListUtil.h>
 
+#include "engine/EngineImpl.h"
+
 using namespace polonaise;
 using E = TPolonaise_inverse;
 
-// The handlers are the engine's internals: its own tests read them as a friend.
-struct polonaise::test::EngineInternals {
+// The handlers are the engine's internals: its own tests read them through
+// its private part.
+struct polonaise::TEngineImpl::TTestView {
   static const auto& Handlers(const E& engine) { return engine.FHandlers; }
   static auto Push() { return &E::Op_push; }
   static auto Stop() { return &E::Op_stop; }
@@ -19,8 +22,9 @@ struct polonaise::test::EngineInternals {
   static auto Fact() { return &E::Op_fact; }
   static auto Add() { return &E::Op_add; }
   static auto Root() { return &E::Op_root; }
-  static const auto& ExtendedHandlers() { return E::kExtendedHandlers; }
+  static const auto& ExtendedHandlers() { return kExtendedHandlers; }
 };
+using Internals = TEngineImpl::TTestView;
 
 namespace {
 
@@ -77,13 +81,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, KeywordLookup,
 
 TEST(HandlerTable, BindsEachRowAndSharesTheAliases) {
   E engine;
-  const auto& h = test::EngineInternals::Handlers(engine);
-  EXPECT_EQ(h[0], test::EngineInternals::Push());
-  EXPECT_EQ(h[1], test::EngineInternals::Stop());
-  EXPECT_EQ(h[4], test::EngineInternals::PlusMinus());
-  EXPECT_EQ(h[19], test::EngineInternals::Fact());
-  EXPECT_EQ(h[38], test::EngineInternals::Add());
-  EXPECT_EQ(h[43], test::EngineInternals::Root());
+  const auto& h = Internals::Handlers(engine);
+  EXPECT_EQ(h[0], Internals::Push());
+  EXPECT_EQ(h[1], Internals::Stop());
+  EXPECT_EQ(h[4], Internals::PlusMinus());
+  EXPECT_EQ(h[19], Internals::Fact());
+  EXPECT_EQ(h[38], Internals::Add());
+  EXPECT_EQ(h[43], Internals::Root());
   EXPECT_EQ(h[32], h[33]);
   EXPECT_EQ(h[34], h[35]);
   EXPECT_EQ(h[36], h[37]);
@@ -95,9 +99,9 @@ TEST(HandlerTable, BindsEachRowAndSharesTheAliases) {
   // So has every word of the extended language, its own and none of a
   // keyword, but for its two constants: they compile to pushes, and their
   // rows hold the reserved row's handler.
-  const auto& words = test::EngineInternals::ExtendedHandlers();
-  EXPECT_EQ(words[0], test::EngineInternals::Stop());
-  EXPECT_EQ(words[1], test::EngineInternals::Stop());
+  const auto& words = Internals::ExtendedHandlers();
+  EXPECT_EQ(words[0], Internals::Stop());
+  EXPECT_EQ(words[1], Internals::Stop());
   for (std::size_t i = 2; i < words.size(); ++i) {
     for (std::size_t j = i + 1; j < words.size(); ++j) EXPECT_NE(words[i], words[j]);
     for (const auto& keyword : h) EXPECT_NE(words[i], keyword);

@@ -170,19 +170,6 @@ TEST(GammaTables, RationalFunctionMeetsGammaAtBothEnds) {
   EXPECT_NEAR(static_cast<double>(atOne - 2.0L), 0.0, 1e-19); // Gamma(3)
 }
 
-TEST(GammaTables, StirlingSeriesHoldsItsExactFractions) {
-  const long double expected[] = {5246819.0L / 75246796800.0L,
-                                  163879.0L / 209018880.0L,
-                                  -571.0L / 2488320.0L,
-                                  -139.0L / 51840.0L,
-                                  1.0L / 288.0L,
-                                  1.0L / 12.0L};
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(StirlingLargeSeries[i], expected[i]) << i;
-  // The fitted table ends close to the series, not on it.
-  EXPECT_NEAR(static_cast<double>(StirlingFitTable[8]), 1.0 / 12, 1e-16);
-  EXPECT_NE(StirlingFitTable[8], StirlingLargeSeries[5]);
-}
-
 // The bound of every branch, in ulps of Gamma: wherever Gamma returns a
 // value, next to the poles too.
 constexpr double kGammaBound = 16.0;
