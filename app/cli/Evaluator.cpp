@@ -9,6 +9,8 @@
 #include <polonaise/NumberText.h>
 #include <polonaise/StringListUtil.h>
 
+#include "frontend/Numbers.h"
+
 namespace cli {
 
 using polonaise::FloatingPointFault;
@@ -56,6 +58,10 @@ std::string Escape(std::string_view utf8) {
     out += kHex[c & 15];
   }
   return out;
+}
+
+void FormatResult(long double value, const Format& format, std::string& out) {
+  frontend::WriteNumber(value, format.digits, format.decimalComma, out);
 }
 
 std::string CountText(std::size_t values, std::size_t variables) {

@@ -11,8 +11,6 @@
 #include <polonaise/FloatingPointFault.h>
 #include <polonaise/Polonaise_inverse.h>
 
-#include "frontend/Numbers.h"
-
 namespace cli {
 
 // How expressions are read, and results and values written and read.
@@ -30,9 +28,7 @@ struct Format {
 std::string Escape(std::string_view utf8);
 
 // The text of a result.
-inline void FormatResult(long double value, const Format& format, std::string& out) {
-  frontend::WriteNumber(value, format.digits, format.decimalComma, out);
-}
+void FormatResult(long double value, const Format& format, std::string& out);
 
 // "N valeurs pour M variables" with the right number for each word.
 std::string CountText(std::size_t values, std::size_t variables);

@@ -13,6 +13,7 @@
 #include "Stream.h"
 #include "Workers.h"
 #include "frontend/Csv.h"
+#include "frontend/Numbers.h"
 #include "frontend/Tabulation.h"
 
 namespace cli {
