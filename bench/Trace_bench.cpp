@@ -17,6 +17,8 @@
 namespace {
 
 using namespace trace;
+using frontend::Function;
+using frontend::FunctionInput;
 
 const char* const kW2 = "3 y + ln 10 y ± / exp x sin * x 1 + y y * x x * + / - +";
 // The expression a keystroke before (a 2 typed over the 1): another program.

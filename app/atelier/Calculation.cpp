@@ -8,6 +8,7 @@
 #include <polonaise/mathematicb.h>
 
 #include "Tokens.h"
+#include "frontend/Numbers.h"
 
 namespace atelier {
 
@@ -28,7 +29,7 @@ QString CountText(int values, int variables) {
 
 // "1,5" in the values is "1.5" to the engine.
 std::string EngineValues(std::string latin1, bool decimalComma) {
-  if (decimalComma) std::replace(latin1.begin(), latin1.end(), ',', '.');
+  if (decimalComma) frontend::CommaToPoint(latin1);
   return latin1;
 }
 
@@ -64,9 +65,7 @@ TCalculation::TCalculation() = default;
 TCalculation::~TCalculation() = default;
 
 QString TCalculation::NumberText(long double value, int digits, bool decimalComma) {
-  std::string text =
-      digits <= TOptions::MinDigits ? polonaise::ExtendedToText(value) : polonaise::ExtendedToDigitsText(value, digits);
-  if (decimalComma) std::replace(text.begin(), text.end(), '.', ',');
+  const std::string text = frontend::NumberText(value, decimalComma, digits <= TOptions::MinDigits ? 0 : digits);
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 

@@ -2,12 +2,11 @@
 
 #include <QRegularExpression>
 
-#include <polonaise/FloatingPointFault.h>
-#include <polonaise/NumberText.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
+
+#include "frontend/Numbers.h"
 
 namespace atelier {
 namespace {
@@ -35,16 +34,10 @@ TCommandLine Wrong(const QString& option, const QString& value, const QString& e
   return Usage(QStringLiteral("%1 %2 : valeur incorrecte ; attendu : %3").arg(option, value, expected));
 }
 
-std::optional<long double> Number(QString text, bool decimalComma) {
-  text = text.trimmed();
-  if (decimalComma) text.replace(u',', u'.');
-  if (text.isEmpty()) return std::nullopt;
+std::optional<long double> Number(const QString& text, bool decimalComma) {
   long double value = 0;
-  try {
-    if (polonaise::TextToExtended(text.toStdString(), value) != 0 || !std::isfinite(value)) return std::nullopt;
-  } catch (const polonaise::FloatingPointFault&) {
+  if (!frontend::TryReadValue(text.trimmed().toStdString(), decimalComma, value) || !std::isfinite(value))
     return std::nullopt;
-  }
   return value;
 }
 

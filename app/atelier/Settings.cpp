@@ -1,24 +1,19 @@
 #include "Settings.h"
 
-#include <polonaise/FloatingPointFault.h>
-#include <polonaise/NumberText.h>
-
 #include <algorithm>
+
+#include "frontend/Numbers.h"
 
 namespace atelier {
 namespace {
 
 // Numbers are kept with "." and 21 digits, which read back to the same value.
-QString NumberSetting(long double value) { return QString::fromStdString(polonaise::ExtendedToDigitsText(value, 21)); }
+QString NumberSetting(long double value) { return QString::fromStdString(frontend::NumberText(value, false, 21)); }
 
 long double ReadNumberSetting(const QSettings& settings, const QString& key, long double fallback) {
   const std::string text = settings.value(key).toString().toStdString();
   long double value = 0;
-  try {
-    if (!text.empty() && polonaise::TextToExtended(text, value) == 0) return value;
-  } catch (const polonaise::FloatingPointFault&) {
-  }
-  return fallback;
+  return frontend::TryReadValue(text, false, value) ? value : fallback;
 }
 
 } // namespace

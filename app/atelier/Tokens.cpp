@@ -8,6 +8,8 @@
 #include <polonaise/Polonaise_inverse.h>
 #include <polonaise/StringListUtil.h>
 
+#include "frontend/Numbers.h"
+
 namespace atelier {
 namespace {
 
@@ -104,7 +106,7 @@ std::string TTokenClassifier::EngineNumber(const std::string& latin1Token) const
   if (!FDecimalComma || latin1Token.find(',') == std::string::npos || latin1Token.find('.') != std::string::npos)
     return latin1Token;
   std::string point(latin1Token);
-  std::replace(point.begin(), point.end(), ',', '.');
+  frontend::CommaToPoint(point);
   return ReadsAsNumber(point) ? point : latin1Token;
 }
 

@@ -8,44 +8,25 @@
 #include <polonaise/Polonaise_inverse.h>
 #include <polonaise/StringListUtil.h>
 
-#include "CsvScan.h"
 #include "Evaluator.h"
 #include "Stream.h"
+#include "frontend/Csv.h"
 
 namespace cli {
 namespace {
 
-// The fields of one record, in one text.
-struct Record {
-  std::string text;
-  std::vector<std::size_t> ends;
-  std::size_t Count() const noexcept { return ends.size(); }
-  std::string_view operator[](std::size_t i) const noexcept {
-    const std::size_t start = i ? ends[i - 1] : 0;
-    return std::string_view(text).substr(start, ends[i] - start);
-  }
-  void Clear() noexcept {
-    text.clear();
-    ends.clear();
-  }
-  // A line of blanks alone, skipped like an empty line (a record of one
-  // empty field, "", is a record).
-  bool Blank() const noexcept {
-    return ends.size() == 1 && !text.empty() && text.find_first_not_of(" \t") == std::string::npos;
-  }
-};
+using frontend::AppendCsvField;
+using frontend::CsvState;
+using frontend::FinishCsv;
+using frontend::ScanCsv;
+using Record = frontend::CsvRecord;
+using frontend::CsvRecordSink;
 
-// Gathers the fields of records; Done is called at the end of each.
-template <class Done>
-struct RecordSink {
-  Record& record;
-  Done done;
-  void Chars(const char* p, std::size_t n) { record.text.append(p, n); }
-  void FieldEnd() { record.ends.push_back(record.text.size()); }
-  bool RecordEnd(const char*) { return done(); }
-};
-template <class Done>
-RecordSink(Record&, Done) -> RecordSink<Done>;
+// A line of blanks alone, skipped like an empty line (a record of one empty
+// field, "", is a record).
+bool Blank(const Record& record) noexcept {
+  return record.Count() == 1 && !record.text.empty() && record.text.find_first_not_of(" \t") == std::string::npos;
+}
 
 // Finds the end of the first record.
 struct FirstRecordSink {
@@ -148,11 +129,11 @@ public:
     // No record is longer than the text: room reserved once, never moved,
     // its pages touched only as the fields fill them.
     t.record.text.reserve(text.size());
-    RecordSink sink{t.record, [&] {
-                      Evaluate(t, result);
-                      t.record.Clear();
-                      return true;
-                    }};
+    CsvRecordSink sink{t.record, [&] {
+                         Evaluate(t, result);
+                         t.record.Clear();
+                         return true;
+                       }};
     const char* p = text.data();
     const char* const end = p + text.size();
     FinishCsv(ScanCsv(CsvState::RecordStart, p, end, FSeparator, sink), end, sink);
@@ -174,12 +155,12 @@ private:
   // long record has beyond the header, which make it an error.
   void Evaluate(Thread& t, PartResult& result) {
     const Record& record = t.record;
-    if (record.Blank()) return;
+    if (Blank(record)) return;
     std::string& out = result.out;
     const std::size_t count = record.Count();
     for (std::size_t i = 0; i < FHeaderFields; ++i) {
       if (i) out += FSeparator;
-      if (i < count) WriteCsvField(out, record[i], FSeparator);
+      if (i < count) AppendCsvField(out, record[i], FSeparator);
     }
     Evaluator& evaluator = *t.evaluator;
     bool bound = count <= FHeaderFields;
@@ -196,11 +177,11 @@ private:
     for (std::size_t i = 0; i < evaluator.GetJob().ExpressionCount(); ++i) {
       if (bound) ok &= evaluator.Run(i, t.cell);
       out += FSeparator;
-      WriteCsvField(out, bound ? t.cell : t.error, FSeparator);
+      AppendCsvField(out, bound ? t.cell : t.error, FSeparator);
     }
     for (std::size_t i = FHeaderFields; i < count; ++i) {
       out += FSeparator;
-      WriteCsvField(out, record[i], FSeparator);
+      AppendCsvField(out, record[i], FSeparator);
     }
     out += FLineEnd;
     if (!ok) result.Fail();
@@ -281,7 +262,7 @@ bool ReadHeader(Input& input, const Options& options, char& separator, Record& h
   }
   std::size_t end = probes[best].sink.end;
   {
-    RecordSink sink{header, [] { return false; }};
+    CsvRecordSink sink{header, [] { return false; }};
     const char* p = input.Data();
     FinishCsv(ScanCsv(CsvState::RecordStart, p, input.Data() + end, separator, sink), input.Data() + end, sink);
   }
@@ -398,25 +379,6 @@ std::vector<std::string> ResultNames(const Options& options, std::size_t count, 
 
 } // namespace
 
-void WriteCsvField(std::string& out, std::string_view field, char separator) {
-  const auto special = std::find_if(field.begin(), field.end(),
-                                    [=](char c) { return c == separator || c == '"' || c == '\r' || c == '\n'; });
-  if (special == field.end()) {
-    out.append(field);
-    return;
-  }
-  // Sized once: a long field costs one pass.
-  const std::size_t start = out.size();
-  out.resize(start + field.size() + static_cast<std::size_t>(std::count(special, field.end(), '"')) + 2);
-  char* p = out.data() + start;
-  *p++ = '"';
-  for (char c : field) {
-    *p++ = c;
-    if (c == '"') *p++ = '"';
-  }
-  *p = '"';
-}
-
 int RunCsv(const Options& options, const std::vector<std::string>& expressions,
            const std::vector<std::string>& labels) {
   Input input(Input::Open(*options.csv), *options.csv == "-" ? "l'entr\xC3\xA9"
@@ -454,11 +416,11 @@ int RunCsv(const Options& options, const std::vector<std::string>& expressions,
   std::string& out = output.Buffer();
   for (std::size_t i = 0; i < header.Count(); ++i) {
     if (i) out += separator;
-    WriteCsvField(out, header[i], separator);
+    AppendCsvField(out, header[i], separator);
   }
   for (const std::string& name : resultNames) {
     out += separator;
-    WriteCsvField(out, name, separator);
+    AppendCsvField(out, name, separator);
   }
   out += lineEnd;
 

@@ -9,6 +9,8 @@
 #include <polonaise/NumberText.h>
 #include <polonaise/StringListUtil.h>
 
+#include "frontend/Numbers.h"
+
 namespace cli {
 
 using polonaise::FloatingPointFault;
@@ -59,22 +61,7 @@ std::string Escape(std::string_view utf8) {
 }
 
 void FormatResult(long double value, const Format& format, std::string& out) {
-  if (format.digits == 0)
-    polonaise::ExtendedToText(value, out);
-  else
-    polonaise::ExtendedToDigitsText(value, format.digits, out); // correctly rounded to that many digits
-  if (format.decimalComma) std::replace(out.begin(), out.end(), '.', ',');
-}
-
-int ReadValue(std::string_view text, bool decimalComma, long double& value) {
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  if (decimalComma && text.find(',') != std::string_view::npos) {
-    std::string copy(text);
-    std::replace(copy.begin(), copy.end(), ',', '.');
-    return polonaise::TextToExtended(copy, value);
-  }
-  return polonaise::TextToExtended(text, value);
+  frontend::WriteNumber(value, format.digits, format.decimalComma, out);
 }
 
 std::string CountText(std::size_t values, std::size_t variables) {
@@ -205,7 +192,7 @@ bool Evaluator::BindRow(std::string_view row, std::string& error) {
     if (count < n && failed == n) {
       const std::string_view token(start, static_cast<std::size_t>(p - start));
       try {
-        if (ReadValue(token, comma, values[count]) != 0) failed = count;
+        if (frontend::ReadValue(token, comma, values[count]) != 0) failed = count;
       } catch (const FloatingPointFault&) {
         failed = count;
         overflow = true;
@@ -233,7 +220,7 @@ bool Evaluator::BindRow(std::string_view row, std::string& error) {
 bool Evaluator::BindValue(std::size_t i, std::string_view text, std::string_view position, std::string& error) {
   long double value;
   try {
-    if (ReadValue(text, FJob.Formatting().decimalComma, value) == 0) {
+    if (frontend::ReadValue(text, FJob.Formatting().decimalComma, value) == 0) {
       for (auto& engine : FEngines) engine->BindValues()[i] = value;
       return true;
     }

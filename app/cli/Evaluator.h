@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +29,6 @@ std::string Escape(std::string_view utf8);
 
 // The text of a result.
 void FormatResult(long double value, const Format& format, std::string& out);
-
-// Reads one value (blanks around it allowed); 0 on success, otherwise the
-// position of the first wrong character. Throws FloatingPointFault beyond
-// the extended range.
-int ReadValue(std::string_view text, bool decimalComma, long double& value);
 
 // "N valeurs pour M variables" with the right number for each word.
 std::string CountText(std::size_t values, std::size_t variables);
@@ -98,12 +92,8 @@ public:
   bool BindValue(std::size_t i, std::string_view text, std::string_view position, std::string& error);
   // Runs expression i on the values bound; cell gets the result or the error.
   bool Run(std::size_t i, std::string& cell);
-  // Runs expression i over rows of values, one value per name each, one
-  // result per row; the number of rows before the first that fails, which
-  // stays bound: Run(i, cell) then gives its error.
-  std::size_t RunRows(std::size_t i, std::span<const long double> rows, std::span<long double> results) {
-    return FEngines[i]->Run(rows, results);
-  }
+  // The engine of expression i, for runs of many rows.
+  polonaise::TPolonaise_inverse& Engine(std::size_t i) noexcept { return *FEngines[i]; }
 
   const Job& GetJob() const noexcept { return FJob; }
 

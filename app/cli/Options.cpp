@@ -16,6 +16,7 @@
 
 #include "Evaluator.h"
 #include "Io.h"
+#include "frontend/Numbers.h"
 
 namespace cli {
 namespace {
@@ -167,16 +168,6 @@ bool ReadNumber(std::string_view text, int low, int high, int& number) {
   return error == std::errc() && end == text.data() + text.size() && number >= low && number <= high;
 }
 
-// A number in the engine's form (a decimal comma accepted, or not), within
-// the extended range.
-bool Number(std::string_view text, bool decimalComma, long double& value) {
-  try {
-    return ReadValue(text, decimalComma, value) == 0;
-  } catch (const polonaise::FloatingPointFault&) {
-    return false;
-  }
-}
-
 // The grid of --table, VAR=A:B:N; -1, or the exit status once the reason is
 // written.
 int ReadGrid(const std::string& text, bool decimalComma, TableGrid& grid) {
@@ -195,9 +186,10 @@ int ReadGrid(const std::string& text, bool decimalComma, TableGrid& grid) {
   for (int k = 0; k < 2; ++k) {
     const std::string what = std::string("un nombre pour ") + (k ? "B" : "A");
     if (parts[k].empty()) return wrong(what);
-    if (!Number(parts[k], decimalComma, *ends[k])) {
+    if (!frontend::TryReadValue(parts[k], decimalComma, *ends[k])) {
       long double value;
-      const bool comma = !decimalComma && parts[k].find(',') != std::string_view::npos && Number(parts[k], true, value);
+      const bool comma = !decimalComma && parts[k].find(',') != std::string_view::npos &&
+                         frontend::TryReadValue(parts[k], true, value);
       return wrong(what + ", et non " + Escape(std::string(parts[k])) +
                    (comma ? " (virgule d\xC3\xA9"
                             "cimale : --decimal-comma)"

@@ -1,8 +1,6 @@
 #include "Table.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -10,28 +8,15 @@
 #include <polonaise/Latin1.h>
 #include <polonaise/StringListUtil.h>
 
-#include "Csv.h"
 #include "Evaluator.h"
 #include "Io.h"
 #include "Stream.h"
 #include "Workers.h"
+#include "frontend/Csv.h"
+#include "frontend/Numbers.h"
+#include "frontend/Tabulation.h"
 
 namespace cli {
-
-long double GridPoint(long double a, long double b, std::uint64_t count, std::uint64_t i) noexcept {
-  if (i == 0) return a;
-  if (i + 1 >= count) return b;
-  const long double last = static_cast<long double>(count - 1), at = static_cast<long double>(i);
-  // Within this, b − a and i·(b − a) cannot overflow.
-  constexpr long double kQuarter = LDBL_MAX / 4;
-  if (std::fabs(a) <= kQuarter && std::fabs(b) <= kQuarter) {
-    const long double width = b - a;
-    if (std::fabs(width) <= LDBL_MAX / (2 * last)) return a + at * width / last;
-  }
-  // Ends far apart: half the width, in steps that stay in range.
-  const long double half = b / 2 - a / 2, part = half * (at / last);
-  return a + part + part;
-}
 
 namespace {
 
@@ -40,6 +25,15 @@ constexpr std::size_t kRowsPerPart = 2048;
 constexpr unsigned kPartsPerThread = 4;
 // Values handed to the engine at a call.
 constexpr std::size_t kValuesPerRun = 1 << 14;
+
+// The text of a failed row of expression e, worded as Evaluator::Run words it.
+std::string FailureText(const polonaise::TPolonaise_inverse& engine, const Job& job, std::size_t e,
+                        const frontend::RowFailure& failure) {
+  if (!failure.fault) return DescribeError(engine, job, e);
+  const std::string token = job.TokenText(e, failure.step);
+  return DescribeFault(failure.kind,
+                       token.empty() ? std::string() : "jeton " + std::to_string(failure.step + 1) + " : " + token);
+}
 
 class TableRows {
 public:
@@ -73,33 +67,26 @@ private:
   // made by the thread itself, in its own memory.
   struct alignas(64) Thread {
     std::unique_ptr<Evaluator> evaluator;
-    std::vector<long double> rows, results;
+    std::vector<long double> xs, rows, results;
     std::vector<Failure> failures;
     std::string cell;
   };
 
   void Chunk(Thread& t, std::uint64_t first, std::size_t count, PartResult& result) {
-    const std::size_t width = FFixed.size(), expressions = FJob.ExpressionCount();
-    t.rows.resize(count * width);
+    const std::size_t expressions = FJob.ExpressionCount();
+    t.xs.resize(count);
+    for (std::size_t r = 0; r < count; ++r) t.xs[r] = frontend::GridPoint(FGrid.from, FGrid.to, FGrid.count, first + r);
     t.results.resize(count * expressions);
-    for (std::size_t r = 0; r < count; ++r) {
-      long double* row = t.rows.data() + r * width;
-      std::copy(FFixed.begin(), FFixed.end(), row);
-      row[FVariable] = GridPoint(FGrid.from, FGrid.to, FGrid.count, first + r);
-    }
-    // Each expression over every row; a row that fails is run again alone
-    // for its error, and the rows after it go on.
+    // Each expression over every row; the rows after one that fails go on.
     t.failures.clear();
     Evaluator& evaluator = *t.evaluator;
     for (std::size_t e = 0; e < expressions; ++e) {
-      const std::span<long double> results(t.results.data() + e * count, count);
-      for (std::size_t done = 0; done < count;) {
-        done += evaluator.RunRows(e, std::span<const long double>(t.rows).subspan(done * width), results.subspan(done));
-        if (done < count) {
-          evaluator.Run(e, t.cell);
-          t.failures.push_back({done++, e, t.cell});
-        }
-      }
+      polonaise::TPolonaise_inverse& engine = evaluator.Engine(e);
+      frontend::Tabulate(engine, FFixed, FVariable, t.xs, std::span<long double>(t.results).subspan(e * count, count),
+                         t.rows, [&](std::size_t row, const frontend::RowFailure& failure) {
+                           t.failures.push_back({row, e, FailureText(engine, FJob, e, failure)});
+                           return true;
+                         });
     }
     // The lines, errors in place (failures are in expression order, then row order).
     std::string& out = result.out;
@@ -107,7 +94,7 @@ private:
     const Format& format = FJob.Formatting();
     std::vector<std::size_t> next(expressions, 0); // each expression's next failure, from the start
     for (std::size_t r = 0; r < count; ++r) {
-      FormatResult(t.rows[r * width + FVariable], format, t.cell);
+      FormatResult(t.xs[r], format, t.cell);
       out += t.cell;
       bool ok = true;
       for (std::size_t e = 0; e < expressions; ++e) {
@@ -125,7 +112,7 @@ private:
           cell = t.cell;
         }
         if (FSeparator)
-          WriteCsvField(out, cell, FSeparator);
+          frontend::AppendCsvField(out, cell, FSeparator);
         else
           out += cell;
       }
@@ -240,7 +227,7 @@ bool ReadFixedValues(const std::string& utf8, std::size_t variable, const std::s
     const std::string position = "valeur " + std::to_string(k + 1) + " : " + Escape(std::string(tokens[k]));
     long double& value = fixed[k < variable ? k : k + 1];
     try {
-      if (ReadValue(tokens[k], decimalComma, value) == 0) continue;
+      if (frontend::ReadValue(tokens[k], decimalComma, value) == 0) continue;
     } catch (const polonaise::FloatingPointFault& fault) {
       Complain(DescribeFault(fault.kind(), position));
       return false;
@@ -287,17 +274,17 @@ int RunTable(const Options& options, const std::vector<std::string>& expressions
     return kFailed;
 
   Output output(Standard(1));
-  const char separator = !options.csvOutput     ? 0
-                         : options.separator    ? options.separator
-                         : options.decimalComma ? ';'
-                                                : ',';
+  const char separator = !options.csvOutput  ? 0
+                         : options.separator ? options.separator
+                                             : frontend::CsvSeparator(options.decimalComma);
   if (separator) {
     // The header: the variable, then each expression (or the name given to it).
     std::string& out = output.Buffer();
-    WriteCsvField(out, grid.variable, separator);
+    frontend::AppendCsvField(out, grid.variable, separator);
     for (std::size_t i = 0; i < expressions.size(); ++i) {
       out += separator;
-      WriteCsvField(out, i < options.outputNames.size() ? options.outputNames[i] : expressions[i], separator);
+      frontend::AppendCsvField(out, i < options.outputNames.size() ? options.outputNames[i] : expressions[i],
+                               separator);
     }
     out += '\n';
   }

@@ -28,6 +28,9 @@
 #include <polonaise/Polonaise_inverse.h>
 #include <polonaise/StringListUtil.h>
 
+#include "frontend/Numbers.h"
+#include "frontend/Tabulation.h"
+
 namespace py = pybind11;
 using polonaise::FloatingPointFault;
 using polonaise::TPolonaise_inverse;
@@ -332,31 +335,24 @@ Failure RunRows(TPolonaise_inverse& engine, const std::vector<py::ssize_t>& shap
       }
       if (unreadable >= 0) break;
     }
-    for (std::int64_t i = 0; i < n;) {
-      const auto first = static_cast<std::size_t>(i);
-      const std::size_t done = engine.Run(
-          std::span<const long double>(gathered.data() + first * width, static_cast<std::size_t>(n - i) * width),
-          std::span<long double>(out + r + i, static_cast<std::size_t>(n - i)));
-      if (codes) std::fill(codes + r + i, codes + r + i + static_cast<std::int64_t>(done), 0);
-      i += static_cast<std::int64_t>(done);
-      if (i == n) break;
-      // The row that stopped them stays bound: its error, or its fault again.
-      int code = 0, position = -1;
-      if (engine.FError) {
-        code = engine.ErrorCode();
-        if (engine.ErrorPlace() == TPolonaise_inverse::TErrorPlace::Token) position = engine.ErrorIndex();
-        engine.SetError(0); // the program stays compiled
-      } else {
-        try {
-          engine.Run();
-        } catch (const FloatingPointFault& fault) {
-          code = FaultCode(fault.kind());
-          if (engine.PC() >= 0 && engine.PC() < static_cast<int>(engine.Opcodes().size())) position = engine.PC();
-        }
-      }
-      if (fail(r + i, code, position)) return failure;
-      ++i;
-    }
+    if (codes) std::fill(codes + r, codes + r + n, 0);
+    bool stop = false;
+    frontend::RunRows(engine, width, std::span<const long double>(gathered.data(), static_cast<std::size_t>(n) * width),
+                      std::span<long double>(out + r, static_cast<std::size_t>(n)),
+                      [&](std::size_t i, const frontend::RowFailure& f) {
+                        int code = 0, position = -1;
+                        if (f.fault) {
+                          code = FaultCode(f.kind);
+                          if (f.step >= 0 && f.step < static_cast<int>(engine.Opcodes().size())) position = f.step;
+                        } else {
+                          code = engine.ErrorCode();
+                          if (engine.ErrorPlace() == TPolonaise_inverse::TErrorPlace::Token)
+                            position = engine.ErrorIndex();
+                        }
+                        stop = fail(r + static_cast<std::int64_t>(i), code, position);
+                        return !stop;
+                      });
+    if (stop) return failure;
     r += n;
     if (unreadable >= 0) {
       if (fail(r, 5, unreadable)) return failure;
@@ -511,13 +507,13 @@ PYBIND11_MODULE(_polonaise, m) {
     return py::make_tuple(Latin1(message), Latin1(type));
   });
 
-  m.def("format", [](const py::array_t<long double>& value) { return polonaise::ExtendedToText(ScalarOf(value)); });
+  m.def("format", [](const py::array_t<long double>& value) { return frontend::NumberText(ScalarOf(value), false); });
 
   // Returns None and the 1-based position of the first rejected character, or
   // the value in a one-element array.
   m.def("parse", [](py::bytes text) -> py::object {
     long double value;
-    if (const int rejected = polonaise::TextToExtended(std::string(text), value); rejected != 0)
+    if (const int rejected = frontend::ReadNumber(std::string(text), false, value); rejected != 0)
       return py::int_(rejected);
     py::array_t<long double> result(1);
     *result.mutable_data() = value;

@@ -8,31 +8,6 @@
 
 namespace trace {
 
-char CsvSeparator(bool decimalComma) { return decimalComma ? ';' : ','; }
-
-void AppendCsvField(std::string& line, std::string_view field, char separator) {
-  const bool quoted = field.find_first_of(std::string{separator, '"', '\r', '\n'}) != std::string_view::npos ||
-                      (!field.empty() && (field.front() == ' ' || field.back() == ' '));
-  if (!quoted) {
-    line.append(field);
-    return;
-  }
-  line.push_back('"');
-  for (const char c : field) {
-    if (c == '"') line.push_back('"');
-    line.push_back(c);
-  }
-  line.push_back('"');
-}
-
-void AppendCsvRecord(std::string& out, std::span<const std::string> fields, char separator) {
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out.push_back(separator);
-    AppendCsvField(out, fields[i], separator);
-  }
-  out.append("\r\n");
-}
-
 bool WriteTextFile(const QString& path, const std::function<bool(std::string&)>& fill, QString& error) {
   QSaveFile file(path);
   errno = 0;

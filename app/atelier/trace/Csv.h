@@ -1,24 +1,14 @@
-// Tables of values as CSV (RFC 4180): fields separated by "," (by ";" with
-// the decimal comma), lines ended by CR LF, a field quoted when it holds the
-// separator, a quote, a line break or blanks at its ends, its quotes doubled.
+// Tables of values written to files: their CSV (frontend/Csv.h: fields
+// separated by "," or by ";" with the decimal comma, lines ended by CR LF)
+// saved atomically, or the reason it could not be, in French.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
-#include <string_view>
 
 class QString;
 
 namespace trace {
-
-char CsvSeparator(bool decimalComma);
-// Appends Field to Line, quoted as needed.
-void AppendCsvField(std::string& line, std::string_view field, char separator);
-// Appends the record of Fields and its CR LF.
-void AppendCsvRecord(std::string& out, std::span<const std::string> fields, char separator);
 
 // Writes the file atomically (a failure leaves any file there as it was);
 // false with Error (French) when it cannot be written. Fill is called with

@@ -4,12 +4,12 @@
 
 namespace trace {
 
-Function& CurveSampler::FunctionFor(const FunctionInput& input) {
+frontend::Function& CurveSampler::FunctionFor(const frontend::FunctionInput& input) {
   for (auto& f : FFunctions)
     if (f->Input() == input) return *f;
   // A few more than a plot shows (the current curve and five pinned ones).
   if (FFunctions.size() >= 8) FFunctions.erase(FFunctions.begin());
-  FFunctions.push_back(std::make_unique<Function>());
+  FFunctions.push_back(std::make_unique<frontend::Function>());
   FFunctions.back()->Prepare(input);
   return *FFunctions.back();
 }
@@ -17,8 +17,8 @@ Function& CurveSampler::FunctionFor(const FunctionInput& input) {
 PlotResult CurveSampler::Run(const PlotRequest& request, const std::function<bool()>& cancelled) {
   const auto start = std::chrono::steady_clock::now();
   PlotResult result;
-  for (const FunctionInput& input : request.inputs) {
-    Function& f = FunctionFor(input);
+  for (const frontend::FunctionInput& input : request.inputs) {
+    frontend::Function& f = FunctionFor(input);
     CurveResult curve;
     curve.variable = f.VariableName();
     if (!f.Ready()) {

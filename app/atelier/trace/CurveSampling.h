@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "Function.h"
 #include "Sampler.h"
+#include "frontend/Function.h"
 
 namespace trace {
 
 struct PlotRequest {
-  std::vector<FunctionInput> inputs; // one per curve
+  std::vector<frontend::FunctionInput> inputs; // one per curve
   Range x;
   SamplingOptions options;
 };
@@ -47,8 +47,8 @@ public:
   PlotResult Run(const PlotRequest& request, const std::function<bool()>& cancelled = {});
 
 private:
-  Function& FunctionFor(const FunctionInput& input);
-  std::vector<std::unique_ptr<Function>> FFunctions;
+  frontend::Function& FunctionFor(const frontend::FunctionInput& input);
+  std::vector<std::unique_ptr<frontend::Function>> FFunctions;
 };
 
 // A thread sampling the latest request posted; the result comes back as a

@@ -13,6 +13,8 @@
 #include <polonaise/StringListUtil.h>
 
 #include "Csv.h"
+#include "frontend/Csv.h"
+#include "frontend/Numbers.h"
 
 namespace trace {
 
@@ -89,7 +91,7 @@ bool ExportPlotImage(const QString& file, const PlotScene& scene, QSize size, co
 
 bool ExportSamplesCsv(const QString& file, const Samples& samples, const QString& variable, const QString& expression,
                       bool decimalComma, QString& error) {
-  const char separator = CsvSeparator(decimalComma);
+  const char separator = frontend::CsvSeparator(decimalComma);
   std::size_t next = 0;
   bool header = true;
   std::vector<std::string> fields(2);
@@ -98,14 +100,14 @@ bool ExportSamplesCsv(const QString& file, const Samples& samples, const QString
       [&](std::string& out) {
         if (header) {
           fields = {variable.toStdString(), expression.toStdString()};
-          AppendCsvRecord(out, fields, separator);
+          frontend::AppendCsvRecord(out, fields, separator);
           header = false;
         }
         for (const std::size_t end = std::min(next + 4096, samples.Size()); next < end; ++next) {
-          fields[0] = NumberText(samples.xs[next], decimalComma);
-          fields[1] = samples.Ok(next) ? NumberText(samples.ys[next], decimalComma)
+          fields[0] = frontend::NumberText(samples.xs[next], decimalComma);
+          fields[1] = samples.Ok(next) ? frontend::NumberText(samples.ys[next], decimalComma)
                                        : samples.messages.Text(samples.status[next]);
-          AppendCsvRecord(out, fields, separator);
+          frontend::AppendCsvRecord(out, fields, separator);
         }
         return next < samples.Size();
       },
@@ -134,7 +136,7 @@ bool RenderPlotToFile(const QString& file, const PlotFileRequest& request, QStri
     error = QStringLiteral("intervalle vide : il faut A < B");
     return false;
   }
-  Function f;
+  frontend::Function f;
   if (!f.Prepare({request.expression.toStdString(), request.names.toStdString(), request.values.toStdString(), variable,
                   request.decimalComma, request.extended})) {
     error = QString::fromStdString(f.Error());

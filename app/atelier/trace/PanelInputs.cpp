@@ -6,6 +6,7 @@
 
 #include "Export.h"
 #include "PlotRenderer.h"
+#include "frontend/Numbers.h"
 
 namespace trace {
 
@@ -31,7 +32,7 @@ void PanelInputs::FillVariables(QComboBox& box) const {
   box.setCurrentIndex(keep >= 0 ? keep : 0);
 }
 
-FunctionInput PanelInputs::Input(int variable, bool decimalComma) const {
+frontend::FunctionInput PanelInputs::Input(int variable, bool decimalComma) const {
   return {FExpression.toStdString(), FNames.toStdString(), FValues.toStdString(), variable, decimalComma, FExtended};
 }
 
@@ -78,7 +79,7 @@ QAction* NewAction(QWidget* owner, const QString& text, const QKeySequence& keys
 }
 
 bool ReadField(QLineEdit& field, bool decimalComma, long double& value) {
-  const bool ok = ReadNumber(field.text().toStdString(), decimalComma, value);
+  const bool ok = frontend::TryReadValue(field.text().toStdString(), decimalComma, value);
   QPalette palette = field.parentWidget() ? field.parentWidget()->palette() : field.palette();
   if (!ok) palette.setColor(QPalette::Text, IsDark(palette) ? QColor(0xff, 0x7a, 0x7a) : QColor(0xc6, 0x28, 0x28));
   field.setPalette(palette);
@@ -87,7 +88,7 @@ bool ReadField(QLineEdit& field, bool decimalComma, long double& value) {
 }
 
 void WriteField(QLineEdit& field, long double value, bool decimalComma) {
-  field.setText(QString::fromStdString(NumberText(value, decimalComma)));
+  field.setText(QString::fromStdString(frontend::NumberText(value, decimalComma)));
 }
 
 } // namespace trace

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QString>
 
-#include "Function.h"
+#include "frontend/Function.h"
 
 namespace trace {
 
@@ -21,7 +21,7 @@ public:
   // Fills Box with the names, keeping the chosen one when it is still there
   // (any letter case), else the first.
   void FillVariables(QComboBox& box) const;
-  FunctionInput Input(int variable, bool decimalComma) const;
+  frontend::FunctionInput Input(int variable, bool decimalComma) const;
   const QString& Expression() const noexcept { return FExpression; }
   const QString& Names() const noexcept { return FNames; }
 

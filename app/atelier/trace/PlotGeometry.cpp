@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "frontend/Numbers.h"
+
 namespace trace {
 
 namespace {
@@ -105,7 +107,7 @@ std::string TickText(long double value, long double step, long double magnitude,
     text.push_back('E');
     text.append(std::to_string(exponent));
   }
-  if (decimalComma) std::replace(text.begin(), text.end(), '.', ',');
+  if (decimalComma) frontend::PointToComma(text);
   return text;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "frontend/Numbers.h"
+
 namespace trace {
 
 namespace {
@@ -124,12 +126,12 @@ void PlotWidget::ReadCursor(long double x) {
   c.shown = true;
   c.x = x;
   const QString name = FScene.variable.isEmpty() ? QStringLiteral("x") : FScene.variable;
-  const QString xText = QString::fromStdString(NumberText(x, FScene.decimalComma));
+  const QString xText = QString::fromStdString(frontend::NumberText(x, FScene.decimalComma));
   QString message;
   c.ok = FReader && FReader(x, c.y, message);
   if (c.ok)
     c.text = QStringLiteral("%1 = %2    f(%1) = %3")
-                 .arg(name, xText, QString::fromStdString(NumberText(c.y, FScene.decimalComma)));
+                 .arg(name, xText, QString::fromStdString(frontend::NumberText(c.y, FScene.decimalComma)));
   else
     c.text = QStringLiteral("%1 = %2    f(%1) : %3").arg(name, xText, FReader ? message : QStringLiteral("—"));
   setAccessibleDescription(c.text);

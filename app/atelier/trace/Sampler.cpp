@@ -26,14 +26,14 @@ long double Deviation(long double a, long double m, long double b, long double t
 struct Points {
   std::vector<long double> xs, ys;
   std::vector<std::uint16_t> status;
-  bool Ok(std::size_t i) const { return status[i] == MessageTable::Ok; }
+  bool Ok(std::size_t i) const { return status[i] == frontend::MessageTable::Ok; }
 };
 
 // Refinement, pass by pass, over intervals marked to split (interval i joins
 // point i to i + 1).
 class Refiner {
 public:
-  Refiner(Function& f, Samples& out, long double xUnit, long double yUnit, double tolerance)
+  Refiner(frontend::Function& f, Samples& out, long double xUnit, long double yUnit, double tolerance)
       : FFunction(f), FOut(out), FXUnit(xUnit), FYUnit(yUnit), FTolerance(tolerance) {}
 
   // The intervals worth a first look, from the evenly spaced points alone: a
@@ -94,7 +94,7 @@ public:
       fresh.push_back(0);
       if (i + 1 == n) break;
       if (k < at.size() && at[k] == i) {
-        const bool a = p.Ok(i), b = p.Ok(i + 1), c = ms[k] == MessageTable::Ok;
+        const bool a = p.Ok(i), b = p.Ok(i + 1), c = ms[k] == frontend::MessageTable::Ok;
         char left = 0, right = 0;
         if (a && b && c) {
           left = right = Deviation(p.ys[i], my[k], p.ys[i + 1], 0.5L, FYUnit) > FTolerance;
@@ -121,7 +121,7 @@ public:
   }
 
 private:
-  Function& FFunction;
+  frontend::Function& FFunction;
   Samples& FOut;
   long double FXUnit, FYUnit;
   double FTolerance;
@@ -135,7 +135,7 @@ bool Samples::Joined(std::size_t i) const {
 
 std::string Samples::FirstError() const {
   for (std::size_t i = 0; i < status.size(); ++i)
-    if (status[i] != MessageTable::Ok) return messages.Text(status[i]);
+    if (status[i] != frontend::MessageTable::Ok) return messages.Text(status[i]);
   return {};
 }
 
@@ -149,7 +149,7 @@ std::vector<long double> EvenGrid(long double from, long double to, std::size_t 
   return xs;
 }
 
-Samples Sample(Function& f, long double from, long double to, const SamplingOptions& options,
+Samples Sample(frontend::Function& f, long double from, long double to, const SamplingOptions& options,
                const std::function<bool()>& cancelled) {
   Samples out;
   const Range xRange = Sane({std::min(from, to), std::max(from, to)});

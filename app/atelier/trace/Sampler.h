@@ -9,25 +9,25 @@
 #include <string>
 #include <vector>
 
-#include "Function.h"
 #include "PlotGeometry.h"
+#include "frontend/Function.h"
 
 namespace trace {
 
 struct Samples {
   std::vector<long double> xs;       // increasing
   std::vector<long double> ys;       // 0 where the point failed
-  std::vector<std::uint16_t> status; // MessageTable::Ok, or the point's message
+  std::vector<std::uint16_t> status; // frontend::MessageTable::Ok, or the point's message
   // Indices i where the line must not join point i - 1 to point i although
   // both have values: a jump across a pole, unresolved at the finest step.
   std::vector<std::size_t> cuts;
-  MessageTable messages;
+  frontend::MessageTable messages;
   Range yRange;           // the vertical range sampled for (the automatic one unless given)
   std::size_t failed = 0; // failed points
   bool cancelled = false; // abandoned for a newer request: incomplete
 
   std::size_t Size() const noexcept { return xs.size(); }
-  bool Ok(std::size_t i) const noexcept { return status[i] == MessageTable::Ok; }
+  bool Ok(std::size_t i) const noexcept { return status[i] == frontend::MessageTable::Ok; }
   // Whether the line joins point i - 1 to point i.
   bool Joined(std::size_t i) const;
   // The message of the first failed point along x, or "" when none failed.
@@ -47,7 +47,7 @@ struct SamplingOptions {
 
 // Samples f over [from, to]; Cancelled (if given) is asked between batches,
 // and a true answer ends sampling with Samples::cancelled set.
-Samples Sample(Function& f, long double from, long double to, const SamplingOptions& options,
+Samples Sample(frontend::Function& f, long double from, long double to, const SamplingOptions& options,
                const std::function<bool()>& cancelled = {});
 
 // The evenly spaced abscissae from + i (to - from) / (count - 1), the last

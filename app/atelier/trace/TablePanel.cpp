@@ -19,6 +19,7 @@
 
 #include "Csv.h"
 #include "FlowLayout.h"
+#include "frontend/Csv.h"
 
 namespace trace {
 
@@ -182,7 +183,7 @@ bool TablePanel::ExportCsv(const QString& file, QString& error) const {
         FModel.Error().empty() ? QStringLiteral("aucune valeur à exporter") : QString::fromStdString(FModel.Error());
     return false;
   }
-  const char separator = CsvSeparator(FDecimalComma);
+  const char separator = frontend::CsvSeparator(FDecimalComma);
   const qint64 count = FModel.rowCount();
   qint64 next = -1; // -1: the header
   std::vector<std::string> fields(2);
@@ -191,13 +192,13 @@ bool TablePanel::ExportCsv(const QString& file, QString& error) const {
       [&](std::string& out) {
         if (next < 0) {
           fields = {FModel.HeaderText(0), FModel.HeaderText(1)};
-          AppendCsvRecord(out, fields, separator);
+          frontend::AppendCsvRecord(out, fields, separator);
           next = 0;
         }
         for (const qint64 end = std::min(next + 4096, count); next < end; ++next) {
           fields[0] = FModel.CellText(next, 0);
           fields[1] = FModel.CellText(next, 1);
-          AppendCsvRecord(out, fields, separator);
+          frontend::AppendCsvRecord(out, fields, separator);
         }
         return next < count;
       },

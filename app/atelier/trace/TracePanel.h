@@ -66,7 +66,7 @@ signals:
 
 private:
   struct Pinned {
-    FunctionInput input;
+    frontend::FunctionInput input;
     QString name;
     int color;
   };
@@ -86,7 +86,7 @@ private:
   std::shared_ptr<const Samples> FCurrent;
   QString FCurrentError;
   QString FCurrentVariable;
-  Function FReader; // the cursor's f(x), on this thread
+  frontend::Function FReader; // the cursor's f(x), on this thread
 
   CurveSampler FSampler; // this thread's engines
   SamplingWorker FWorker;

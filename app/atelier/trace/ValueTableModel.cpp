@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "PlotRenderer.h"
+#include "frontend/Numbers.h"
 
 namespace trace {
 
@@ -18,7 +19,7 @@ void ValueTableModel::Forget() {
   FEvaluated = 0;
 }
 
-bool ValueTableModel::SetFunction(const FunctionInput& input) {
+bool ValueTableModel::SetFunction(const frontend::FunctionInput& input) {
   beginResetModel();
   const bool ok = FFunction.Prepare(input);
   Forget();
@@ -65,7 +66,7 @@ const ValueTableModel::Block& ValueTableModel::BlockOf(qint64 row) const {
   std::vector<long double> xs(n);
   for (std::size_t i = 0; i < n; ++i) xs[i] = X(first + static_cast<qint64>(i));
   block->ys.assign(n, 0.0L);
-  block->status.assign(n, MessageTable::Ok);
+  block->status.assign(n, frontend::MessageTable::Ok);
   FFunction.Evaluate(xs, block->ys, block->status, block->messages);
   FEvaluated += n;
   return *block;
@@ -73,15 +74,15 @@ const ValueTableModel::Block& ValueTableModel::BlockOf(qint64 row) const {
 
 bool ValueTableModel::CellOk(qint64 row) const {
   const Block& block = BlockOf(row);
-  return block.status[static_cast<std::size_t>(row % kBlockRows)] == MessageTable::Ok;
+  return block.status[static_cast<std::size_t>(row % kBlockRows)] == frontend::MessageTable::Ok;
 }
 
 std::string ValueTableModel::CellText(qint64 row, int column) const {
-  if (column == 0) return NumberText(X(row), FDecimalComma);
+  if (column == 0) return frontend::NumberText(X(row), FDecimalComma);
   const Block& block = BlockOf(row);
   const auto i = static_cast<std::size_t>(row % kBlockRows);
-  return block.status[i] == MessageTable::Ok ? NumberText(block.ys[i], FDecimalComma)
-                                             : block.messages.Text(block.status[i]);
+  return block.status[i] == frontend::MessageTable::Ok ? frontend::NumberText(block.ys[i], FDecimalComma)
+                                                       : block.messages.Text(block.status[i]);
 }
 
 std::string ValueTableModel::HeaderText(int column) const {

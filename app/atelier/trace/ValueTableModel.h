@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Function.h"
+#include "frontend/Function.h"
 
 namespace trace {
 
@@ -24,7 +24,7 @@ public:
   explicit ValueTableModel(QObject* parent = nullptr);
 
   // The function tabulated; false (an empty table) when it cannot be prepared.
-  bool SetFunction(const FunctionInput& input);
+  bool SetFunction(const frontend::FunctionInput& input);
   void SetGrid(long double start, long double step, qint64 count);
   void SetDecimalComma(bool on);
   const std::string& Error() const noexcept { return FFunction.Error(); }
@@ -53,12 +53,12 @@ private:
     std::uint64_t used = 0;
     std::vector<long double> ys;
     std::vector<std::uint16_t> status;
-    MessageTable messages;
+    frontend::MessageTable messages;
   };
   const Block& BlockOf(qint64 row) const;
   void Forget();
 
-  mutable Function FFunction;
+  mutable frontend::Function FFunction;
   mutable std::vector<Block> FBlocks;
   mutable std::uint64_t FClock = 0;
   mutable std::size_t FEvaluated = 0;

@@ -17,6 +17,7 @@
 #include "TraceTestSupport.h"
 
 using namespace trace;
+using namespace frontend;
 using trace::test::Input;
 using trace::test::Number;
 using trace::test::SampleOf;
@@ -125,8 +126,6 @@ private slots:
   void svgLinesAreTheSamples_data();
   void svgLinesAreTheSamples();
   void pngShowsTheCurve();
-  void csvFields_data();
-  void csvFields();
   void samplesAsCsv_data();
   void samplesAsCsv();
   void plotToFile_data();
@@ -278,46 +277,6 @@ void ExportTest::pngShowsTheCurve() {
   }
 }
 
-void ExportTest::csvFields_data() {
-  QTest::addColumn<QString>("field");
-  QTest::addColumn<QString>("separator");
-  QTest::addColumn<QString>("written");
-
-  QTest::newRow("plain") << "x 1 /"
-                         << ","
-                         << "x 1 /";
-  QTest::newRow("a decimal comma, separator ;") << "1,5"
-                                                << ";"
-                                                << "1,5";
-  QTest::newRow("the separator") << "a;b"
-                                 << ";"
-                                 << "\"a;b\"";
-  QTest::newRow("a comma with ,") << "1,5"
-                                  << ","
-                                  << "\"1,5\"";
-  QTest::newRow("quotes doubled") << "dit \"non\""
-                                  << ","
-                                  << "\"dit \"\"non\"\"\"";
-  QTest::newRow("a line break") << "a\r\nb"
-                                << ","
-                                << "\"a\r\nb\"";
-  QTest::newRow("a blank at an end") << " a"
-                                     << ","
-                                     << "\" a\"";
-  QTest::newRow("empty") << ""
-                         << ","
-                         << "";
-}
-
-void ExportTest::csvFields() {
-  QFETCH(QString, field);
-  QFETCH(QString, separator);
-  QFETCH(QString, written);
-  std::string out;
-  AppendCsvField(out, field.toStdString(), separator.toLatin1()[0]);
-  QCOMPARE(QString::fromStdString(out), written);
-}
-
 void ExportTest::samplesAsCsv_data() {
   QTest::addColumn<QString>("expression");
   QTest::addColumn<QString>("names");
@@ -351,11 +310,11 @@ void ExportTest::samplesAsCsv() {
     const QStringList& r = records[i + 1];
     QCOMPARE(r.size(), 2);
     long double x = 0, y = 0;
-    QVERIFY(ReadNumber(r[0].toStdString(), comma, x));
+    QVERIFY(TryReadValue(r[0].toStdString(), comma, x));
     QCOMPARE(r[0], QString::fromStdString(NumberText(s.xs[i], comma)));
     QVERIFY(!r[0].contains(comma ? '.' : ','));
     if (s.Ok(i)) {
-      QVERIFY(ReadNumber(r[1].toStdString(), comma, y));
+      QVERIFY(TryReadValue(r[1].toStdString(), comma, y));
       QCOMPARE(r[1], QString::fromStdString(NumberText(s.ys[i], comma)));
     } else {
       ++failed;

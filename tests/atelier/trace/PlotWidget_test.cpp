@@ -12,6 +12,7 @@
 #include "TraceTestSupport.h"
 
 using namespace trace;
+using namespace frontend;
 using trace::test::Input;
 using trace::test::SampleOf;
 

@@ -13,6 +13,7 @@
 #include "TraceTestSupport.h"
 
 using namespace trace;
+using namespace frontend;
 using trace::test::Input;
 using trace::test::Number;
 using trace::test::SampleOf;

@@ -17,6 +17,7 @@
 #include "TraceTestSupport.h"
 
 using namespace trace;
+using namespace frontend;
 using trace::test::Input;
 
 namespace {

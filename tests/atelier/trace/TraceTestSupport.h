@@ -11,8 +11,9 @@
 #include <cmath>
 #include <string>
 
-#include "Function.h"
 #include "Sampler.h"
+#include "frontend/Function.h"
+#include "frontend/Numbers.h"
 
 namespace trace::test {
 
@@ -22,17 +23,18 @@ inline long double Number(const QString& text) {
   if (text == QLatin1String("inf")) return INFINITY;
   if (text == QLatin1String("-inf")) return -INFINITY;
   long double v = 0;
-  if (!ReadNumber(text.toStdString(), false, v)) qFatal("unreadable number in a test table: %s", qPrintable(text));
+  if (!frontend::TryReadValue(text.toStdString(), false, v))
+    qFatal("unreadable number in a test table: %s", qPrintable(text));
   return v;
 }
 
-inline FunctionInput Input(const QString& expression, const QString& names = QStringLiteral("x"),
-                           const QString& values = QString(), int variable = 0, bool comma = false) {
+inline frontend::FunctionInput Input(const QString& expression, const QString& names = QStringLiteral("x"),
+                                     const QString& values = QString(), int variable = 0, bool comma = false) {
   return {expression.toStdString(), names.toStdString(), values.toStdString(), variable, comma};
 }
 
-inline Samples SampleOf(const FunctionInput& input, long double from, long double to, int count = 1000) {
-  Function f;
+inline Samples SampleOf(const frontend::FunctionInput& input, long double from, long double to, int count = 1000) {
+  frontend::Function f;
   if (!f.Prepare(input)) qFatal("cannot prepare %s: %s", input.expression.c_str(), f.Error().c_str());
   SamplingOptions options;
   options.count = count;

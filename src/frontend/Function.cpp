@@ -1,4 +1,4 @@
-#include "Function.h"
+#include "frontend/Function.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,10 @@
 #include <polonaise/NumberText.h>
 #include <polonaise/StringListUtil.h>
 
-namespace trace {
+#include "frontend/Numbers.h"
+#include "frontend/Tabulation.h"
+
+namespace frontend {
 
 using polonaise::FloatingPointFault;
 using polonaise::TPolonaise_inverse;
@@ -59,25 +62,6 @@ std::uint16_t MessageTable::Status(const std::string& text) {
   return static_cast<std::uint16_t>(FTexts.size());
 }
 
-std::string NumberText(long double value, bool decimalComma) {
-  std::string text = polonaise::ExtendedToText(value);
-  if (decimalComma) std::replace(text.begin(), text.end(), '.', ',');
-  return text;
-}
-
-bool ReadNumber(std::string_view text, bool decimalComma, long double& value) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.empty()) return false;
-  std::string copy(text);
-  if (decimalComma) std::replace(copy.begin(), copy.end(), ',', '.');
-  try {
-    return polonaise::TextToExtended(copy, value) == 0;
-  } catch (const FloatingPointFault&) {
-    return false;
-  }
-}
-
 Function::Function() { FEngine.FRaiseLevel = 0; }
 
 bool Function::Prepare(const FunctionInput& input) {
@@ -113,7 +97,7 @@ bool Function::Prepare(const FunctionInput& input) {
   FValues.assign(FWidth, 0.0L);
   for (std::size_t i = 0; i < valueList.size(); ++i) {
     if (i == static_cast<std::size_t>(input.variable)) continue;
-    if (!ReadNumber(valueList[i], input.decimalComma, FValues[i])) {
+    if (!TryReadValue(valueList[i], input.decimalComma, FValues[i])) {
       FError = ValueErrorText() + " (valeur " + std::to_string(i + 1) + " : " + valueList[i] + ")";
       return false;
     }
@@ -195,44 +179,15 @@ std::size_t Function::Evaluate(std::span<const long double> xs, std::span<long d
 
 std::size_t Function::EvaluateFinite(std::span<const long double> xs, std::span<long double> ys,
                                      std::span<std::uint16_t> status, MessageTable& messages) {
-  const std::size_t n = xs.size();
-  const std::size_t slot = static_cast<std::size_t>(FInput.variable);
-  FRows.resize(n * FWidth);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::copy(FValues.begin(), FValues.end(), FRows.begin() + static_cast<std::ptrdiff_t>(i * FWidth));
-    FRows[i * FWidth + slot] = xs[i];
-  }
+  std::fill(status.begin(), status.end(), MessageTable::Ok);
   std::size_t failed = 0;
-  for (std::size_t i = 0; i < n;) {
-    const std::size_t done =
-        FEngine.Run(std::span<const long double>(FRows.data() + i * FWidth, (n - i) * FWidth), ys.subspan(i, n - i));
-    std::fill_n(status.begin() + static_cast<std::ptrdiff_t>(i), done, MessageTable::Ok);
-    i += done;
-    if (i == n) break;
-    // The row that stopped the run stays bound: its recorded error, or its
-    // fault raised again by a single run.
-    std::string text;
-    if (FEngine.FError) {
-      text = FailureText(false, {});
-    } else {
-      try {
-        const long double value = FEngine.Run();
-        if (!FEngine.FError) { // not expected: the row run stopped for a reason
-          ys[i] = value;
-          status[i++] = MessageTable::Ok;
-          continue;
-        }
-        text = FailureText(false, {});
-      } catch (const FloatingPointFault& fault) {
-        text = FailureText(true, fault.kind());
-      }
-    }
-    if (FEngine.FError) FEngine.SetError(0); // the program stays; the next row starts clean
-    ys[i] = 0.0L;
-    status[i] = messages.Status(text);
-    ++failed;
-    ++i;
-  }
+  Tabulate(FEngine, FValues, static_cast<std::size_t>(FInput.variable), xs, ys, FRows,
+           [&](std::size_t i, const RowFailure& failure) {
+             ys[i] = 0.0L;
+             status[i] = messages.Status(FailureText(failure.fault, failure.kind));
+             ++failed;
+             return true;
+           });
   return failed;
 }
 
@@ -246,4 +201,4 @@ bool Function::At(long double x, long double& value, std::string& message) {
   return false;
 }
 
-} // namespace trace
+} // namespace frontend

@@ -1,6 +1,7 @@
-// The one reading of CSV text that decides where fields and records end. The
-// reader that cuts the input into blocks for the threads and the threads that
-// read the fields of their blocks both go through it, so they cannot disagree.
+// CSV text, read and written. The one reading of it decides where fields and
+// records end: the command line's reader that cuts the input into blocks for
+// the threads and the threads that read the fields of their blocks both go
+// through it, so they cannot disagree.
 //
 // The rules are those spreadsheets write and read (RFC 4180), and exactly
 // those of Python's csv module (the "excel" dialect):
@@ -12,12 +13,19 @@
 // - outside quotes, CR, LF or CR LF ends a record; empty lines hold none;
 // - at the end of the input, a record not yet ended ends there, an open
 //   quoted field with it.
+// Writing follows the same book: a field is quoted when it holds the
+// separator, a quote, CR or LF, its quotes doubled; any other is written as
+// it is, blanks at its ends included.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
-namespace cli {
+namespace frontend {
 
 enum class CsvState : unsigned char { RecordStart, FieldStart, Unquoted, Quoted, QuoteInQuoted };
 
@@ -96,4 +104,41 @@ void FinishCsv(CsvState state, const char* end, Sink& sink) {
   sink.RecordEnd(end);
 }
 
-} // namespace cli
+// The fields of one record, in one text.
+struct CsvRecord {
+  std::string text;
+  std::vector<std::size_t> ends;
+  std::size_t Count() const noexcept { return ends.size(); }
+  std::string_view operator[](std::size_t i) const noexcept {
+    const std::size_t start = i ? ends[i - 1] : 0;
+    return std::string_view(text).substr(start, ends[i] - start);
+  }
+  void Clear() noexcept {
+    text.clear();
+    ends.clear();
+  }
+};
+
+// Gathers the fields of records into Record; Done() is called at the end of
+// each, and says whether to read on.
+template <class Done>
+struct CsvRecordSink {
+  CsvRecord& record;
+  Done done;
+  void Chars(const char* p, std::size_t n) { record.text.append(p, n); }
+  void FieldEnd() { record.ends.push_back(record.text.size()); }
+  bool RecordEnd(const char*) { return done(); }
+};
+template <class Done>
+CsvRecordSink(CsvRecord&, Done) -> CsvRecordSink<Done>;
+
+// The separator of the tables the front ends write: "," or, with the decimal
+// comma, ";".
+char CsvSeparator(bool decimalComma) noexcept;
+// Appends Field, quoted when it holds the separator, a quote, CR or LF.
+void AppendCsvField(std::string& out, std::string_view field, char separator);
+// Appends the record of Fields and its line end.
+void AppendCsvRecord(std::string& out, std::span<const std::string> fields, char separator,
+                     std::string_view lineEnd = "\r\n");
+
+} // namespace frontend

@@ -11,7 +11,7 @@
 
 #include <polonaise/Polonaise_inverse.h>
 
-namespace trace {
+namespace frontend {
 
 // What to draw or tabulate. Texts are UTF-8.
 struct FunctionInput {
@@ -41,13 +41,6 @@ public:
 private:
   std::vector<std::string> FTexts;
 };
-
-// A number as the window writes it: the engine's 15-digit text, with a comma
-// for the decimal point when asked.
-std::string NumberText(long double value, bool decimalComma);
-// Reads a number typed by a person ("1,5" too with the decimal comma);
-// false when the text is not one number within the extended range.
-bool ReadNumber(std::string_view text, bool decimalComma, long double& value);
 
 class Function {
 public:
@@ -86,4 +79,4 @@ private:
   bool FReady = false;
 };
 
-} // namespace trace
+} // namespace frontend
