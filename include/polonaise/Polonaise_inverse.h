@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,8 @@ public:
   }
   /// Runs each row of Rows (one value per name) into Results: the number of rows before the first error or fault.
   std::size_t Run(std::span<const TExtended> Rows, std::span<TExtended> Results);
+  /// The fault that stopped the last Run(Rows, Results), met at step PC(); none after an error or every row run.
+  std::optional<FloatingPointFault::Kind> RowFault() const noexcept { return FRowFault; }
   /// Run without the fused form: one handler call per step, the same results.
   TExtended RunSteps();
 
@@ -121,6 +124,10 @@ public:
 
   std::string ErrorMessageText() const; ///< Latin-1 message of the recorded code; "" for none.
   std::string ErrorTypeText() const;    ///< Latin-1 text of the recorded type; "" for none.
+  /// The Latin-1 message of error Code (1 to 29), as ErrorMessageText() gives it once recorded; "" otherwise.
+  static std::string ErrorMessageTextOf(int Code);
+  /// The Latin-1 text of error Code's type (1 to 29), as ErrorTypeText() gives it once recorded; "" otherwise.
+  static std::string ErrorTypeTextOf(int Code);
 
   /// What the recorded error belongs to.
   enum class TErrorPlace {
@@ -292,7 +299,8 @@ private:
   bool FAbandoned = false; // a handler of a fast run met an error: the step run takes over
   TErrorPlace FErrorPlace = TErrorPlace::None;
   int FErrorIndex = -1;
-  TErrorPlace FNextPlace = TErrorPlace::None; // given by SetErrorAt to SetError
+  std::optional<FloatingPointFault::Kind> FRowFault; // what stopped the last Run(rows, results), if a fault
+  TErrorPlace FNextPlace = TErrorPlace::None;        // given by SetErrorAt to SetError
   int FNextIndex = -1;
   std::vector<TFusedStep> FFused; // empty: no program
   bool FFusedCalls = false;       // some operator calls its handler

@@ -229,6 +229,14 @@ std::string TPolonaise_inverse::ErrorMessageText() const {
   return FErrorCode >= 0 && FErrorCode < kCodeCount ? kErrorMessages[FErrorCode] : "";
 }
 
+std::string TPolonaise_inverse::ErrorMessageTextOf(int Code) {
+  return Code > 0 && Code < kCodeCount ? kErrorMessages[Code] : "";
+}
+
+std::string TPolonaise_inverse::ErrorTypeTextOf(int Code) {
+  return Code > 0 && Code < kCodeCount ? kErrorTypes[kTypeOfCode[Code]] : "";
+}
+
 std::string TPolonaise_inverse::ErrorTypeText() const {
   return FErrorType >= 0 && FErrorType < kTypeCount ? kErrorTypes[FErrorType] : "";
 }

@@ -101,6 +101,7 @@ TExtended TPolonaise_inverse::RunStepsAfterFastRun() {
 }
 
 std::size_t TPolonaise_inverse::Run(std::span<const TExtended> Rows, std::span<TExtended> Results) {
+  FRowFault.reset();
   if (FError || !FRunnable) return 0;
   const std::size_t width = FValues.size();
   if (Rows.size() != Results.size() * width) {
@@ -148,7 +149,8 @@ TExtended TEngineImpl::RunRows(TPolonaise_inverse& e, const TExtended* Rows, std
       if (fpu::Pending()) fpu::Clear();
       try {
         result = StepRun(e);
-      } catch (const FloatingPointFault&) {
+      } catch (const FloatingPointFault& fault) {
+        e.FRowFault = fault.kind();
         return result;
       }
       if (e.FError) return result;

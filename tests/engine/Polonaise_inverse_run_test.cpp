@@ -311,6 +311,7 @@ TEST(RunRows, EachRowAsRunGivesIt) {
       EXPECT_EQ(engine.Run(c.rows, results), c.done);
       for (std::size_t i = 0; i < count; ++i) EXPECT_TRUE(SameBits(results[i], expected[i])) << i;
       EXPECT_EQ(engine.ErrorCode(), c.code);
+      EXPECT_EQ(engine.RowFault(), c.fault);
       if (c.done == count) {
         if (count == 0) continue;
         // The last row stays bound, its result at the bottom of the stack.
@@ -325,12 +326,17 @@ TEST(RunRows, EachRowAsRunGivesIt) {
       EXPECT_EQ(engine.Values()[1], c.rows[2 * c.done + 1]);
       if (c.fault) {
         EXPECT_FALSE(engine.FError);
+        const int step = engine.PC(); // the step that met the fault, as Run() finds it
         try {
           engine.Run();
           ADD_FAILURE() << "no fault";
         } catch (const FloatingPointFault& f) {
           EXPECT_EQ(f.kind(), *c.fault);
         }
+        EXPECT_EQ(engine.PC(), step);
+        // The next run of rows that meets no fault says so.
+        EXPECT_EQ(engine.Run(std::span(c.rows.data(), 2), std::span(results.data(), 1)), 1u);
+        EXPECT_FALSE(engine.RowFault());
       } else {
         EXPECT_TRUE(engine.FError);
         EXPECT_EQ(engine.ErrorPlace(), E::TErrorPlace::Token);

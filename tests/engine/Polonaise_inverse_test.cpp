@@ -147,9 +147,16 @@ TEST(ErrorTable, EveryCodeHasAMessageAndAType) {
     EXPECT_EQ(engine.ErrorType(), typeOf[code]);
     EXPECT_EQ(engine.ErrorTypeText(), typeText[typeOf[code]]);
     EXPECT_EQ(engine.ErrorMessageText().empty(), code == 0);
+    // The same texts without recording the code.
+    EXPECT_EQ(E::ErrorMessageTextOf(code), engine.ErrorMessageText());
+    EXPECT_EQ(E::ErrorTypeTextOf(code), engine.ErrorTypeText());
     if (code > 0) {
       EXPECT_EQ(engine.ErrorMessageText().substr(engine.ErrorMessageText().size() - 2), " !");
     }
+  }
+  for (int code : {-1, 30, E::MaxInt}) {
+    EXPECT_EQ(E::ErrorMessageTextOf(code), "") << code;
+    EXPECT_EQ(E::ErrorTypeTextOf(code), "") << code;
   }
 }
 
