@@ -1,0 +1,249 @@
+#include "frontend/Diagnostics.h"
+
+#include <polonaise/Latin1.h>
+#include <polonaise/StringListUtil.h>
+
+namespace frontend {
+
+using polonaise::FloatingPointFault;
+using polonaise::TPolonaise_inverse;
+
+namespace {
+
+// The length of the UTF-8 sequence at Text[At] (1 to 4) with its code point,
+// or 0 when no valid sequence starts there (a stray continuation byte, an
+// overlong form, a surrogate, beyond U+10FFFF, cut short).
+std::size_t Decode(std::string_view text, std::size_t at, char32_t& code) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char c = byte(at);
+  if (c < 0x80) {
+    code = c;
+    return 1;
+  }
+  std::size_t length;
+  char32_t least;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2, code = c & 0x1F, least = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3, code = c & 0x0F, least = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4, code = c & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+bool IsBreak(char c) noexcept { return c == ' ' || c == '\r' || c == '\n'; }
+
+// The index of the token of Text that holds the byte at At.
+int TokenAt(std::string_view text, std::size_t at) noexcept {
+  int index = -1;
+  for (std::size_t i = 0; i <= at && i < text.size(); ++i)
+    if (!IsBreak(text[i]) && (i == 0 || IsBreak(text[i - 1]))) ++index;
+  return index;
+}
+
+std::string Plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n > 1 ? "s" : ""); }
+
+} // namespace
+
+std::string Escape(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(utf8.size());
+  const auto hex = [&](unsigned c) {
+    out += "\\x";
+    out += kHex[(c >> 4) & 15];
+    out += kHex[c & 15];
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t code;
+    const std::size_t length = Decode(utf8, i, code);
+    if (length == 0) {
+      hex(static_cast<unsigned char>(utf8[i++]));
+    } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+      hex(static_cast<unsigned>(code));
+      i += length;
+    } else {
+      out.append(utf8, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::string CountText(std::size_t values, std::size_t variables) {
+  return Plural(values, "valeur") + " pour " + Plural(variables, "variable");
+}
+
+TokenTexts::TokenTexts(std::string_view utf8) : FText(utf8) {
+  polonaise::TokenReader reader(FText);
+  for (std::string_view token; reader.Next(token);)
+    FTokens.emplace_back(static_cast<std::size_t>(token.data() - FText.data()), token.size());
+}
+
+std::string_view TokenTexts::operator[](int Index) const noexcept {
+  if (Index < 0 || static_cast<std::size_t>(Index) >= FTokens.size()) return {};
+  const auto [start, length] = FTokens[static_cast<std::size_t>(Index)];
+  return std::string_view(FText).substr(start, length);
+}
+
+Place Place::ValueCount(std::size_t values, std::size_t variables) {
+  Place place{PlaceKind::ValueCount,
+              values > TPolonaise_inverse::MaxInt ? TPolonaise_inverse::MaxInt : static_cast<int>(values), ""};
+  place.Count = variables;
+  return place;
+}
+
+std::string Place::Shown() const {
+  // "what N : text", or "what N" without a text.
+  const auto numbered = [&](const char* what) {
+    std::string text = std::string(what) + " " + std::to_string(static_cast<long long>(Index) + 1);
+    if (!Text.empty()) text += " : " + Escape(Text);
+    return text;
+  };
+  switch (Kind) {
+  case PlaceKind::None:
+    return {};
+  case PlaceKind::Token:
+    return numbered("jeton");
+  case PlaceKind::ExpressionEnd:
+    return "fin de l'expression";
+  case PlaceKind::Name:
+    return numbered("nom");
+  case PlaceKind::Value:
+    return numbered("valeur");
+  case PlaceKind::ValueCount:
+    return CountText(static_cast<std::size_t>(Index < 0 ? 0 : Index), Count);
+  case PlaceKind::Variable:
+    return "variable " + Escape(Text);
+  case PlaceKind::Other:
+    return Escape(Text);
+  }
+  return {};
+}
+
+Diagnostic Diagnostic::Error(int Code, Place Where) {
+  Diagnostic d;
+  d.FSource = Source::Engine;
+  d.FCode = Code;
+  d.FType = polonaise::Latin1ToUtf8(TPolonaise_inverse::ErrorTypeTextOf(Code));
+  d.FMessage = polonaise::Latin1ToUtf8(TPolonaise_inverse::ErrorMessageTextOf(Code));
+  d.FPlace = std::move(Where);
+  return d;
+}
+
+Diagnostic Diagnostic::Fault(FloatingPointFault::Kind Kind, Place Where) {
+  Diagnostic d;
+  d.FSource = Source::Fault;
+  d.FFault = Kind;
+  d.FType = "Processeur";
+  d.FMessage = polonaise::Latin1ToUtf8(FloatingPointFault::MessageOf(Kind)) + " !";
+  d.FPlace = std::move(Where);
+  return d;
+}
+
+Diagnostic Diagnostic::NotLatin1(std::string_view Character, Place Where) {
+  Diagnostic d;
+  d.FSource = Source::Encoding;
+  d.FType = "Encodage";
+  d.FMessage = "caract\xC3\xA8re hors Latin-1 \xC2\xAB " + Escape(Character) + " \xC2\xBB !";
+  d.FPlace = std::move(Where);
+  return d;
+}
+
+Diagnostic Diagnostic::NotUtf8(unsigned char Byte, Place Where) {
+  Diagnostic d;
+  d.FSource = Source::Encoding;
+  d.FType = "Encodage";
+  d.FMessage =
+      "octet hors UTF-8 \xC2\xAB " + Escape(std::string_view(reinterpret_cast<const char*>(&Byte), 1)) + " \xC2\xBB !";
+  d.FPlace = std::move(Where);
+  return d;
+}
+
+Diagnostic Diagnostic::Recorded(const TPolonaise_inverse& Engine, const TokenTexts& Expression,
+                                const TokenTexts& Values) {
+  if (!Engine.FError) return {};
+  using P = TPolonaise_inverse::TErrorPlace;
+  const int index = Engine.ErrorIndex();
+  Place where;
+  switch (Engine.ErrorPlace()) {
+  case P::Token:
+    where = Place::Token(index, Expression[index]);
+    break;
+  case P::ExpressionEnd:
+    where.Kind = PlaceKind::ExpressionEnd;
+    break;
+  case P::Value:
+    where = Place::Value(index, Values[index]);
+    break;
+  case P::ValueCount:
+    where = Place::ValueCount(static_cast<std::size_t>(index), Engine.Values().size());
+    break;
+  case P::None:
+    break;
+  }
+  // (the engine's texts: a code recorded beyond the table keeps its type)
+  Diagnostic d;
+  d.FSource = Source::Engine;
+  d.FCode = Engine.ErrorCode();
+  d.FType = polonaise::Latin1ToUtf8(Engine.ErrorTypeText());
+  d.FMessage = polonaise::Latin1ToUtf8(Engine.ErrorMessageText());
+  d.FPlace = std::move(where);
+  return d;
+}
+
+Diagnostic Diagnostic::RunFault(const TPolonaise_inverse& Engine, FloatingPointFault::Kind Kind,
+                                const TokenTexts& Expression) {
+  const int step = Engine.PC();
+  if (step < 0 || static_cast<std::size_t>(step) >= Expression.Size()) return Fault(Kind);
+  return Fault(Kind, Place::Token(step, Expression[step]));
+}
+
+Diagnostic Diagnostic::CompileFault(const TPolonaise_inverse& Engine, FloatingPointFault::Kind Kind,
+                                    const TokenTexts& Expression) {
+  const int index = Engine.ErrorIndex();
+  if (Engine.ErrorPlace() != TPolonaise_inverse::TErrorPlace::Token || index < 0) return Fault(Kind);
+  return Fault(Kind, Place::Token(index, Expression[index]));
+}
+
+Diagnostic Diagnostic::FailedRow(const TPolonaise_inverse& Engine, const TokenTexts& Expression) {
+  if (const auto kind = Engine.RowFault()) return RunFault(Engine, *kind, Expression);
+  return Recorded(Engine, Expression);
+}
+
+std::string Diagnostic::Text() const {
+  if (FSource == Source::None) return {};
+  std::string text = FType.empty() ? FMessage : FType + " : " + FMessage;
+  const std::string place = FPlace.Shown();
+  if (!place.empty()) text += " (" + place + ")";
+  return text;
+}
+
+std::optional<Diagnostic> ToLatin1(std::string_view Utf8, PlaceKind Kind, std::string& Latin1) {
+  if (polonaise::Utf8ToLatin1(Utf8, Latin1)) return std::nullopt;
+  for (std::size_t i = 0; i < Utf8.size();) {
+    char32_t code;
+    const std::size_t length = Decode(Utf8, i, code);
+    if (length > 0 && code <= 0xFF) {
+      i += length;
+      continue;
+    }
+    const int index = TokenAt(Utf8, i);
+    const TokenTexts tokens(Utf8);
+    const Place where{Kind, index, std::string(tokens[index])};
+    if (length == 0) return Diagnostic::NotUtf8(static_cast<unsigned char>(Utf8[i]), where);
+    return Diagnostic::NotLatin1(Utf8.substr(i, length), where);
+  }
+  return std::nullopt; // (not reached: Utf8ToLatin1 refused the text)
+}
+
+} // namespace frontend
