@@ -164,12 +164,12 @@ private:
     }
     Evaluator& evaluator = *t.evaluator;
     bool bound = count <= FHeaderFields;
-    if (!bound) t.error = ValueErrorText(FieldCountText(count, FHeaderFields));
+    if (!bound) t.error = ValueErrorText(frontend::Place::Other(FieldCountText(count, FHeaderFields)));
     for (std::size_t v = 0; v < FColumns.size() && bound; ++v) {
       if (FColumns[v] < count) {
         bound = evaluator.BindValue(v, record[FColumns[v]], FPositions[v], t.error);
       } else {
-        t.error = ValueErrorText(FPositions[v] + " : absente");
+        t.error = ValueErrorText(frontend::Place::Other(FPositions[v] + " : absente"));
         bound = false;
       }
     }
@@ -303,11 +303,10 @@ int FindVariables(const Options& options, const std::vector<std::string>& expres
     Complain(prefix + "pas de colonne " + Escape(std::string(utf8)) + " dans l'en-t\xC3\xAAte");
     return kFailed;
   };
-  constexpr char kNotLatin1[] = "les noms contiennent un caract\xC3\xA8re hors Latin-1 (refus\xC3\xA9)";
   for (const auto& [name, columnName] : options.columns) {
     std::string latin1;
-    if (!polonaise::Utf8ToLatin1(name, latin1)) {
-      Complain(kNotLatin1);
+    if (const auto error = frontend::ToLatin1(name, frontend::PlaceKind::Name, latin1)) {
+      Complain(error->Text());
       return kFailed;
     }
     const std::size_t column = FindColumn(header, columnName);
@@ -331,8 +330,8 @@ int FindVariables(const Options& options, const std::vector<std::string>& expres
   };
   if (options.names) {
     std::string latin1;
-    if (!polonaise::Utf8ToLatin1(*options.names, latin1)) {
-      Complain(kNotLatin1);
+    if (const auto error = frontend::ToLatin1(*options.names, frontend::PlaceKind::Name, latin1)) {
+      Complain(error->Text());
       return kFailed;
     }
     polonaise::TokenReader reader(latin1);

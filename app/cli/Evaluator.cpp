@@ -16,71 +16,21 @@ namespace cli {
 using polonaise::FloatingPointFault;
 using polonaise::TPolonaise_inverse;
 
-const char* const kEncodingError = "Encodage : caract\xC3\xA8re hors Latin-1 dans les valeurs (refus\xC3\xA9)";
+using frontend::Diagnostic;
+using frontend::Place;
+using frontend::PlaceKind;
 
 namespace {
-
-// The type and message of a value that cannot be read, as the engine words them.
-struct ValueTexts {
-  std::string type, message;
-  ValueTexts() {
-    TPolonaise_inverse engine;
-    engine.FRaiseLevel = 0;
-    engine.SetError(5);
-    type = polonaise::Latin1ToUtf8(engine.ErrorTypeText());
-    message = polonaise::Latin1ToUtf8(engine.ErrorMessageText());
-  }
-};
-const ValueTexts& Texts() {
-  static const ValueTexts texts;
-  return texts;
-}
 
 bool IsBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 } // namespace
 
-std::string Escape(std::string_view utf8) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    unsigned c = static_cast<unsigned char>(utf8[i]);
-    if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-        static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-      c = static_cast<unsigned char>(utf8[++i]); // a C1 control, U+0080 to U+009F
-    } else if (c >= 0x20 && c != 0x7F) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    out += "\\x";
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
-  }
-  return out;
-}
-
 void FormatResult(long double value, const Format& format, std::string& out) {
   frontend::WriteNumber(value, format.digits, format.decimalComma, out);
 }
 
-std::string CountText(std::size_t values, std::size_t variables) {
-  return std::to_string(values) + (values > 1 ? " valeurs" : " valeur") + " pour " + std::to_string(variables) +
-         (variables > 1 ? " variables" : " variable");
-}
-
-std::string ValueErrorText(std::string_view position) {
-  const ValueTexts& texts = Texts();
-  std::string text = texts.type + " : " + texts.message;
-  if (!position.empty()) text.append(" (").append(position).append(")");
-  return text;
-}
-
-std::string DescribeFault(FloatingPointFault::Kind kind, std::string_view position) {
-  std::string text = "Processeur : " + polonaise::Latin1ToUtf8(FloatingPointFault::MessageOf(kind)) + " !";
-  if (!position.empty()) text.append(" (").append(position).append(")");
-  return text;
-}
+std::string ValueErrorText(Place place) { return Diagnostic::Error(5, std::move(place)).Text(); }
 
 std::string MemoryErrorText(std::size_t bytes) {
   return "M\xC3\xA9moire : ligne trop longue pour la m\xC3\xA9moire disponible (" + std::to_string(bytes) +
@@ -91,40 +41,23 @@ std::string Job::Prepare(const std::vector<std::string>& expressions, const std:
                          const std::vector<std::string>& labels) {
   FFormat = format;
   FLabels = labels;
-  if (!polonaise::Utf8ToLatin1(names, FNames))
-    return "les noms contiennent un caract\xC3\xA8re hors Latin-1 (refus\xC3\xA9)";
+  if (auto error = frontend::ToLatin1(names, PlaceKind::Name, FNames)) return error->Text();
   FVariableCount = polonaise::CountTokens(FNames);
   FExpressions.resize(expressions.size());
-  FTokens.assign(expressions.size(), {});
+  FTokens.clear();
   for (std::size_t i = 0; i < expressions.size(); ++i) {
-    if (!polonaise::Utf8ToLatin1(expressions[i], FExpressions[i]))
-      return "l'expression contient un caract\xC3\xA8re hors Latin-1 (refus\xC3\xA9)";
-  }
-  // Token views point into FExpressions, which no longer moves.
-  for (std::size_t i = 0; i < FExpressions.size(); ++i) {
-    polonaise::TokenReader reader(FExpressions[i]);
-    for (std::string_view token; reader.Next(token);) FTokens[i].push_back(token);
+    if (auto error = frontend::ToLatin1(expressions[i], PlaceKind::Token, FExpressions[i]))
+      return Prefix(i) + error->Text();
+    FTokens.emplace_back(expressions[i]);
   }
   for (std::size_t i = 0; i < FExpressions.size(); ++i) {
     TPolonaise_inverse engine;
     engine.FRaiseLevel = 0;
     engine.SetLanguage(FFormat.Language());
-    const std::string prefix = Prefix(i);
     try {
-      if (!engine.Compile(FExpressions[i], FNames)) return prefix + DescribeError(engine, *this, i);
+      if (!engine.Compile(FExpressions[i], FNames)) return Prefix(i) + Diagnostic::Recorded(engine, FTokens[i]).Text();
     } catch (const FloatingPointFault& fault) {
-      // A constant beyond the extended range: name it.
-      std::string position;
-      for (std::size_t k = 0; k < FTokens[i].size(); ++k) {
-        long double v;
-        try {
-          polonaise::TextToExtended(FTokens[i][k], v);
-        } catch (const FloatingPointFault&) {
-          position = "jeton " + std::to_string(k + 1) + " : " + TokenText(i, static_cast<int>(k));
-          break;
-        }
-      }
-      return prefix + DescribeFault(fault.kind(), position);
+      return Prefix(i) + Diagnostic::CompileFault(engine, fault.kind(), FTokens[i]).Text();
     }
   }
   return {};
@@ -136,34 +69,6 @@ std::string ExpressionPrefix(const std::vector<std::string>& labels, std::size_t
 }
 
 std::string Job::Prefix(std::size_t i) const { return ExpressionPrefix(FLabels, i, FExpressions.size()); }
-
-std::string Job::TokenText(std::size_t i, int index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= FTokens[i].size()) return {};
-  return Escape(polonaise::Latin1ToUtf8(FTokens[i][static_cast<std::size_t>(index)]));
-}
-
-std::string DescribeError(const TPolonaise_inverse& engine, const Job& job, std::size_t i) {
-  using Place = TPolonaise_inverse::TErrorPlace;
-  std::string text = polonaise::Latin1ToUtf8(engine.ErrorTypeText() + " : " + engine.ErrorMessageText());
-  const int index = engine.ErrorIndex();
-  switch (engine.ErrorPlace()) {
-  case Place::Token:
-    text += " (jeton " + std::to_string(index + 1) + " : " + job.TokenText(i, index) + ")";
-    break;
-  case Place::ExpressionEnd:
-    text += " (fin de l'expression)";
-    break;
-  case Place::Value:
-    text += " (valeur " + std::to_string(index + 1) + ")";
-    break;
-  case Place::ValueCount:
-    text += " (" + CountText(static_cast<std::size_t>(index), job.VariableCount()) + ")";
-    break;
-  case Place::None:
-    break;
-  }
-  return text;
-}
 
 Evaluator::Evaluator(const Job& job) : FJob(job) {
   for (std::size_t i = 0; i < job.ExpressionCount(); ++i) {
@@ -206,13 +111,13 @@ bool Evaluator::BindRow(std::string_view row, std::string& error) {
       std::copy(values.begin(), values.end(), FEngines[k]->BindValues().begin());
     return true;
   }
-  if (!polonaise::Utf8ToLatin1(row, FScratch)) {
-    error = kEncodingError;
+  if (auto encoding = frontend::ToLatin1(row, PlaceKind::Value, FScratch, kValueBreaks)) {
+    error = encoding->Text();
   } else if (count != n) {
-    error = ValueErrorText(CountText(count, n));
+    error = ValueErrorText(Place::ValueCount(count, n));
   } else {
-    const std::string position = "valeur " + std::to_string(failed + 1) + " : " + Escape(failedToken);
-    error = overflow ? DescribeFault(FloatingPointFault::Kind::Overflow, position) : ValueErrorText(position);
+    const Place place = Place::Value(static_cast<int>(failed), failedToken);
+    error = overflow ? Diagnostic::Fault(FloatingPointFault::Kind::Overflow, place).Text() : ValueErrorText(place);
   }
   return false;
 }
@@ -225,10 +130,10 @@ bool Evaluator::BindValue(std::size_t i, std::string_view text, std::string_view
       return true;
     }
   } catch (const FloatingPointFault& fault) {
-    error = DescribeFault(fault.kind(), std::string(position) + " : " + Escape(text));
+    error = Diagnostic::Fault(fault.kind(), Place::Other(std::string(position) + " : " + std::string(text))).Text();
     return false;
   }
-  error = ValueErrorText(std::string(position) + " : " + Escape(text));
+  error = ValueErrorText(Place::Other(std::string(position) + " : " + std::string(text)));
   return false;
 }
 
@@ -240,14 +145,11 @@ bool Evaluator::Run(std::size_t i, std::string& cell) {
       FormatResult(result, FJob.Formatting(), cell);
       return true;
     }
-    cell = DescribeError(engine, FJob, i);
+    cell = Diagnostic::Recorded(engine, FJob.Tokens(i)).Text();
     engine.SetError(0); // the program stays; the next row starts clean
     return false;
   } catch (const FloatingPointFault& fault) {
-    const int step = engine.PC();
-    const std::string token = FJob.TokenText(i, step);
-    cell = DescribeFault(fault.kind(),
-                         token.empty() ? std::string() : "jeton " + std::to_string(step + 1) + " : " + token);
+    cell = Diagnostic::RunFault(engine, fault.kind(), FJob.Tokens(i)).Text();
     return false;
   }
 }

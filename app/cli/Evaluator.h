@@ -11,6 +11,8 @@
 #include <polonaise/FloatingPointFault.h>
 #include <polonaise/Polonaise_inverse.h>
 
+#include "frontend/Diagnostics.h"
+
 namespace cli {
 
 // How expressions are read, and results and values written and read.
@@ -25,13 +27,13 @@ struct Format {
 };
 
 // Control characters (C0, DEL and C1) of a UTF-8 text written as \xHH.
-std::string Escape(std::string_view utf8);
+using frontend::Escape;
 
 // The text of a result.
 void FormatResult(long double value, const Format& format, std::string& out);
 
 // "N valeurs pour M variables" with the right number for each word.
-std::string CountText(std::size_t values, std::size_t variables);
+using frontend::CountText;
 
 // "LABEL : " before the messages of expression i of count, labelled or not
 // (labels may be fewer): "expression 2 : " among several, nothing for a
@@ -57,26 +59,22 @@ public:
   const std::string& Names() const noexcept { return FNames; }
   std::size_t VariableCount() const noexcept { return FVariableCount; }
   const Format& Formatting() const noexcept { return FFormat; }
-  // The UTF-8 text of token `index` of expression `i`, control characters escaped.
-  std::string TokenText(std::size_t i, int index) const;
+  // The tokens of expression `i` as typed (UTF-8).
+  const frontend::TokenTexts& Tokens(std::size_t i) const noexcept { return FTokens[i]; }
 
 private:
   std::vector<std::string> FExpressions; // Latin-1
-  std::vector<std::vector<std::string_view>> FTokens;
+  std::vector<frontend::TokenTexts> FTokens;
   std::vector<std::string> FLabels;
   std::string FNames;
   std::size_t FVariableCount = 0;
   Format FFormat;
 };
 
-// "TYPE : MESSAGE (position)" for an error recorded by an engine compiled from
-// expression `i` of the job.
-std::string DescribeError(const polonaise::TPolonaise_inverse& engine, const Job& job, std::size_t i);
-// The same for a floating-point fault, with its position.
-std::string DescribeFault(polonaise::FloatingPointFault::Kind kind, std::string_view position);
-// The texts of a value that cannot be read.
-std::string ValueErrorText(std::string_view position);
-extern const char* const kEncodingError;
+// The error of a value that cannot be read (code 5), at its place.
+std::string ValueErrorText(frontend::Place place);
+// The blanks and tabs between values.
+inline constexpr std::string_view kValueBreaks = " \t\r\n";
 // A row that memory cannot hold.
 std::string MemoryErrorText(std::size_t bytes);
 

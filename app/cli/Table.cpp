@@ -26,15 +26,6 @@ constexpr unsigned kPartsPerThread = 4;
 // Values handed to the engine at a call.
 constexpr std::size_t kValuesPerRun = 1 << 14;
 
-// The text of a failed row of expression e, worded as Evaluator::Run words it.
-std::string FailureText(const polonaise::TPolonaise_inverse& engine, const Job& job, std::size_t e,
-                        const frontend::RowFailure& failure) {
-  if (!failure.fault) return DescribeError(engine, job, e);
-  const std::string token = job.TokenText(e, failure.step);
-  return DescribeFault(failure.kind,
-                       token.empty() ? std::string() : "jeton " + std::to_string(failure.step + 1) + " : " + token);
-}
-
 class TableRows {
 public:
   // `fixed` holds a value per name, the variable's slot at `variable`
@@ -82,11 +73,12 @@ private:
     Evaluator& evaluator = *t.evaluator;
     for (std::size_t e = 0; e < expressions; ++e) {
       polonaise::TPolonaise_inverse& engine = evaluator.Engine(e);
-      frontend::Tabulate(engine, FFixed, FVariable, t.xs, std::span<long double>(t.results).subspan(e * count, count),
-                         t.rows, [&](std::size_t row, const frontend::RowFailure& failure) {
-                           t.failures.push_back({row, e, FailureText(engine, FJob, e, failure)});
-                           return true;
-                         });
+      frontend::Tabulate(
+          engine, FFixed, FVariable, t.xs, std::span<long double>(t.results).subspan(e * count, count), t.rows,
+          [&](std::size_t row, const frontend::RowFailure&) {
+            t.failures.push_back({row, e, frontend::Diagnostic::FailedRow(engine, FJob.Tokens(e)).Text()});
+            return true;
+          });
     }
     // The lines, errors in place (failures are in expression order, then row order).
     std::string& out = result.out;
@@ -203,8 +195,8 @@ Summary WriteRows(Output& output, TableRows& rows, Workers& workers, Progress& p
 bool ReadFixedValues(const std::string& utf8, std::size_t variable, const std::string& name, bool decimalComma,
                      std::vector<long double>& fixed) {
   std::string latin1;
-  if (!polonaise::Utf8ToLatin1(utf8, latin1)) {
-    Complain(kEncodingError);
+  if (const auto error = frontend::ToLatin1(utf8, frontend::PlaceKind::Value, latin1, kValueBreaks)) {
+    Complain(error->Text());
     return false;
   }
   // Blanks or tabs between values, as in a row of values.
@@ -219,20 +211,20 @@ bool ReadFixedValues(const std::string& utf8, std::size_t variable, const std::s
   }
   const std::size_t others = fixed.size() - 1;
   if (tokens.size() != others) {
-    Complain(ValueErrorText(CountText(tokens.size(), others) + (others > 1 ? " autres que " : " autre que ") +
-                            Escape(name)));
+    Complain(ValueErrorText(frontend::Place::Other(CountText(tokens.size(), others) +
+                                                   (others > 1 ? " autres que " : " autre que ") + name)));
     return false;
   }
   for (std::size_t k = 0; k < tokens.size(); ++k) {
-    const std::string position = "valeur " + std::to_string(k + 1) + " : " + Escape(std::string(tokens[k]));
+    const frontend::Place place = frontend::Place::Value(static_cast<int>(k), tokens[k]);
     long double& value = fixed[k < variable ? k : k + 1];
     try {
       if (frontend::ReadValue(tokens[k], decimalComma, value) == 0) continue;
     } catch (const polonaise::FloatingPointFault& fault) {
-      Complain(DescribeFault(fault.kind(), position));
+      Complain(frontend::Diagnostic::Fault(fault.kind(), place).Text());
       return false;
     }
-    Complain(ValueErrorText(position));
+    Complain(ValueErrorText(place));
     return false;
   }
   return true;

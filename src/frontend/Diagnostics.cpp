@@ -40,14 +40,16 @@ std::size_t Decode(std::string_view text, std::size_t at, char32_t& code) noexce
   return length;
 }
 
-bool IsBreak(char c) noexcept { return c == ' ' || c == '\r' || c == '\n'; }
-
-// The index of the token of Text that holds the byte at At.
-int TokenAt(std::string_view text, std::size_t at) noexcept {
+// The token of Text, cut at Breaks, that holds the byte at At (no break).
+Place TokenAt(PlaceKind kind, std::string_view text, std::size_t at, std::string_view breaks) {
+  const auto isBreak = [&](std::size_t i) { return breaks.find(text[i]) != std::string_view::npos; };
   int index = -1;
-  for (std::size_t i = 0; i <= at && i < text.size(); ++i)
-    if (!IsBreak(text[i]) && (i == 0 || IsBreak(text[i - 1]))) ++index;
-  return index;
+  for (std::size_t i = 0; i <= at; ++i)
+    if (!isBreak(i) && (i == 0 || isBreak(i - 1))) ++index;
+  std::size_t start = at, end = at;
+  while (start > 0 && !isBreak(start - 1)) --start;
+  while (end < text.size() && !isBreak(end)) ++end;
+  return {kind, index, std::string(text.substr(start, end - start))};
 }
 
 std::string Plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n > 1 ? "s" : ""); }
@@ -228,7 +230,8 @@ std::string Diagnostic::Text() const {
   return text;
 }
 
-std::optional<Diagnostic> ToLatin1(std::string_view Utf8, PlaceKind Kind, std::string& Latin1) {
+std::optional<Diagnostic> ToLatin1(std::string_view Utf8, PlaceKind Kind, std::string& Latin1,
+                                   std::string_view Breaks) {
   if (polonaise::Utf8ToLatin1(Utf8, Latin1)) return std::nullopt;
   for (std::size_t i = 0; i < Utf8.size();) {
     char32_t code;
@@ -237,9 +240,7 @@ std::optional<Diagnostic> ToLatin1(std::string_view Utf8, PlaceKind Kind, std::s
       i += length;
       continue;
     }
-    const int index = TokenAt(Utf8, i);
-    const TokenTexts tokens(Utf8);
-    const Place where{Kind, index, std::string(tokens[index])};
+    const Place where = TokenAt(Kind, Utf8, i, Breaks);
     if (length == 0) return Diagnostic::NotUtf8(static_cast<unsigned char>(Utf8[i]), where);
     return Diagnostic::NotLatin1(Utf8.substr(i, length), where);
   }

@@ -125,9 +125,13 @@ private:
   Place FPlace;
 };
 
+// The characters between the engine's tokens.
+inline constexpr std::string_view kEngineBreaks = " \r\n";
+
 // Latin1 gets Utf8 in Latin-1, or the encoding error that stops it: the first
 // character beyond Latin-1 or byte of no UTF-8 sequence, at the token (of
-// kind Kind: Token, Name or Value) that holds it.
-std::optional<Diagnostic> ToLatin1(std::string_view Utf8, PlaceKind Kind, std::string& Latin1);
+// kind Kind: Token, Name or Value) that holds it, tokens being cut at Breaks.
+std::optional<Diagnostic> ToLatin1(std::string_view Utf8, PlaceKind Kind, std::string& Latin1,
+                                   std::string_view Breaks = kEngineBreaks);
 
 } // namespace frontend

@@ -27,6 +27,8 @@
 #include <polonaise/NumberText.h>
 #include <polonaise/Polonaise_inverse.h>
 
+#include "frontend/Diagnostics.h"
+
 namespace {
 
 struct Result {
@@ -156,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "",
                 1,
-                "polonaise-cli: Encodage : caract\xC3\xA8re hors Latin-1 dans les valeurs (refus\xC3\xA9)\n"},
+                "polonaise-cli: Encodage : caract\xC3\xA8re hors Latin-1 \xC2\xAB \xE2\x82\xAC \xC2\xBB ! (valeur 1 : "
+                "\xE2\x82\xAC)\n"},
         CliCase{"Batch", {"x y /", "x y"}, "2 1\n4 2\n", "0.5\n0.5\n", 0, "-"},
         CliCase{"BatchWithoutFinalLineFeed", {"x 1 +", "x"}, "1\n2", "2\n3\n", 0},
         CliCase{"BatchCrLf", {"x 1 +", "x"}, "1\r\n2\r\n", "2\n3\n", 0},
@@ -173,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "0.5\n"
                 "Domaine : / : x = 0 ! (jeton 3 : /)\n"
                 "0.5\n" CONVERSION "(1 valeur pour 2 variables)\n" OVERFLOW_FAULT " (jeton 3 : /)\n"
-                "Encodage : caract\xC3\xA8re hors Latin-1 dans les valeurs (refus\xC3\xA9)\n"
+                "Encodage : caract\xC3\xA8re hors Latin-1 \xC2\xAB \xE2\x82\xAC \xC2\xBB ! (valeur 1 : \xE2\x82\xAC)\n"
                 "0.333333333333333\n" OVERFLOW_FAULT " (jeton 3 : /)\n",
                 1,
                 "polonaise-cli: 5 lignes en \xC3\xA9"
@@ -1449,6 +1452,52 @@ TEST(Cli, LargeTableIsTheEnginesOnEveryThreadCount) {
                                   " lignes en \xC3\xA9"
                                   "chec sur 40001 : 1, 2, 3"))
       << one.err;
+}
+
+// Every mode writes the diagnostics of the front ends' core as they are.
+TEST(Cli, WritesTheCoresDiagnosticsUnchanged) {
+  using frontend::Diagnostic;
+  using frontend::Place;
+  using Kind = polonaise::FloatingPointFault::Kind;
+  const std::string division = Diagnostic::Error(18, Place::Token(2, "/")).Text();
+  const std::string square = Diagnostic::Fault(Kind::Overflow, Place::Token(2, "*")).Text();
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input, out, err;
+  } rows[] = {
+      {"constant",
+       {"2 1e99999 +"},
+       "",
+       "",
+       "polonaise-cli: " + Diagnostic::Fault(Kind::Overflow, Place::Token(1, "1e99999")).Text() + "\n"},
+      {"names",
+       {"x", "x \xE2\x82\xAC", "1 2"},
+       "",
+       "",
+       "polonaise-cli: " +
+           Diagnostic::NotLatin1("\xE2\x82\xAC", {frontend::PlaceKind::Name, 1, "\xE2\x82\xAC"}).Text() + "\n"},
+      {"rows",
+       {"x 1 /", "x"},
+       "0\n1\t\xFF\n",
+       division + "\n" + Diagnostic::NotUtf8(0xFF, Place::Value(1, "\xFF")).Text() + "\n",
+       ""},
+      {"csv", {"--csv", "-", "x 1 /"}, "x\n0\n", "x,r\xC3\xA9sultat\n0," + division + "\n", ""},
+      {"table",
+       {"--table", "x=0:1e3000:2", "-e", "x 1 /", "-e", "x x *"},
+       "",
+       "0\t" + division + "\t0\n1E3000\t1E-3000\t" + square + "\n",
+       ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Result r = RunCli(row.args, row.input);
+    EXPECT_EQ(r.out, row.out);
+    if (!row.err.empty()) {
+      EXPECT_EQ(r.err, row.err);
+    }
+    EXPECT_EQ(r.status, 1);
+  }
 }
 
 // A CSV table reads back, with Python's csv module, to the header and the

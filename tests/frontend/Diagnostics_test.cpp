@@ -237,6 +237,11 @@ TEST(ToLatin1, ConvertsOrNamesTheFirstCharacterThatStopsIt) {
   EXPECT_EQ(d->Text(), "Encodage : caract\xC3\xA8re hors Latin-1 \xC2\xAB \xE2\x82\xAC \xC2\xBB ! (valeur 4 : "
                        "\xC3\xA9\xE2\x82\xAC\\xFF)");
 
+  // Tokens cut at other characters too (the command line's tabs).
+  const auto tabs = frontend::ToLatin1("1\t\xE2\x82\xAC", PlaceKind::Value, latin1, " \t");
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->Where().Shown(), "valeur 2 : \xE2\x82\xAC");
+
   const auto stray = frontend::ToLatin1("x \xC3", PlaceKind::Name, latin1);
   ASSERT_TRUE(stray);
   EXPECT_EQ(stray->Text(), "Encodage : octet hors UTF-8 \xC2\xAB \\xC3 \xC2\xBB ! (nom 2 : \\xC3)");
