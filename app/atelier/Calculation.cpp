@@ -17,16 +17,6 @@ using polonaise::TPolonaise_inverse;
 
 namespace {
 
-QString FromLatin1(const std::string& bytes) { return QString::fromStdString(polonaise::Latin1ToUtf8(bytes)); }
-
-QString CountText(int values, int variables) {
-  return QStringLiteral("%1 %2 pour %3 %4")
-      .arg(values)
-      .arg(values > 1 ? QStringLiteral("valeurs") : QStringLiteral("valeur"))
-      .arg(variables)
-      .arg(variables > 1 ? QStringLiteral("variables") : QStringLiteral("variable"));
-}
-
 // "1,5" in the values is "1.5" to the engine.
 std::string EngineValues(std::string latin1, bool decimalComma) {
   if (decimalComma) frontend::CommaToPoint(latin1);
@@ -34,13 +24,6 @@ std::string EngineValues(std::string latin1, bool decimalComma) {
 }
 
 } // namespace
-
-QString TokenOf(const QString& text, int index) {
-  const std::vector<TToken> tokens = SplitTokens(text);
-  if (index < 0 || index >= static_cast<int>(tokens.size())) return {};
-  const TToken& t = tokens[static_cast<std::size_t>(index)];
-  return text.mid(t.Start, t.Length);
-}
 
 QString ShownToken(const QString& token) {
   QString out;
@@ -54,12 +37,7 @@ QString ShownToken(const QString& token) {
   return out;
 }
 
-QString TOutcome::Summary() const {
-  if (!Failed()) return Result;
-  QString text = ErrorType + QStringLiteral(" : ") + ErrorMessage;
-  if (!PlaceText.isEmpty()) text += QStringLiteral(" (") + PlaceText + u')';
-  return text;
-}
+QString TOutcome::Summary() const { return Failed() ? ErrorText : Result; }
 
 TCalculation::TCalculation() = default;
 TCalculation::~TCalculation() = default;
@@ -94,20 +72,17 @@ const TOutcome& TCalculation::Calculate(const QString& expressionText, const QSt
   // The window's texts are UTF-16; the engine holds Latin-1 only, and a
   // character beyond it is named, not replaced.
   std::string expressionBytes, nameBytes, valueBytes;
-  qsizetype bad = 0;
-  if (!ToLatin1(names, nameBytes, bad)) {
-    const int index = TokenAt(SplitTokens(names), bad);
-    SetEncodingError(TPlace::Name, index, TokenOf(names, index), names[bad]);
+  using frontend::PlaceKind;
+  if (auto error = frontend::ToLatin1(names.toStdString(), PlaceKind::Name, nameBytes)) {
+    SetDiagnostic(*error);
     return FOutcome;
   }
-  if (!ToLatin1(expression, expressionBytes, bad)) {
-    const int index = TokenAt(SplitTokens(expression), bad);
-    SetEncodingError(TPlace::Token, index, TokenOf(expression, index), expression[bad]);
+  if (auto error = frontend::ToLatin1(expression.toStdString(), PlaceKind::Token, expressionBytes)) {
+    SetDiagnostic(*error);
     return FOutcome;
   }
-  if (!ToLatin1(values, valueBytes, bad)) {
-    const int index = TokenAt(SplitTokens(values), bad);
-    SetEncodingError(TPlace::Value, index, TokenOf(values, index), values[bad]);
+  if (auto error = frontend::ToLatin1(values.toStdString(), PlaceKind::Value, valueBytes)) {
+    SetDiagnostic(*error);
     return FOutcome;
   }
   if (options.DecimalComma) {
@@ -126,13 +101,13 @@ const TOutcome& TCalculation::Calculate(const QString& expressionText, const QSt
 
 void TCalculation::Run(const std::string& expression, const std::string& names, const std::string& values,
                        const QString& valuesShown) {
+  using frontend::Diagnostic;
   TPolonaise_inverse& engine = *FEngine;
+  const frontend::TokenTexts tokens(FExpression.toStdString()), valueTokens(valuesShown.toStdString());
   try {
-    if (!engine.Compile(expression, names)) return SetEngineError();
+    if (!engine.Compile(expression, names)) return SetDiagnostic(Diagnostic::Recorded(engine, tokens));
   } catch (const FloatingPointFault& fault) {
-    // A constant beyond the range; the engine records its token.
-    const int index = engine.ErrorIndex();
-    return SetFault(fault.kind(), TPlace::Token, index, TokenOf(FExpression, index));
+    return SetDiagnostic(Diagnostic::CompileFault(engine, fault.kind(), tokens));
   }
   std::string result;
   try {
@@ -147,19 +122,16 @@ void TCalculation::Run(const std::string& expression, const std::string& names, 
       try {
         polonaise::TextToExtended(token, v);
       } catch (const FloatingPointFault&) {
-        return SetFault(fault.kind(), TPlace::Value, i, TokenOf(valuesShown, i));
+        return SetDiagnostic(Diagnostic::Fault(fault.kind(), frontend::Place::Value(i, valueTokens[i])));
       }
     }
     FReplayable = true;
-    return SetFault(fault.kind(), TPlace::Token, engine.PC(), TokenOf(FExpression, engine.PC()));
+    return SetDiagnostic(Diagnostic::RunFault(engine, fault.kind(), tokens));
   }
   if (engine.FError) {
     // A run error leaves the values bound: the steps can be shown up to it.
     FReplayable = engine.ErrorCode() >= 6;
-    SetEngineError();
-    if (FOutcome.Place == TPlace::Value)
-      FOutcome.PlaceText += QStringLiteral(" : ") + ShownToken(TokenOf(valuesShown, FOutcome.Index));
-    return;
+    return SetDiagnostic(Diagnostic::Recorded(engine, tokens, valueTokens));
   }
   FReplayable = true;
   SetResult(engine.Stack()[0]);
@@ -176,65 +148,38 @@ void TCalculation::SetResult(long double value) {
     FOutcome.Fraction = QStringLiteral("%1/%2").arg(numerator).arg(denominator);
 }
 
-void TCalculation::SetEngineError() {
-  const TPolonaise_inverse& engine = *FEngine;
-  FOutcome.Status = TStatus::Error;
-  FOutcome.ErrorCode = engine.ErrorCode();
-  FOutcome.ErrorType = FromLatin1(engine.ErrorTypeText());
-  FOutcome.ErrorMessage = FromLatin1(engine.ErrorMessageText());
-  FOutcome.Index = engine.ErrorIndex();
-  using P = TPolonaise_inverse::TErrorPlace;
-  switch (engine.ErrorPlace()) {
-  case P::Token:
+void TCalculation::SetDiagnostic(const frontend::Diagnostic& diagnostic) {
+  FOutcome.Status = diagnostic.From() == frontend::Source::Fault ? TStatus::Fault : TStatus::Error;
+  FOutcome.ErrorCode = diagnostic.Code();
+  FOutcome.ErrorType = QString::fromStdString(diagnostic.Type());
+  FOutcome.ErrorMessage = QString::fromStdString(diagnostic.Message());
+  const frontend::Place& place = diagnostic.Where();
+  using K = frontend::PlaceKind;
+  switch (place.Kind) {
+  case K::Token:
     FOutcome.Place = TPlace::Token;
-    FOutcome.PlaceText =
-        QStringLiteral("jeton %1 : %2").arg(FOutcome.Index + 1).arg(ShownToken(TokenOf(FExpression, FOutcome.Index)));
     break;
-  case P::ExpressionEnd:
+  case K::ExpressionEnd:
     FOutcome.Place = TPlace::ExpressionEnd;
-    FOutcome.PlaceText = QStringLiteral("fin de l'expression");
     break;
-  case P::Value:
+  case K::Name:
+    FOutcome.Place = TPlace::Name;
+    break;
+  case K::Value:
     FOutcome.Place = TPlace::Value;
-    FOutcome.PlaceText = QStringLiteral("valeur %1").arg(FOutcome.Index + 1);
     break;
-  case P::ValueCount:
+  case K::ValueCount:
     FOutcome.Place = TPlace::ValueCount;
-    FOutcome.PlaceText = CountText(FOutcome.Index, static_cast<int>(engine.Values().size()));
     break;
-  case P::None:
+  case K::None:
+  case K::Variable:
+  case K::Other:
+    FOutcome.Place = TPlace::None;
     break;
   }
-}
-
-void TCalculation::SetFault(FloatingPointFault::Kind kind, TPlace place, int index, const QString& text) {
-  FOutcome.Status = TStatus::Fault;
-  FOutcome.ErrorType = QStringLiteral("Processeur");
-  FOutcome.ErrorMessage = FromLatin1(FloatingPointFault::MessageOf(kind)) + QStringLiteral(" !");
-  FOutcome.Place = place;
-  FOutcome.Index = index;
-  FOutcome.PlaceText = QStringLiteral("%1 %2 : %3")
-                           .arg(place == TPlace::Value ? QStringLiteral("valeur") : QStringLiteral("jeton"))
-                           .arg(index + 1)
-                           .arg(ShownToken(text));
-}
-
-void TCalculation::SetEncodingError(TPlace place, int index, const QString& text, QChar character) {
-  FOutcome.Status = TStatus::Error;
-  FOutcome.ErrorType = QStringLiteral("Encodage");
-  QString shown(character);
-  if (character.isHighSurrogate()) {
-    // the whole character, not half of it
-    const qsizetype at = text.indexOf(character);
-    if (at >= 0 && at + 1 < text.size()) shown += text[at + 1];
-  }
-  FOutcome.ErrorMessage = QStringLiteral("caractère hors Latin-1 « %1 » !").arg(shown);
-  FOutcome.Place = place;
-  FOutcome.Index = index;
-  const QString what = place == TPlace::Name    ? QStringLiteral("nom")
-                       : place == TPlace::Value ? QStringLiteral("valeur")
-                                                : QStringLiteral("jeton");
-  FOutcome.PlaceText = QStringLiteral("%1 %2 : %3").arg(what).arg(index + 1).arg(ShownToken(text));
+  FOutcome.Index = place.Index;
+  FOutcome.PlaceText = QString::fromStdString(place.Shown());
+  FOutcome.ErrorText = QString::fromStdString(diagnostic.Text());
 }
 
 } // namespace atelier

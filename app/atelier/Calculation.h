@@ -10,6 +10,8 @@
 
 #include <polonaise/Polonaise_inverse.h>
 
+#include "frontend/Diagnostics.h"
+
 #include "Tokens.h"
 
 namespace atelier {
@@ -51,6 +53,7 @@ struct TOutcome {
   TPlace Place = TPlace::None;
   int Index = -1;    // the token, name or value (0-based); for ValueCount the number of values
   QString PlaceText; // "jeton 6 : /", "fin de l'expression", "valeur 2 : abc" ...
+  QString ErrorText; // the whole: "Domaine : / : x = 0 ! (jeton 3 : /)"
 
   bool Failed() const { return Status != TStatus::Result; }
   // "Domaine : / : x = 0 ! (jeton 3 : /)", or the result.
@@ -80,9 +83,7 @@ private:
   void Run(const std::string& expression, const std::string& names, const std::string& values,
            const QString& valuesShown);
   void SetResult(long double value);
-  void SetEngineError();
-  void SetFault(polonaise::FloatingPointFault::Kind kind, TPlace place, int index, const QString& text);
-  void SetEncodingError(TPlace place, int index, const QString& text, QChar character);
+  void SetDiagnostic(const frontend::Diagnostic& diagnostic);
 
   std::unique_ptr<polonaise::TPolonaise_inverse> FEngine;
   bool FReplayable = false;
@@ -91,10 +92,6 @@ private:
   TTokenClassifier FClassifier;
   QString FExpression; // as typed, for the texts of its tokens
 };
-
-// The Index-th token of a text as the engine cuts it (at blanks, CR and LF,
-// up to a NUL), or an empty text.
-QString TokenOf(const QString& text, int index);
 
 // The text of a token for a message: control characters written \xHH.
 QString ShownToken(const QString& token);

@@ -182,7 +182,7 @@ Diagnostic Diagnostic::Recorded(const TPolonaise_inverse& Engine, const TokenTex
     where = Place::Token(index, Expression[index]);
     break;
   case P::ExpressionEnd:
-    where.Kind = PlaceKind::ExpressionEnd;
+    where = {PlaceKind::ExpressionEnd, index, ""}; // the index: the number of tokens
     break;
   case P::Value:
     where = Place::Value(index, Values[index]);

@@ -55,7 +55,8 @@ enum class PlaceKind {
 // Where a diagnostic lies.
 struct Place {
   PlaceKind Kind = PlaceKind::None;
-  int Index = -1;        // the token, name or value, from 0; ValueCount: the number of values
+  int Index = -1;        // the token, name or value, from 0; ExpressionEnd: the number of tokens;
+                         // ValueCount: the number of values
   std::string Text;      // UTF-8, as typed: the token, name, value or variable (escaped when shown)
   std::size_t Count = 0; // ValueCount: the number of variables
 

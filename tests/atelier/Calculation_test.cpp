@@ -7,6 +7,7 @@
 #include <polonaise/NumberText.h>
 
 #include "Calculation.h"
+#include "frontend/Diagnostics.h"
 
 using namespace atelier;
 
@@ -25,6 +26,7 @@ private slots:
   void AFractionOnlyWhenItIsTheResultToTheLastBit();
   void ReadsTheExtendedLanguageOnlyWhenAskedAndNamesWin_data();
   void ReadsTheExtendedLanguageOnlyWhenAskedAndNamesWin();
+  void ShowsTheCoresDiagnosticsUnchanged();
 };
 
 void CalculationTest::ShowsTheResultOrTheErrorInPlace_data() {
@@ -280,4 +282,29 @@ void CalculationTest::ReadsTheExtendedLanguageOnlyWhenAskedAndNamesWin() {
 }
 
 QTEST_GUILESS_MAIN(CalculationTest)
+// The outcome's texts are the front-end core's, part by part and whole.
+void CalculationTest::ShowsTheCoresDiagnosticsUnchanged() {
+  using frontend::Diagnostic;
+  using frontend::Place;
+  using Kind = polonaise::FloatingPointFault::Kind;
+  const struct {
+    const char *expression, *names, *values;
+    Diagnostic expected;
+  } rows[] = {
+      {"2 1e99999 +", "", "", Diagnostic::Fault(Kind::Overflow, Place::Token(1, "1e99999"))},
+      {"x 1 /", "x", "0", Diagnostic::Error(18, Place::Token(2, "/"))},
+      {"x", "x \xE2\x82\xAC", "1 2",
+       Diagnostic::NotLatin1("\xE2\x82\xAC", {frontend::PlaceKind::Name, 1, "\xE2\x82\xAC"})},
+  };
+  for (const auto& row : rows) {
+    TCalculation calculation;
+    const TOutcome& o = calculation.Calculate(QString::fromUtf8(row.expression), QString::fromUtf8(row.names),
+                                              QString::fromUtf8(row.values), TOptions());
+    QCOMPARE(o.Summary(), QString::fromStdString(row.expected.Text()));
+    QCOMPARE(o.ErrorType, QString::fromStdString(row.expected.Type()));
+    QCOMPARE(o.ErrorMessage, QString::fromStdString(row.expected.Message()));
+    QCOMPARE(o.PlaceText, QString::fromStdString(row.expected.Where().Shown()));
+  }
+}
+
 #include "Calculation_test.moc"
