@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include <polonaise/Latin1.h>
 #include <polonaise/NumberText.h>
 #include <polonaise/StringListUtil.h>
 
+#include "frontend/Diagnostics.h"
 #include "frontend/Numbers.h"
 #include "frontend/Tabulation.h"
 
@@ -27,25 +27,6 @@ std::vector<std::string> Tokens(std::string_view text) {
   for (std::string_view token; reader.Next(token);) tokens.emplace_back(token);
   return tokens;
 }
-
-// "Type : message" of a recorded error, UTF-8.
-std::string RecordedText(const TPolonaise_inverse& engine) {
-  return polonaise::Latin1ToUtf8(engine.ErrorTypeText() + " : " + engine.ErrorMessageText());
-}
-
-// The engine's own text for an unreadable value (code 5).
-std::string ValueErrorText() {
-  TPolonaise_inverse engine;
-  engine.FRaiseLevel = 0;
-  engine.SetError(5);
-  return RecordedText(engine);
-}
-
-std::string FaultText(FloatingPointFault::Kind kind) {
-  return "Processeur : " + polonaise::Latin1ToUtf8(FloatingPointFault::MessageOf(kind)) + " !";
-}
-
-std::string Plural(std::size_t n, const char* word) { return std::to_string(n) + " " + word + (n > 1 ? "s" : ""); }
 
 } // namespace
 
@@ -70,15 +51,15 @@ bool Function::Prepare(const FunctionInput& input) {
   FError.clear();
   FVariableName.clear();
   std::string expression, names;
-  if (!polonaise::Utf8ToLatin1(input.expression, expression)) {
-    FError = "l'expression contient un caractère hors Latin-1";
+  if (auto error = ToLatin1(input.expression, PlaceKind::Token, expression)) {
+    FError = error->Text();
     return false;
   }
-  if (!polonaise::Utf8ToLatin1(input.names, names)) {
-    FError = "les noms contiennent un caractère hors Latin-1";
+  if (auto error = ToLatin1(input.names, PlaceKind::Name, names)) {
+    FError = error->Text();
     return false;
   }
-  FTokens = Tokens(input.expression);
+  FTokens = TokenTexts(input.expression);
   const std::vector<std::string> nameList = Tokens(input.names);
   FWidth = nameList.size();
   if (input.variable < 0 || static_cast<std::size_t>(input.variable) >= FWidth) {
@@ -91,63 +72,36 @@ bool Function::Prepare(const FunctionInput& input) {
   // when it is the only name.
   const std::vector<std::string> valueList = Tokens(input.values);
   if (valueList.size() != FWidth && !(FWidth == 1 && valueList.empty())) {
-    FError = ValueErrorText() + " (" + Plural(valueList.size(), "valeur") + " pour " + Plural(FWidth, "variable") + ")";
+    FError = Diagnostic::Error(5, Place::ValueCount(valueList.size(), FWidth)).Text();
     return false;
   }
   FValues.assign(FWidth, 0.0L);
   for (std::size_t i = 0; i < valueList.size(); ++i) {
     if (i == static_cast<std::size_t>(input.variable)) continue;
-    if (!TryReadValue(valueList[i], input.decimalComma, FValues[i])) {
-      FError = ValueErrorText() + " (valeur " + std::to_string(i + 1) + " : " + valueList[i] + ")";
+    const Place place = Place::Value(static_cast<int>(i), valueList[i]);
+    try {
+      if (ReadValue(valueList[i], input.decimalComma, FValues[i]) == 0) continue;
+    } catch (const FloatingPointFault& fault) {
+      FError = Diagnostic::Fault(fault.kind(), place).Text();
       return false;
     }
+    FError = Diagnostic::Error(5, place).Text();
+    return false;
   }
 
   FEngine.SetLanguage(input.extended ? TPolonaise_inverse::TLanguage::Extended
                                      : TPolonaise_inverse::TLanguage::Standard);
   try {
     if (!FEngine.Compile(expression, names)) {
-      FError = RecordedText(FEngine);
-      const int index = FEngine.ErrorIndex();
-      if (FEngine.ErrorPlace() == TPolonaise_inverse::TErrorPlace::Token && index >= 0 &&
-          static_cast<std::size_t>(index) < FTokens.size())
-        FError += " (jeton " + std::to_string(index + 1) + " : " + FTokens[static_cast<std::size_t>(index)] + ")";
-      else if (FEngine.ErrorPlace() == TPolonaise_inverse::TErrorPlace::ExpressionEnd)
-        FError += " (fin de l'expression)";
+      FError = Diagnostic::Recorded(FEngine, FTokens).Text();
       return false;
     }
   } catch (const FloatingPointFault& fault) {
-    // A constant beyond the extended range: name it.
-    FError = FaultText(fault.kind());
-    for (std::size_t k = 0; k < FTokens.size(); ++k) {
-      long double v;
-      try {
-        polonaise::TextToExtended(FTokens[k], v);
-      } catch (const FloatingPointFault&) {
-        FError += " (jeton " + std::to_string(k + 1) + " : " + FTokens[k] + ")";
-        break;
-      }
-    }
+    FError = Diagnostic::CompileFault(FEngine, fault.kind(), FTokens).Text();
     return false;
   }
   FReady = true;
   return true;
-}
-
-std::string Function::FailureText(bool fault, FloatingPointFault::Kind kind) const {
-  std::string text;
-  int index = -1;
-  if (fault) {
-    text = FaultText(kind);
-    index = FEngine.PC();
-  } else {
-    text = RecordedText(FEngine);
-    if (FEngine.ErrorPlace() == TPolonaise_inverse::TErrorPlace::Token) index = FEngine.ErrorIndex();
-    if (FEngine.ErrorPlace() == TPolonaise_inverse::TErrorPlace::ExpressionEnd) text += " (fin de l'expression)";
-  }
-  if (index >= 0 && static_cast<std::size_t>(index) < FTokens.size())
-    text += " (jeton " + std::to_string(index + 1) + " : " + FTokens[static_cast<std::size_t>(index)] + ")";
-  return text;
 }
 
 std::size_t Function::Evaluate(std::span<const long double> xs, std::span<long double> ys,
@@ -182,9 +136,9 @@ std::size_t Function::EvaluateFinite(std::span<const long double> xs, std::span<
   std::fill(status.begin(), status.end(), MessageTable::Ok);
   std::size_t failed = 0;
   Tabulate(FEngine, FValues, static_cast<std::size_t>(FInput.variable), xs, ys, FRows,
-           [&](std::size_t i, const RowFailure& failure) {
+           [&](std::size_t i, const RowFailure&) {
              ys[i] = 0.0L;
-             status[i] = messages.Status(FailureText(failure.fault, failure.kind));
+             status[i] = messages.Status(Diagnostic::FailedRow(FEngine, FTokens).Text());
              ++failed;
              return true;
            });

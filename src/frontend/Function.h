@@ -11,6 +11,8 @@
 
 #include <polonaise/Polonaise_inverse.h>
 
+#include "frontend/Diagnostics.h"
+
 namespace frontend {
 
 // What to draw or tabulate. Texts are UTF-8.
@@ -66,13 +68,12 @@ public:
 private:
   std::size_t EvaluateFinite(std::span<const long double> xs, std::span<long double> ys,
                              std::span<std::uint16_t> status, MessageTable& messages);
-  std::string FailureText(bool fault, polonaise::FloatingPointFault::Kind kind) const;
 
   polonaise::TPolonaise_inverse FEngine;
   FunctionInput FInput;
   std::string FError;
   std::string FVariableName;
-  std::vector<std::string> FTokens; // UTF-8, for the failing token's name
+  TokenTexts FTokens;               // UTF-8, for the failing token's name
   std::vector<long double> FValues; // one per name
   std::vector<long double> FRows;   // scratch: one row per point
   std::size_t FWidth = 0;           // the number of names

@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include "PlotRenderer.h"
+#include "frontend/Diagnostics.h"
 
 namespace {
 
@@ -165,6 +166,16 @@ void ExportCommandTest::FailsWithAStatusAndAFrenchMessage_data() {
       << QStringList{"--export", "FILE", "x y *", "x y", "0 deux", "--var", "x"} + range << 1
       << "Convertion : Représentation ASCII corrompue pour une variable ! "
          "(valeur 2 : deux)";
+  // The diagnostics of the front-end core, as they are.
+  using frontend::Diagnostic;
+  using frontend::Place;
+  QTest::newRow("a constant beyond the range")
+      << QStringList{"--export", "FILE", "x 1e99999 +", "x", "--var", "x"} + range << 1
+      << QString::fromStdString(
+             Diagnostic::Fault(polonaise::FloatingPointFault::Kind::Overflow, Place::Token(1, "1e99999")).Text());
+  QTest::newRow("a character beyond Latin-1")
+      << QStringList{"--export", "FILE", "x \u20AC *", "x", "--var", "x"} + range << 1
+      << QString::fromStdString(Diagnostic::NotLatin1("\xE2\x82\xAC", Place::Token(1, "\xE2\x82\xAC")).Text());
   QTest::newRow("a folder that does not exist")
       << QStringList{"--export", "DIR/none/plot.svg", "x", "x", "--var", "x"} + range << 1
       << "impossible d'écrire DIR/none/plot.svg : le dossier DIR/none n'existe pas";

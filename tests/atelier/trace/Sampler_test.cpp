@@ -368,7 +368,11 @@ void SamplerTest::preparationErrors_data() {
                                              << "" << 1 << "aucune variable à faire varier";
   QTest::newRow("beyond Latin-1") << "x π *"
                                   << "x"
-                                  << "" << 0 << "l'expression contient un caractère hors Latin-1";
+                                  << "" << 0 << "Encodage : caractère hors Latin-1 « π » ! (jeton 2 : π)";
+  QTest::newRow("a value beyond the range")
+      << "x y +"
+      << "x y"
+      << "1 1e5000" << 0 << "Processeur : Débordement en virgule flottante ! (valeur 2 : 1e5000)";
 }
 
 // What cannot be drawn says why, and every point of it fails with that.
