@@ -59,29 +59,28 @@ Codes = Union[np.int32, npt.NDArray[np.int32]]
 _MODES = {"raise": 0, "nan": 1, "codes": 2}
 
 
-def _latin1(text: Union[str, bytes], what: str) -> bytes:
+def _latin1(text: Union[str, bytes], what: str, place: str = "token") -> bytes:
+    """text in Latin-1; a character beyond it raises ValueError, named at its
+    token, name or value (place) as the calculator words it."""
     if isinstance(text, (bytes, bytearray)):
         return bytes(text)
     if not isinstance(text, str):
         raise TypeError(f"{what} must be str or bytes, not {type(text).__name__}")
     try:
         return text.encode("latin-1")
-    except UnicodeEncodeError as e:
-        c = text[e.start]
-        raise ValueError(
-            f"{what} holds {c!r} (U+{ord(c):04X}) at index {e.start}: the engine reads Latin-1 texts only"
-        ) from None
+    except UnicodeEncodeError:
+        raise ValueError(_polonaise.encoding_error(text.encode("utf-8", "surrogatepass"), place)) from None
 
 
 def _names_text(names: Names) -> bytes:
     if isinstance(names, (str, bytes, bytearray)):
-        return _latin1(names, "names")
+        return _latin1(names, "names", "name")
     parts = []
     for name in names:
         if not isinstance(name, str) or not name or any(c in name for c in " \r\n\0"):
             raise ValueError(f"a variable name must be a non-empty str without blanks, not {name!r}")
-        parts.append(_latin1(name, "names"))
-    return b" ".join(parts)
+        parts.append(name)
+    return _latin1(" ".join(parts), "names", "name")
 
 
 def _default_threads() -> int:
@@ -363,7 +362,7 @@ def parse(text: Union[str, bytes]) -> np.longdouble:
     """Reads a decimal number into the extended real nearest to it (correctly
     rounded, "." as the separator whatever the locale). ValueError when the
     text is not a number, OverflowError beyond the extended range."""
-    result = _polonaise.parse(_latin1(text, "the number"))
+    result = _polonaise.parse(_latin1(text, "the number", "value"))
     if isinstance(result, int):
         raise ValueError(f"{text!r} is not a number (character {result} rejected)")
     return result[0]
@@ -381,5 +380,5 @@ def format(value: npt.ArrayLike) -> str:
 
 def error_text(code: int) -> Tuple[str, str]:
     """(message, type) of an error code: the engine's French texts for 1 to 29,
-    the processor fault's message (and an empty type) for 101 to 103."""
+    the processor fault's message (of type "Processeur") for 101 to 103."""
     return _polonaise.error_texts(int(code))

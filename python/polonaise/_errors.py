@@ -13,24 +13,19 @@ class PolonaiseError(Exception):
     """Base class of the errors that the engine reports."""
 
 
-def _text(type: str, message: str) -> str:
-    """The engine's "TYPE : MESSAGE", or the message alone without a type."""
-    return f"{type} : {message}" if type else message
+def _describe(code: int, position: Optional[int], token: Optional[str], variable: Optional[str], end: bool) -> str:
+    """The whole text of an error, as every front end of the calculator words it."""
+    from . import _polonaise
 
-
-def _where(position: Optional[int], token: Optional[str]) -> str:
-    if position is None:
-        return " (fin de l'expression)"
-    if token is None:
-        return f" (jeton {position + 1})"
-    return f" (jeton {position + 1} : {token})"
+    return _polonaise.describe(code, position, token, variable, end)
 
 
 class CompileError(PolonaiseError, ValueError):
     """The expression does not compile.
 
     code: the engine's code (1 to 4), or 101 when a constant overflows the
-    extended range; message and type: the engine's texts; position: the
+    extended range; message and type: its texts ("Processeur" the type of a
+    processor fault); position: the
     0-based index of the token at fault, None when the fault is the end of
     the expression (a stack left unbalanced); token: that token's text.
     """
@@ -41,7 +36,7 @@ class CompileError(PolonaiseError, ValueError):
         self.type = type
         self.position = position
         self.token = token
-        super().__init__(_text(type, message) + _where(position, token))
+        super().__init__(_describe(code, position, token, None, position is None))
 
     def __reduce__(self):
         return (type(self), (self.code, self.message, self.type, self.position, self.token))
@@ -52,7 +47,7 @@ class EvaluationError(PolonaiseError, ArithmeticError):
 
     row: its flat index; index: its index in the broadcast shape; code,
     message, type: the engine's code and texts (101 to 103 for a processor
-    fault, with an empty type); position and token: the operator at fault,
+    fault, of type "Processeur"); position and token: the operator at fault,
     None when a value was at fault; variable: the name whose value is not
     finite (code 5), else None.
     """
@@ -76,15 +71,8 @@ class EvaluationError(PolonaiseError, ArithmeticError):
         self.position = position
         self.token = token
         self.variable = variable
-        text = _text(type, message)
-        if variable is not None:
-            where = f" (variable {variable})"
-        elif position is not None:
-            where = _where(position, token)
-        else:
-            where = ""
         at = f"row {row}" if len(self.index) <= 1 else f"row {row} {self.index}"
-        super().__init__(f"{at}: {text}{where}")
+        super().__init__(f"{at}: {_describe(code, position, token, variable, False)}")
 
     def __reduce__(self):
         return (

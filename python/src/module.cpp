@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -24,10 +25,12 @@
 #include <pybind11/stl.h>
 
 #include <polonaise/FloatingPointFault.h>
+#include <polonaise/Latin1.h>
 #include <polonaise/NumberText.h>
 #include <polonaise/Polonaise_inverse.h>
 #include <polonaise/StringListUtil.h>
 
+#include "frontend/Diagnostics.h"
 #include "frontend/Numbers.h"
 #include "frontend/Tabulation.h"
 
@@ -59,22 +62,17 @@ std::vector<std::string> Tokens(const std::string& text) {
 
 // A compile error, turned into polonaise.CompileError by the translator below.
 struct CompileFailure {
-  int code;
-  std::string message, type; // Latin-1
-  int position;              // 0-based token index, -1 for the end of the expression
-  std::string token;         // Latin-1
+  frontend::Diagnostic diagnostic; // its code (101 to 103 for a fault), texts and token
 };
 
-// The message and type texts of a code: the engine's for 1 to 29, the fault
-// texts for 101 to 103.
-std::pair<std::string, std::string> ErrorTexts(int code) {
+// The diagnostic of a code: the engine's for 1 to 29, a processor fault's for 101 to 103.
+frontend::Diagnostic OfCode(int code, frontend::Place place = {}) {
   if (code >= kFaultCodeBase && code < kFaultCodeBase + 3)
-    return {FloatingPointFault::MessageOf(static_cast<FloatingPointFault::Kind>(code - kFaultCodeBase)), ""};
-  TPolonaise_inverse engine;
-  engine.FRaiseLevel = 0;
-  engine.SetError(code);
-  return {engine.ErrorMessageText(), engine.ErrorTypeText()};
+    return frontend::Diagnostic::Fault(static_cast<FloatingPointFault::Kind>(code - kFaultCodeBase), std::move(place));
+  return frontend::Diagnostic::Error(code, std::move(place));
 }
+
+int CodeOf(const frontend::Diagnostic& d) { return d.FaultKind() ? FaultCode(*d.FaultKind()) : d.Code(); }
 
 // An expression compiled once, with a pool of compiled engines: each running
 // thread takes one and gives it back, so that no engine is shared and none is
@@ -87,17 +85,14 @@ public:
     auto engine = std::make_unique<TPolonaise_inverse>();
     engine->FRaiseLevel = 0;
     engine->SetLanguage(FLanguage);
+    const frontend::TokenTexts tokens(polonaise::Latin1ToUtf8(FText));
     bool ok;
     try {
       ok = engine->Compile(FText, FNames);
     } catch (const FloatingPointFault& fault) {
-      throw Failed(FaultCode(fault.kind()), FloatingPointFault::MessageOf(fault.kind()), "", FirstUnreadableConstant());
+      throw CompileFailure{frontend::Diagnostic::CompileFault(*engine, fault.kind(), tokens)};
     }
-    if (!ok) {
-      const bool atToken = engine->ErrorPlace() == TPolonaise_inverse::TErrorPlace::Token;
-      throw Failed(engine->ErrorCode(), engine->ErrorMessageText(), engine->ErrorTypeText(),
-                   atToken ? engine->ErrorIndex() : -1);
-    }
+    if (!ok) throw CompileFailure{frontend::Diagnostic::Recorded(*engine, tokens)};
     FSlots = engine->BindValues().size();
     FIdle.push_back(std::move(engine));
   }
@@ -128,26 +123,6 @@ public:
   }
 
 private:
-  CompileFailure Failed(int code, std::string message, std::string type, int position) const {
-    const auto tokens = Tokens(FText);
-    std::string token = position >= 0 && position < static_cast<int>(tokens.size()) ? tokens[position] : "";
-    return {code, std::move(message), std::move(type), position, std::move(token)};
-  }
-
-  // The token whose reading overflowed: the first constant that does not read.
-  int FirstUnreadableConstant() const {
-    const auto tokens = Tokens(FText);
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-      long double value;
-      try {
-        polonaise::TextToExtended(tokens[i], value);
-      } catch (const FloatingPointFault&) {
-        return static_cast<int>(i);
-      }
-    }
-    return -1;
-  }
-
   std::string FText, FNames;
   TPolonaise_inverse::TLanguage FLanguage;
   std::size_t FSlots = 0;
@@ -470,14 +445,14 @@ PYBIND11_MODULE(_polonaise, m) {
     try {
       if (p) std::rethrow_exception(p);
     } catch (const CompileFailure& f) {
+      const frontend::Diagnostic& d = f.diagnostic;
       py::object cls = py::module_::import("polonaise._errors").attr("CompileError");
-      const bool at = f.position >= 0;
-      py::object error =
-          cls(f.code, Latin1(f.message), Latin1(f.type), at ? py::object(py::int_(f.position)) : py::none(),
-              at ? py::object(Latin1(f.token)) : py::none());
+      const bool at = d.Where().Kind == frontend::PlaceKind::Token;
+      py::object error = cls(CodeOf(d), d.Message(), d.Type(), at ? py::object(py::int_(d.Where().Index)) : py::none(),
+                             at ? py::object(py::str(d.Where().Text)) : py::none());
       PyErr_SetObject(cls.ptr(), error.ptr());
     } catch (const FloatingPointFault& f) {
-      PyErr_SetString(PyExc_OverflowError, Latin1(FloatingPointFault::MessageOf(f.kind())).cast<std::string>().c_str());
+      PyErr_SetString(PyExc_OverflowError, frontend::Diagnostic::Fault(f.kind()).Text().c_str());
     }
   });
 
@@ -503,8 +478,36 @@ PYBIND11_MODULE(_polonaise, m) {
   });
 
   m.def("error_texts", [](int code) {
-    const auto [message, type] = ErrorTexts(code);
-    return py::make_tuple(Latin1(message), Latin1(type));
+    const frontend::Diagnostic d = OfCode(code);
+    return py::make_tuple(d.Message(), d.Type());
+  });
+
+  // The whole text of an error: at token position (with its text), at the
+  // expression's end, or for the value of a variable.
+  m.def(
+      "describe",
+      [](int code, std::optional<int> position, std::optional<std::string> token, std::optional<std::string> variable,
+         bool atEnd) {
+        frontend::Place place;
+        if (variable)
+          place = {frontend::PlaceKind::Variable, -1, *variable};
+        else if (position)
+          place = frontend::Place::Token(*position, token.value_or(""));
+        else if (atEnd)
+          place.Kind = frontend::PlaceKind::ExpressionEnd;
+        return OfCode(code, std::move(place)).Text();
+      },
+      py::arg("code"), py::arg("position"), py::arg("token"), py::arg("variable"), py::arg("at_end"));
+
+  // The encoding error of a text (UTF-8, surrogates passed) that Latin-1
+  // cannot hold, its place a token, a name or a value.
+  m.def("encoding_error", [](py::bytes utf8, const std::string& kind) {
+    const frontend::PlaceKind place = kind == "name"    ? frontend::PlaceKind::Name
+                                      : kind == "value" ? frontend::PlaceKind::Value
+                                                        : frontend::PlaceKind::Token;
+    std::string latin1;
+    const auto error = frontend::ToLatin1(std::string(utf8), place, latin1);
+    return error ? py::object(py::str(error->Text())) : py::object(py::none());
   });
 
   m.def("format", [](const py::array_t<long double>& value) { return frontend::NumberText(ScalarOf(value), false); });
@@ -513,8 +516,15 @@ PYBIND11_MODULE(_polonaise, m) {
   // the value in a one-element array.
   m.def("parse", [](py::bytes text) -> py::object {
     long double value;
-    if (const int rejected = frontend::ReadNumber(std::string(text), false, value); rejected != 0)
-      return py::int_(rejected);
+    int rejected;
+    try {
+      rejected = frontend::ReadNumber(std::string(text), false, value);
+    } catch (const FloatingPointFault& fault) {
+      const frontend::Place place = frontend::Place::Value(0, polonaise::Latin1ToUtf8(std::string(text)));
+      PyErr_SetString(PyExc_OverflowError, frontend::Diagnostic::Fault(fault.kind(), place).Text().c_str());
+      throw py::error_already_set();
+    }
+    if (rejected != 0) return py::int_(rejected);
     py::array_t<long double> result(1);
     *result.mutable_data() = value;
     return result;

@@ -3,6 +3,7 @@ import concurrent.futures
 import os
 import pathlib
 import pickle
+import re
 import signal
 import subprocess
 import sys
@@ -26,7 +27,7 @@ INITIAL = "6 y 2 + 312 / - 12 +"  # 312/(y + 2) - 6 + 12
         ("1 exp +", 3, "D\u00e9pilage excessif !", 2, "+"),
         ("1 2", 4, "D\u00e9pilage insuffisant !", None, None),
         ("", 3, "D\u00e9pilage excessif !", None, None),
-        ("x 1E6000 +", polonaise.FAULT_OVERFLOW, "D\u00e9bordement en virgule flottante", 1, "1E6000"),
+        ("x 1E6000 +", polonaise.FAULT_OVERFLOW, "D\u00e9bordement en virgule flottante !", 1, "1E6000"),
     ],
 )
 def test_compile_errors_carry_code_texts_and_token(text, code, message, position, token):
@@ -34,7 +35,7 @@ def test_compile_errors_carry_code_texts_and_token(text, code, message, position
         polonaise.Expression(text, "x")
     e = caught.value
     assert (e.code, e.message, e.position, e.token) == (code, message, position, token)
-    assert e.type == ("" if code > 100 else "Compilation")
+    assert e.type == ("Processeur" if code > 100 else "Compilation")
     assert isinstance(e, ValueError) and message in str(e)
     again = pickle.loads(pickle.dumps(e))
     assert (type(again), str(again), again.code, again.token) == (type(e), str(e), e.code, e.token)
@@ -44,11 +45,31 @@ def test_texts_are_latin1_and_other_characters_are_refused():
     # "\u00b1" is the sign change, a name may hold any Latin-1 letter.
     assert polonaise.evaluate("\u00e9t\u00e9 \u00b1", "\u00e9t\u00e9", {"\u00e9t\u00e9": 2}) == -2
     assert polonaise.evaluate(b"x \xb1", b"x", x=3) == -3
-    for text, names in [("x \u20ac", "x"), ("x", "x \u015d")]:
-        with pytest.raises(ValueError, match="U\\+(20AC|015D).*Latin-1"):
+    for text, names, where in [
+        ("x \u20ac", "x", "jeton 2 : \u20ac"),
+        ("x", "x \u015d", "nom 2 : \u015d"),
+        ("x", ["x", "y\u015d"], "nom 2 : y\u015d"),
+        ("x \ud800", "x", "jeton 2 : \\xED\\xA0\\x80"),  # a lone surrogate is no character
+    ]:
+        with pytest.raises(ValueError, match=f"^Encodage : .* \\({re.escape(where)}\\)$"):
             polonaise.Expression(text, names)
-    with pytest.raises(ValueError, match="Latin-1"):
+    with pytest.raises(ValueError, match="^Encodage : .*Latin-1.*\\(valeur 1 : 1\u20ac\\)$"):
         polonaise.parse("1\u20ac")
+    with pytest.raises(OverflowError, match="^Processeur : .* \\(valeur 1 : 1e99999\\)$"):
+        polonaise.parse("1e99999")
+
+
+def test_messages_are_the_calculators_own_texts():
+    # Word for word what the command line and the Atelier show.
+    with pytest.raises(polonaise.CompileError) as caught:
+        polonaise.Expression("2 1e99999 +")
+    assert str(caught.value) == "Processeur : D\u00e9bordement en virgule flottante ! (jeton 2 : 1e99999)"
+    with pytest.raises(ValueError) as caught:
+        polonaise.Expression("1 x\u20ac +")
+    assert str(caught.value) == "Encodage : caract\u00e8re hors Latin-1 \u00ab \u20ac \u00bb ! (jeton 2 : x\u20ac)"
+    with pytest.raises(polonaise.EvaluationError) as caught:
+        polonaise.evaluate("x 1 /", "x", x=[1, 0])
+    assert str(caught.value) == "row 1: Domaine : / : x = 0 ! (jeton 3 : /)"
 
 
 @pytest.mark.parametrize(
@@ -248,7 +269,16 @@ def test_ctrl_c_stops_a_long_evaluation_within_its_batches(threads):
 # x = 1E3000 (processor fault); NaN and infinity are not values the engine reads.
 FAILING = [
     ("x 1 /", 0.0, 18, "/ : x = 0 !", "Domaine", 2, "/", None),
-    ("x x *", np.longdouble("1E3000"), polonaise.FAULT_OVERFLOW, "D\u00e9bordement en virgule flottante", "", 2, "*", None),
+    (
+        "x x *",
+        np.longdouble("1E3000"),
+        polonaise.FAULT_OVERFLOW,
+        "D\u00e9bordement en virgule flottante !",
+        "Processeur",
+        2,
+        "*",
+        None,
+    ),
     ("x ln", -1.0, 17, "Ln : x <= 0 !", "Domaine", 1, "ln", None),
     ("x sin", 1e30, 10, "Sin : x trop \u00e9l\u00e9v\u00e9 !", "Pr\u00e9cision", 1, "sin", None),
     ("x 1 +", np.nan, 5, "Repr\u00e9sentation ASCII corrompue pour une variable !", "Convertion", None, None, "x"),
