@@ -597,8 +597,7 @@ void TAtelierWindow::CommitToHistory() {
   e.Values = FValues->text();
   if (o.Failed()) {
     e.ErrorType = o.ErrorType;
-    e.ErrorMessage =
-        o.PlaceText.isEmpty() ? o.ErrorMessage : o.ErrorMessage + QStringLiteral(" (") + o.PlaceText + u')';
+    e.ErrorMessage = o.ErrorDetail;
   } else {
     e.Result = o.Result;
   }

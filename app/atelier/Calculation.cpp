@@ -180,6 +180,7 @@ void TCalculation::SetDiagnostic(const frontend::Diagnostic& diagnostic) {
   FOutcome.Index = place.Index;
   FOutcome.PlaceText = QString::fromStdString(place.Shown());
   FOutcome.ErrorText = QString::fromStdString(diagnostic.Text());
+  FOutcome.ErrorDetail = QString::fromStdString(diagnostic.Detail());
 }
 
 } // namespace atelier

@@ -51,9 +51,10 @@ struct TOutcome {
   int ErrorCode = 0; // the engine's code, 0 for a fault or a character beyond Latin-1
   QString ErrorType, ErrorMessage;
   TPlace Place = TPlace::None;
-  int Index = -1;    // the token, name or value (0-based); for ValueCount the number of values
-  QString PlaceText; // "jeton 6 : /", "fin de l'expression", "valeur 2 : abc" ...
-  QString ErrorText; // the whole: "Domaine : / : x = 0 ! (jeton 3 : /)"
+  int Index = -1;      // the token, name or value (0-based); for ValueCount the number of values
+  QString PlaceText;   // "jeton 6 : /", "fin de l'expression", "valeur 2 : abc" ...
+  QString ErrorText;   // the whole: "Domaine : / : x = 0 ! (jeton 3 : /)"
+  QString ErrorDetail; // the whole but the type: "/ : x = 0 ! (jeton 3 : /)"
 
   bool Failed() const { return Status != TStatus::Result; }
   // "Domaine : / : x = 0 ! (jeton 3 : /)", or the result.

@@ -224,10 +224,13 @@ Diagnostic Diagnostic::FailedRow(const TPolonaise_inverse& Engine, const TokenTe
 
 std::string Diagnostic::Text() const {
   if (FSource == Source::None) return {};
-  std::string text = FType.empty() ? FMessage : FType + " : " + FMessage;
+  return FType.empty() ? Detail() : FType + " : " + Detail();
+}
+
+std::string Diagnostic::Detail() const {
+  if (FSource == Source::None) return {};
   const std::string place = FPlace.Shown();
-  if (!place.empty()) text += " (" + place + ")";
-  return text;
+  return place.empty() ? FMessage : FMessage + " (" + place + ")";
 }
 
 std::optional<Diagnostic> ToLatin1(std::string_view Utf8, PlaceKind Kind, std::string& Latin1,

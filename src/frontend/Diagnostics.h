@@ -117,6 +117,8 @@ public:
   }
   // "Type : message (place)": "Domaine : / : x = 0 ! (jeton 3 : /)"; "" for Source::None.
   std::string Text() const;
+  // The same without the type, for a type shown apart: "/ : x = 0 ! (jeton 3 : /)".
+  std::string Detail() const;
 
 private:
   Source FSource = Source::None;

@@ -304,6 +304,7 @@ void CalculationTest::ShowsTheCoresDiagnosticsUnchanged() {
     QCOMPARE(o.ErrorType, QString::fromStdString(row.expected.Type()));
     QCOMPARE(o.ErrorMessage, QString::fromStdString(row.expected.Message()));
     QCOMPARE(o.PlaceText, QString::fromStdString(row.expected.Where().Shown()));
+    QCOMPARE(o.ErrorDetail, QString::fromStdString(row.expected.Detail()));
   }
 }
 

@@ -169,6 +169,7 @@ TEST(Diagnostic, KeepsCodeTypeMessageAndPlaceApart) {
   EXPECT_EQ(d.Where().Kind, PlaceKind::Token);
   EXPECT_EQ(d.Where().Index, 2);
   EXPECT_EQ(d.Where().Text, "/");
+  EXPECT_EQ(d.Detail(), "/ : x = 0 ! (jeton 3 : /)");
   // Every code of the table has the engine's texts, without an engine.
   for (int code = 1; code <= 29; ++code) {
     E engine;
