@@ -61,6 +61,7 @@ struct Place {
   std::size_t Count = 0; // ValueCount: the number of variables
 
   static Place Token(int index, std::string_view text) { return {PlaceKind::Token, index, std::string(text)}; }
+  static Place Name(int index, std::string_view text) { return {PlaceKind::Name, index, std::string(text)}; }
   static Place Value(int index, std::string_view text) { return {PlaceKind::Value, index, std::string(text)}; }
   static Place Other(std::string_view text) { return {PlaceKind::Other, -1, std::string(text)}; }
   static Place ValueCount(std::size_t values, std::size_t variables);
@@ -111,10 +112,6 @@ public:
   const std::string& Type() const noexcept { return FType; }       // "Domaine"
   const std::string& Message() const noexcept { return FMessage; } // "/ : x = 0 !"
   const Place& Where() const noexcept { return FPlace; }
-  Diagnostic& At(Place Where) {
-    FPlace = std::move(Where);
-    return *this;
-  }
   // "Type : message (place)": "Domaine : / : x = 0 ! (jeton 3 : /)"; "" for Source::None.
   std::string Text() const;
   // The same without the type, for a type shown apart: "/ : x = 0 ! (jeton 3 : /)".

@@ -293,8 +293,7 @@ void CalculationTest::ShowsTheCoresDiagnosticsUnchanged() {
   } rows[] = {
       {"2 1e99999 +", "", "", Diagnostic::Fault(Kind::Overflow, Place::Token(1, "1e99999"))},
       {"x 1 /", "x", "0", Diagnostic::Error(18, Place::Token(2, "/"))},
-      {"x", "x \xE2\x82\xAC", "1 2",
-       Diagnostic::NotLatin1("\xE2\x82\xAC", {frontend::PlaceKind::Name, 1, "\xE2\x82\xAC"})},
+      {"x", "x \xE2\x82\xAC", "1 2", Diagnostic::NotLatin1("\xE2\x82\xAC", Place::Name(1, "\xE2\x82\xAC"))},
   };
   for (const auto& row : rows) {
     TCalculation calculation;

@@ -1475,8 +1475,7 @@ TEST(Cli, WritesTheCoresDiagnosticsUnchanged) {
        {"x", "x \xE2\x82\xAC", "1 2"},
        "",
        "",
-       "polonaise-cli: " +
-           Diagnostic::NotLatin1("\xE2\x82\xAC", {frontend::PlaceKind::Name, 1, "\xE2\x82\xAC"}).Text() + "\n"},
+       "polonaise-cli: " + Diagnostic::NotLatin1("\xE2\x82\xAC", Place::Name(1, "\xE2\x82\xAC")).Text() + "\n"},
       {"rows",
        {"x 1 /", "x"},
        "0\n1\t\xFF\n",

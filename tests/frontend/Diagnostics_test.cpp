@@ -190,7 +190,7 @@ TEST(Place, ShownAsTheDiagnosticEndsWithIt) {
       {Place::Token(0, "q"), "jeton 1 : q"},
       {Place::Token(4, ""), "jeton 5"},
       {Place{PlaceKind::ExpressionEnd, 3, ""}, "fin de l'expression"},
-      {Place{PlaceKind::Name, 1, "\xC3\xA9t\xC3\xA9"}, "nom 2 : \xC3\xA9t\xC3\xA9"},
+      {Place::Name(1, "\xC3\xA9t\xC3\xA9"), "nom 2 : \xC3\xA9t\xC3\xA9"},
       {Place::Value(1, "1\x7F"), "valeur 2 : 1\\x7F"},
       {Place::Value(0, ""), "valeur 1"},
       {Place::ValueCount(0, 1), "0 valeur pour 1 variable"},
