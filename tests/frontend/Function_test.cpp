@@ -40,7 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, Refused,
     testing::Values(
         RefusedCase{
-            "NotLatin1", {"x \xE2\x82\xAC +", "x", ""}, "l'expression contient un caract\xC3\xA8re hors Latin-1"},
+            "NotLatin1",
+            {"x \xE2\x82\xAC +", "x", ""},
+            "Encodage : caract\xC3\xA8re hors Latin-1 \xC2\xAB \xE2\x82\xAC \xC2\xBB ! (jeton 2 : \xE2\x82\xAC)"},
         RefusedCase{"NoSuchVariable", {"x", "x", "", 1}, "aucune variable \xC3\xA0 faire varier"},
         RefusedCase{
             "ValueCount",
