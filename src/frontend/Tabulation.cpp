@@ -9,6 +9,12 @@ namespace frontend {
 bool ReadFailedRow(polonaise::TPolonaise_inverse& engine, long double& value, RowFailure& failure) {
   failure = {};
   if (engine.FError) return true;
+  if (const auto kind = engine.RowFault()) { // met by the row run itself: no second run
+    failure.fault = true;
+    failure.kind = *kind;
+    failure.step = engine.PC();
+    return true;
+  }
   try {
     value = engine.Run();
     return engine.FError; // none: the row run stopped for a reason of its own

@@ -21,8 +21,8 @@ struct RowFailure {
 };
 
 // The row where a row run stopped short, still bound in Engine: its recorded
-// error, or its fault raised again by a run of that row alone. False when
-// that run gives a value after all (Value).
+// error, or the fault it met (Engine.RowFault()), else a run of that row
+// alone. False when that run gives a value after all (Value).
 bool ReadFailedRow(polonaise::TPolonaise_inverse& engine, long double& value, RowFailure& failure);
 
 // Runs Engine over Rows, Width values each, one result per row into Results
