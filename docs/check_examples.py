@@ -74,7 +74,7 @@ def main():
         os.symlink(os.path.abspath(args.build), os.path.join(scratch, "build"))
         env = dict(os.environ, LC_ALL="C.UTF-8", QT_QPA_PLATFORM="offscreen")
         env.pop("POLONAISE_NATIVE", None)
-        for path in args.files:
+        for path in filter(None, args.files):  # an empty argument: an option left out by the build
             text = open(path, encoding="utf-8").read()
             found = blocks(text)
             for k, (language, body, start, end) in enumerate(found):

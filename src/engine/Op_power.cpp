@@ -27,8 +27,11 @@ constexpr TExtended TwoTo63 = 9223372036854775808.0L;
 
 // b^y for b > 0 and an exponent y carried as a wide number (1/x or num/den
 // to within 2^-126): the library's power kernel, rounded once; beyond the
-// range an infinity with the overflow flag, below it zero.
+// range an infinity with the overflow flag, below it zero. An infinite b
+// (an overflow the run reports after this step) stays infinite, or gives 0
+// for y < 0, as the power of IEEE 754 does.
 TExtended WidePower(TExtended b, const xmath::Signed& y) {
+  if (real::IsInf(b)) return y.w.m == 0 ? 1 : y.negative ? 0 : b;
   const xmath::Power p = xmath::PowOf(xmath::Split(b), y);
   if (p.range == xmath::Power::Above) return xmath::Overflow(false);
   if (p.range == xmath::Power::Below) return 0;

@@ -342,7 +342,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, PowerAfterFault,
                                          AfterFaultCase{"NaNBase", "0.5 1e3000 1e3000 * 0 * ^"},
                                          AfterFaultCase{"RootInfiniteIndex", "1e3000 1e3000 * -2 /^"},
                                          AfterFaultCase{"RootNaNIndex", "1e3000 1e3000 * 0 * -2 /^"},
-                                         AfterFaultCase{"RootNaNBase", "3 1e3000 1e3000 * 0 * /^"}),
+                                         AfterFaultCase{"RootNaNBase", "3 1e3000 1e3000 * 0 * /^"},
+                                         AfterFaultCase{"RootInfiniteBase", "3 1e3000 1e3000 * /^"},
+                                         AfterFaultCase{"OddRootInfiniteBase", "-3 1e3000 1e3000 * \xB1 /^"},
+                                         AfterFaultCase{"FractionPowerInfiniteBase", "0.6 1e3000 1e3000 * \xB1 ^"}),
                          [](const testing::TestParamInfo<AfterFaultCase>& info) { return info.param.name; });
 
 } // namespace
