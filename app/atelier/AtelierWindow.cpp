@@ -68,6 +68,50 @@ private:
   std::function<void(const QModelIndex&)> FAct;
 };
 
+// Keys a widget gets first, to Act (which says whether it took the key).
+class TKeyFilter : public QObject {
+public:
+  TKeyFilter(QWidget* widget, std::function<bool(QKeyEvent*)> act) : QObject(widget), FAct(std::move(act)) {
+    widget->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject*, QEvent* e) override {
+    return e->type() == QEvent::KeyPress && FAct(static_cast<QKeyEvent*>(e));
+  }
+
+private:
+  std::function<bool(QKeyEvent*)> FAct;
+};
+
+// A view reached by the keyboard with no row chosen chooses its first, so
+// that Enter acts at once.
+class TFirstRowFilter : public QObject {
+public:
+  explicit TFirstRowFilter(QAbstractItemView* view) : QObject(view), FView(view) { view->installEventFilter(this); }
+
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn && !FView->currentIndex().isValid() && FView->model()->rowCount() > 0)
+      FView->setCurrentIndex(FView->model()->index(0, THistoryModel::ExpressionColumn));
+    return false;
+  }
+
+private:
+  QAbstractItemView* FView;
+};
+
+// Whether a calculation ran: to a result, or to an error on the way (not an
+// expression that does not compile, nor values that do not fit it, as while
+// they are being typed).
+bool Ran(const TOutcome& o) { return !o.Failed() || o.Status == TStatus::Fault || o.ErrorCode >= 6; }
+
+// The 21 digits of a kept calculation's result, computed again (the file
+// keeps the digits shown); its shown text when it no longer computes.
+QString Digits21Of(const THistoryEntry& e, const TOptions& options) {
+  TCalculation calculation;
+  const TOutcome& o = calculation.Calculate(e.Expression, e.Names, e.Values, options);
+  return o.Failed() ? e.Result : o.Digits21;
+}
+
 // Every key of the window, for F1: the window's, then the panels' own.
 QString ShortcutList(bool trace) {
   QString rows;
@@ -82,6 +126,7 @@ QString ShortcutList(bool trace) {
   row(QStringLiteral("Entrée, Ctrl+Entrée"), QStringLiteral("garder le calcul dans l'historique"));
   row(QStringLiteral("Ctrl+Espace"), QStringLiteral("compléter un mot-clé ou un nom"));
   row(QStringLiteral("Ctrl+Maj+C"), QStringLiteral("copier le résultat"));
+  row(QStringLiteral("Ctrl+R"), QStringLiteral("réutiliser le résultat : ses 21 chiffres, au curseur du champ"));
   row(QStringLiteral("F8"), QStringLiteral("aller au jeton fautif"));
   row(trace ? QStringLiteral("Alt+1, Alt+2, Alt+3, Alt+4, Alt+5") : QStringLiteral("Alt+1, Alt+2, Alt+3"),
       trace ? QStringLiteral("Pile, Historique, Mots-clés, Tracé, Tableau")
@@ -97,6 +142,8 @@ QString ShortcutList(bool trace) {
   row(QStringLiteral("Ctrl+Q"), QStringLiteral("quitter"));
   section(QStringLiteral("Dans l'historique"));
   row(QStringLiteral("Entrée"), QStringLiteral("rappeler le calcul choisi"));
+  row(QStringLiteral("Bas"), QStringLiteral("de la recherche à la liste"));
+  row(QStringLiteral("Inser"), QStringLiteral("insérer le résultat choisi dans le champ"));
   row(QStringLiteral("Suppr"), QStringLiteral("supprimer le calcul choisi"));
   if (trace) {
     section(QStringLiteral("Tracé, quand il est affiché"));
@@ -136,20 +183,29 @@ TAtelierWindow::TAtelierWindow(std::unique_ptr<TSettings> settings, const QStrin
   FExpression->setText(inputs.Expression);
   FNames->setText(inputs.Names);
   FValues->setText(inputs.Values);
+  FLastInput = FExpression;
   for (TInputField* input : {static_cast<TInputField*>(FExpression), FNames, FValues}) {
     connect(input, &TLineField::textChanged, this, [this] {
       Recalculate();
-      FHistoryTimer.start();
+      FUnfinished = true;
     });
     connect(input, &TInputField::Submitted, this, &TAtelierWindow::CommitToHistory);
   }
   connect(FExpression, &TInputField::CursorMoved, this, &TAtelierWindow::ExpressionCursorMoved);
-  FHistoryTimer.setSingleShot(true);
-  FHistoryTimer.setInterval(HistoryPause);
-  connect(&FHistoryTimer, &QTimer::timeout, this, &TAtelierWindow::CommitToHistory);
   connect(qApp, &QApplication::focusChanged, this, &TAtelierWindow::FocusChanged);
-  connect(FHistory, &THistoryModel::Notice, this, [this](const QString& text) { statusBar()->showMessage(text); });
-  if (!FHistory->LoadNotice().isEmpty()) statusBar()->showMessage(FHistory->LoadNotice());
+  connect(FHistory, &THistoryModel::Notice, this, &TAtelierWindow::ShowNotice);
+  if (!FHistory->Saved())
+    ShowNotice(FHistory->LoadNotice()); // nothing will be written: said where the calculation is
+  else if (!FHistory->LoadNotice().isEmpty())
+    statusBar()->showMessage(FHistory->LoadNotice());
+  QString reason;
+  if (!FSettings->Writable(reason)) {
+    FSettingsTold = true;
+    ShowNotice(reason);
+  }
+  // The last result at hand from the start: the newest one kept.
+  for (int row = 0; row < FHistory->rowCount() && FLastResult.isEmpty(); ++row)
+    if (!FHistory->Entry(row).Failed()) FLastResult = Digits21Of(FHistory->Entry(row), FOptions);
 
   if (!restoreGeometry(FSettings->Geometry())) {
     // The first start: most of the screen, within reason.
@@ -175,7 +231,6 @@ TAtelierWindow::TAtelierWindow(std::unique_ptr<TSettings> settings, const QStrin
 // application signal while they go (focus moving, selections emptied) may
 // reach this object any more.
 TAtelierWindow::~TAtelierWindow() {
-  FHistoryTimer.stop();
   QObject::disconnect(qApp, nullptr, this, nullptr);
   for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
@@ -186,9 +241,11 @@ void TAtelierWindow::BuildInputs() {
   auto* layout = new QVBoxLayout(central);
   auto* form = new QFormLayout;
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  const auto addInput = [&](TInputField* field, const char* name, const QString& label, const QString& tip) {
+  const auto addInput = [&](TInputField* field, const char* name, const QString& label, const QString& tip,
+                            const QString& hint) {
     field->setObjectName(QLatin1StringView(name));
     field->setToolTip(tip);
+    field->setPlaceholderText(hint);
     field->setAccessibleName(QString(label).remove(u'&'));
     field->setAccessibleDescription(tip);
     auto* caption = new QLabel(label, central);
@@ -198,13 +255,14 @@ void TAtelierWindow::BuildInputs() {
   FExpression = new TTokenField(central);
   addInput(FExpression, "expression", QStringLiteral("&Expression"),
            QStringLiteral("Expression en notation polonaise inverse : jetons séparés par des blancs "
-                          "(Ctrl+Espace complète un mot-clé ou un nom)"));
+                          "(Ctrl+Espace complète un mot-clé ou un nom)"),
+           QStringLiteral("par exemple 6 y 2 + 312 / - 12 +"));
   FNames = new TInputField(central);
   addInput(FNames, "variables", QStringLiteral("&Variables"),
-           QStringLiteral("Noms des variables, séparés par des blancs"));
+           QStringLiteral("Noms des variables, séparés par des blancs"), QStringLiteral("par exemple x y"));
   FValues = new TInputField(central);
   addInput(FValues, "valeurs", QStringLiteral("Va&leurs"),
-           QStringLiteral("Une valeur par variable, dans le même ordre"));
+           QStringLiteral("Une valeur par variable, dans le même ordre"), QStringLiteral("par exemple 2 24"));
   layout->addLayout(form);
 
   // The result, large, with its 21 digits and its fraction beside it.
@@ -249,6 +307,14 @@ void TAtelierWindow::BuildInputs() {
   FError->setMinimumHeight(2 * FError->fontMetrics().height());
   FError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(FError);
+  // What the history or the settings cannot do (a file that cannot be
+  // written), said once, where the calculation is.
+  FNotice = SelectableLabel(QStringLiteral("avis"), central);
+  FNotice->setAccessibleName(QStringLiteral("Avis"));
+  FNotice->setWordWrap(true);
+  FNotice->setTextFormat(Qt::PlainText);
+  FNotice->hide();
+  layout->addWidget(FNotice);
   layout->addStretch();
   setCentralWidget(central);
 
@@ -315,7 +381,9 @@ void TAtelierWindow::BuildPanels() {
   FHistoryFilter->setSourceModel(FHistory);
   FHistoryFilter->setFilterCaseSensitivity(Qt::CaseInsensitive);
   FHistoryFilter->setFilterKeyColumn(-1);
+  FHistoryFilter->setFilterRole(THistoryModel::SearchRole); // not the errors' texts
   connect(FHistorySearch, &QLineEdit::textChanged, FHistoryFilter, &QSortFilterProxyModel::setFilterFixedString);
+  new TKeyFilter(FHistorySearch, [this](QKeyEvent* key) { return HistorySearchKey(key); });
   FHistoryView = new QTableView(historyPanel);
   FHistoryView->setObjectName(QStringLiteral("historique"));
   FHistoryView->setAccessibleName(QStringLiteral("Historique des calculs"));
@@ -334,6 +402,8 @@ void TAtelierWindow::BuildPanels() {
                                FHistoryView->fontMetrics().horizontalAdvance(u'0') * 28);
   connect(FHistoryView, &QTableView::doubleClicked, this, &TAtelierWindow::RecallHistory);
   new TEnterFilter(FHistoryView, [this](const QModelIndex& index) { RecallHistory(index); });
+  new TFirstRowFilter(FHistoryView);
+  FHistoryView->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* historyButtons = new QHBoxLayout;
   auto* recall = new QPushButton(QStringLiteral("Rappeler"), historyPanel);
   recall->setObjectName(QStringLiteral("rappeler"));
@@ -358,6 +428,16 @@ void TAtelierWindow::BuildPanels() {
   deleteKey->setShortcut(QKeySequence::Delete);
   deleteKey->setShortcutContext(Qt::WidgetShortcut);
   connect(deleteKey, &QAction::triggered, this, &TAtelierWindow::DeleteHistoryEntry);
+  auto* recallItem = new QAction(QStringLiteral("Rappeler le calcul"), FHistoryView);
+  connect(recallItem, &QAction::triggered, this, [this] { RecallHistory(FHistoryView->currentIndex()); });
+  auto* insertResult = new QAction(QStringLiteral("Insérer le résultat dans le champ"), FHistoryView);
+  insertResult->setObjectName(QStringLiteral("insererResultat"));
+  insertResult->setShortcut(QKeySequence(Qt::Key_Insert));
+  insertResult->setShortcutContext(Qt::WidgetShortcut);
+  connect(insertResult, &QAction::triggered, this, [this] { InsertHistoryResult(FHistoryView->currentIndex()); });
+  deleteKey->setText(QStringLiteral("Supprimer le calcul"));
+  FHistoryView->addAction(recallItem);
+  FHistoryView->addAction(insertResult);
   FHistoryView->addAction(deleteKey);
 
   FKeywords = new TKeywordModel(FOptions.Extended, this);
@@ -401,6 +481,10 @@ void TAtelierWindow::BuildMenus() {
   QMenu* edit = menuBar()->addMenu(QStringLiteral("É&dition"));
   QAction* copy = edit->addAction(QStringLiteral("&Copier le résultat"), this, &TAtelierWindow::CopyResult);
   copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  QAction* reuse = edit->addAction(QStringLiteral("Ré&utiliser le résultat"), this, &TAtelierWindow::ReuseResult);
+  reuse->setObjectName(QStringLiteral("reutiliserResultat"));
+  reuse->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  reuse->setStatusTip(QStringLiteral("Insère les 21 chiffres du dernier résultat gardé au curseur du champ"));
   QAction* error = edit->addAction(QStringLiteral("Aller au &jeton fautif"), this, &TAtelierWindow::GoToError);
   error->setShortcut(QKeySequence(Qt::Key_F8));
   QAction* complete = edit->addAction(QStringLiteral("Com&pléter le mot"), this, [this] {
@@ -525,10 +609,11 @@ void TAtelierWindow::Recalculate() {
 void TAtelierWindow::ShowOutcome() {
   const TOutcome& o = FCalculation.Outcome();
   const QPalette& p = palette();
-  if (!o.Failed()) {
-    FResult->setText(o.Result);
-    FDigits21->setText(QStringLiteral("21 chiffres : ") + o.Digits21);
-    FFraction->setText(o.Fraction.isEmpty() ? QString() : QStringLiteral("= ") + o.Fraction);
+  const bool blank = FExpression->Tokens().empty(); // nothing typed yet: no result, and no error either
+  if (!o.Failed() || blank) {
+    FResult->setText(blank ? QString() : o.Result);
+    FDigits21->setText(blank ? QString() : QStringLiteral("21 chiffres : ") + o.Digits21);
+    FFraction->setText(blank || o.Fraction.isEmpty() ? QString() : QStringLiteral("= ") + o.Fraction);
     FError->clear();
     FExpression->SetErrorToken(-1);
     return;
@@ -549,6 +634,7 @@ void TAtelierWindow::ShowOutcome() {
 
 void TAtelierWindow::CopyResult() {
   const TOutcome& o = FCalculation.Outcome();
+  if (FExpression->Tokens().empty()) return;
   QGuiApplication::clipboard()->setText(o.Summary());
   statusBar()->showMessage(QStringLiteral("Copié : %1").arg(o.Summary()), 3000);
 }
@@ -586,7 +672,7 @@ void TAtelierWindow::ExpressionCursorMoved(qsizetype position) {
 }
 
 void TAtelierWindow::CommitToHistory() {
-  FHistoryTimer.stop();
+  if (FExpression->Tokens().empty()) return; // nothing to keep
   const TOutcome& o = FCalculation.Outcome();
   THistoryEntry e;
   QDateTime now = QDateTime::currentDateTime();
@@ -600,20 +686,65 @@ void TAtelierWindow::CommitToHistory() {
     e.ErrorMessage = o.ErrorDetail;
   } else {
     e.Result = o.Result;
+    FLastResult = o.Digits21;
   }
-  if (e.Expression.trimmed().isEmpty()) return;
+  FUnfinished = false;
   FHistory->Add(e);
+}
+
+void TAtelierWindow::ReuseResult() {
+  if (FLastResult.isEmpty()) {
+    statusBar()->showMessage(QStringLiteral("Aucun résultat gardé à réutiliser"), 3000);
+    return;
+  }
+  InsertInInput(FLastResult);
+}
+
+void TAtelierWindow::InsertInInput(const QString& text) {
+  QWidget* focus = QApplication::focusWidget();
+  TInputField* input = IsInput(focus) ? static_cast<TInputField*>(focus) : FLastInput;
+  input->setFocus(Qt::OtherFocusReason);
+  input->InsertToken(text);
 }
 
 void TAtelierWindow::RecallHistory(const QModelIndex& proxyIndex) {
   if (!proxyIndex.isValid()) return;
   const THistoryEntry e = FHistory->Entry(FHistoryFilter->mapToSource(proxyIndex).row());
-  FHistoryTimer.stop();
   FNames->ReplaceText(e.Names);
   FValues->ReplaceText(e.Values);
   FExpression->ReplaceText(e.Expression);
-  FHistoryTimer.stop(); // a recalled calculation is in the history already
+  FUnfinished = false; // a recalled calculation is in the history already
   FExpression->setFocus(Qt::OtherFocusReason);
+}
+
+void TAtelierWindow::InsertHistoryResult(const QModelIndex& proxyIndex) {
+  if (!proxyIndex.isValid()) return;
+  const THistoryEntry& e = FHistory->Entry(FHistoryFilter->mapToSource(proxyIndex).row());
+  if (e.Failed()) {
+    statusBar()->showMessage(QStringLiteral("Ce calcul n'a pas de résultat"), 3000);
+    return;
+  }
+  InsertInInput(Digits21Of(e, FOptions));
+}
+
+bool TAtelierWindow::HistorySearchKey(QKeyEvent* key) {
+  const bool down = key->key() == Qt::Key_Down, enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  if ((!down && !enter) || key->modifiers() & ~Qt::KeypadModifier) return false;
+  if (FHistoryFilter->rowCount() == 0) return true;
+  const QModelIndex first = FHistoryFilter->index(0, THistoryModel::ExpressionColumn);
+  if (enter) { // the first calculation found
+    RecallHistory(first);
+  } else {
+    FHistoryView->setFocus(Qt::OtherFocusReason);
+    FHistoryView->setCurrentIndex(first);
+  }
+  return true;
+}
+
+void TAtelierWindow::ShowNotice(const QString& text) {
+  if (text.isEmpty()) return;
+  FNotice->setText(FNotice->text().isEmpty() ? text : FNotice->text() + u'\n' + text);
+  FNotice->show();
 }
 
 void TAtelierWindow::DeleteHistoryEntry() {
@@ -644,8 +775,10 @@ void TAtelierWindow::InsertKeyword(const QModelIndex& index) {
 }
 
 void TAtelierWindow::FocusChanged(QWidget* old, QWidget* now) {
-  // Leaving the inputs (not going from one to another) finishes a calculation.
-  if (IsInput(old) && !IsInput(now) && FHistoryTimer.isActive()) CommitToHistory();
+  if (IsInput(now)) FLastInput = static_cast<TInputField*>(now);
+  // Leaving the inputs (not going from one to another) finishes a
+  // calculation that ran; one that does not compile is still being typed.
+  if (IsInput(old) && !IsInput(now) && FUnfinished && Ran(FCalculation.Outcome())) CommitToHistory();
 }
 
 void TAtelierWindow::SetOptions(const TOptions& options) {
@@ -702,11 +835,15 @@ void TAtelierWindow::SaveSettings() {
   FSettings->SetGeometry(saveGeometry());
   FSettings->SetWindowState(saveState());
   if (FTracePanels) FSettings->SetTraceState(FTracePanels->State());
-  FSettings->Sync();
+  QString reason;
+  if (!FSettings->Sync(reason) && !FSettingsTold) {
+    FSettingsTold = true;
+    ShowNotice(reason);
+  }
 }
 
 void TAtelierWindow::closeEvent(QCloseEvent* e) {
-  if (FHistoryTimer.isActive()) CommitToHistory();
+  if (FUnfinished && Ran(FCalculation.Outcome())) CommitToHistory(); // the inputs are left
   SaveSettings();
   FHistory->WaitForWriter();
   QMainWindow::closeEvent(e);

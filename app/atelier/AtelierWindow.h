@@ -7,7 +7,6 @@
 
 #include <QMainWindow>
 #include <QPalette>
-#include <QTimer>
 
 #include <memory>
 
@@ -18,6 +17,7 @@
 class QAction;
 class QActionGroup;
 class QDockWidget;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QSortFilterProxyModel;
@@ -48,15 +48,17 @@ public:
   QDockWidget* AddPanel(const QString& objectName, const QString& title, QWidget* content, Qt::DockWidgetArea area,
                         const QKeySequence& shortcut, QWidget* focus = nullptr);
 
-  // Adds the calculation shown to the history now (Enter, or the inputs
-  // left, or a pause in typing do it too).
+  // Keeps the calculation shown in the history, whatever its outcome (Enter
+  // does it; leaving the inputs does it when the calculation ran, to a
+  // result or a run error). A blank expression is never kept.
   void CommitToHistory();
+  // Inserts the last finished result's 21 digits at the cursor of the input
+  // last typed in (Ctrl+R).
+  void ReuseResult();
   void SetOptions(const TOptions& options);
   const TOptions& Options() const { return FOptions; }
   void SetTheme(TTheme theme);
   const TOutcome& Outcome() const { return FCalculation.Outcome(); }
-
-  static constexpr int HistoryPause = 1000; // ms of quiet typing after which a calculation is kept
 
 protected:
   void closeEvent(QCloseEvent* e) override;
@@ -74,6 +76,10 @@ private:
   void StackRowChosen(int row);
   void ExpressionCursorMoved(qsizetype position);
   void RecallHistory(const QModelIndex& proxyIndex);
+  void InsertHistoryResult(const QModelIndex& proxyIndex);
+  void InsertInInput(const QString& text);
+  void ShowNotice(const QString& text);
+  bool HistorySearchKey(QKeyEvent* key);
   void DeleteHistoryEntry();
   void ClearHistory();
   void InsertKeyword(const QModelIndex& index);
@@ -95,6 +101,7 @@ private:
   QLabel* FDigits21 = nullptr;
   QLabel* FFraction = nullptr;
   QLabel* FError = nullptr;
+  QLabel* FNotice = nullptr; // what the history and the settings cannot do
   QToolButton* FCopy = nullptr;
 
   TStepModel* FSteps = nullptr;
@@ -116,7 +123,10 @@ private:
   QActionGroup* FDigitsGroup = nullptr;
   QActionGroup* FThemeGroup = nullptr;
 
-  QTimer FHistoryTimer;
+  TInputField* FLastInput = nullptr; // the input last in focus, where results are inserted
+  bool FUnfinished = false;          // the inputs changed since the calculation was last kept or recalled
+  QString FLastResult;               // the 21 digits of the last result kept, for Ctrl+R
+  bool FSettingsTold = false;
   bool FSyncing = false; // the stack panel and the expression's cursor follow each other
 };
 

@@ -4,6 +4,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace atelier {
 
 TInputField::TInputField(QWidget* parent) : TLineField(QString(), parent) {}
@@ -17,6 +19,23 @@ void TInputField::ReplaceText(const QString& text) {
   e.setCommitString(text);
   QCoreApplication::sendEvent(this, &e);
   if (text.isEmpty()) del();
+}
+
+void TInputField::InsertToken(const QString& word) {
+  const QString t = text();
+  const qsizetype anchor = selectionAnchor(), cursor = cursorPosition();
+  const qsizetype from = std::min(anchor, cursor), to = std::max(anchor, cursor);
+  const auto isBreak = [](QChar c) { return c == u' ' || c == u'\r' || c == u'\n'; };
+  QString insert = word;
+  if (from > 0 && !isBreak(t[from - 1])) insert.prepend(u' ');
+  if (to < t.size() && !isBreak(t[to])) insert.append(u' ');
+  if (to == t.size()) insert.append(u' ');
+  if (from != to) setSelection(from, to - from);
+  // The edit goes through the field's own input path, which keeps it undoable
+  // and replaces the selection.
+  QInputMethodEvent e;
+  e.setCommitString(insert);
+  QCoreApplication::sendEvent(this, &e);
 }
 
 bool TInputField::event(QEvent* e) {

@@ -15,6 +15,9 @@ public:
 
   // Replaces the whole text as typing would: it can be undone.
   void ReplaceText(const QString& text);
+  // Inserts Text at the cursor (in place of the selection), as typing would:
+  // it can be undone. Blanks are added where it would touch another token.
+  void InsertToken(const QString& text);
 
 signals:
   void Submitted();                     // Enter

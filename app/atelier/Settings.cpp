@@ -1,6 +1,16 @@
 #include "Settings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/SystemReason.h"
 
 #include "frontend/Numbers.h"
 
@@ -14,6 +24,33 @@ long double ReadNumberSetting(const QSettings& settings, const QString& key, lon
   const std::string text = settings.value(key).toString().toStdString();
   long double value = 0;
   return frontend::TryReadValue(text, false, value) ? value : fallback;
+}
+
+// Why a file cannot be written: the errno of opening it, or of the folder
+// nearest to it that exists (where a new file would go).
+int WriteError(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+  } else if (errno != ENOENT) {
+    return errno;
+  }
+  // A new file is written beside it (or in its place) and renamed.
+  for (QString dir = QFileInfo(path).absolutePath();; dir = QFileInfo(dir).absolutePath()) {
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(dir);
+    if (::stat(name.constData(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+      return ::access(name.constData(), W_OK) == 0 ? EIO : errno;
+    }
+    if (errno != ENOENT || dir == QDir::rootPath()) return errno;
+  }
+}
+
+QString NotSaved(const QString& path) {
+  return QStringLiteral("Les réglages ne peuvent pas être enregistrés (%1 : %2) : les choix de cette session seront "
+                        "perdus à la fermeture.")
+      .arg(path, QString::fromStdString(SystemReason(WriteError(path))));
 }
 
 } // namespace
@@ -107,6 +144,19 @@ void TSettings::SetTraceState(const TTraceState& state) {
   FSettings->setValue(QStringLiteral("tableau/debut"), NumberSetting(state.Start));
   FSettings->setValue(QStringLiteral("tableau/pas"), NumberSetting(state.Step));
   FSettings->setValue(QStringLiteral("tableau/nombre"), state.Count);
+}
+
+bool TSettings::Sync(QString& reason) {
+  FSettings->sync();
+  if (FSettings->status() != QSettings::AccessError) return true;
+  reason = NotSaved(FSettings->fileName());
+  return false;
+}
+
+bool TSettings::Writable(QString& reason) const {
+  if (FSettings->isWritable()) return true;
+  reason = NotSaved(FSettings->fileName());
+  return false;
 }
 
 } // namespace atelier

@@ -49,7 +49,12 @@ public:
   void SetWindowState(const QByteArray& state);
   TTraceState TraceState() const; // what cannot be read is the default
   void SetTraceState(const TTraceState& state);
-  void Sync() { FSettings->sync(); }
+  // Writes what changed; false, with the reason in French, when the file
+  // cannot be written.
+  bool Sync(QString& reason);
+  // False, with the reason, when the file cannot be written (a read-only
+  // atelier.ini): the choices of the session would be lost.
+  bool Writable(QString& reason) const;
 
 private:
   std::unique_ptr<QSettings> FSettings;

@@ -89,23 +89,6 @@ void TTokenField::InsertCompletion(const QString& word) {
   QCoreApplication::sendEvent(this, &e);
 }
 
-void TTokenField::InsertToken(const QString& word) {
-  const QString t = text();
-  const qsizetype anchor = selectionAnchor(), cursor = cursorPosition();
-  const qsizetype from = std::min(anchor, cursor), to = std::max(anchor, cursor);
-  const auto isBreak = [](QChar c) { return c == u' ' || c == u'\r' || c == u'\n'; };
-  QString insert = word;
-  if (from > 0 && !isBreak(t[from - 1])) insert.prepend(u' ');
-  if (to < t.size() && !isBreak(t[to])) insert.append(u' ');
-  if (to == t.size()) insert.append(u' ');
-  if (from != to) setSelection(from, to - from);
-  // The edit goes through the field's own input path, which keeps it undoable
-  // and replaces the selection.
-  QInputMethodEvent e;
-  e.setCommitString(insert);
-  QCoreApplication::sendEvent(this, &e);
-}
-
 void TTokenField::SelectToken(int index) {
   if (index < 0 || index >= static_cast<int>(FTokens.size())) return;
   const TToken& token = FTokens[static_cast<std::size_t>(index)];

@@ -46,9 +46,6 @@ public:
   QCompleter* Completer() const { return FCompleter; }
   // Opens the completion list for the word before the cursor.
   void Complete();
-  // Inserts Text at the cursor (in place of the selection), as typing would:
-  // it can be undone. Blanks are added where it would touch another token.
-  void InsertToken(const QString& text);
   // Selects token Index (for the stack panel) and shows it.
   void SelectToken(int index);
 

@@ -10,12 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+#include "common/SystemReason.h"
 
-// The reason for a failure of the system, in French whatever the locale
-// ("plus de place sur le périphérique" for ENOSPC), its number for the rare
-// ones without a text here.
-std::string SystemReason(int error);
+namespace cli {
 
 // A failed read, write or open: what failed, and errno.
 class SystemError : public std::runtime_error {

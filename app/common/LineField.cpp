@@ -519,6 +519,12 @@ bool TLineField::event(QEvent* e) {
 
 void TLineField::AddTextFormats(qsizetype, qsizetype, QList<QTextLayout::FormatRange>&) const {}
 
+void TLineField::setPlaceholderText(const QString& text) {
+  if (text == Placeholder) return;
+  Placeholder = text;
+  if (Text.isEmpty()) update();
+}
+
 void TLineField::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QStyleOptionFrame option = FrameOption();
@@ -541,6 +547,13 @@ void TLineField::paintEvent(QPaintEvent*) {
     range.format.setBackground(palette().brush(QPalette::Highlight));
     range.format.setForeground(palette().brush(QPalette::HighlightedText));
     formats.append(range);
+  }
+  if (Text.isEmpty() && Preedit.isEmpty() && !Placeholder.isEmpty()) {
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(Placeholder,
+                                        layoutDirection() == Qt::RightToLeft ? Qt::ElideLeft : Qt::ElideRight,
+                                        r.width()));
   }
   painter.setPen(palette().color(QPalette::Text));
   s.Layout->draw(&painter, origin, formats);

@@ -37,6 +37,10 @@ public:
   QString selectedText() const;
   void setSelection(qsizetype start, qsizetype length);
 
+  // A hint drawn in the placeholder colour while the field is empty.
+  QString placeholderText() const { return Placeholder; }
+  void setPlaceholderText(const QString& text);
+
   // Where the cursor is drawn, in the field's coordinates.
   QRect cursorRect() const;
 
@@ -124,6 +128,7 @@ private:
   qsizetype PreviousWord(qsizetype position) const;
 
   QString Text;
+  QString Placeholder;
   QString Preedit; // an input method's composition, shown at the cursor
   qsizetype Cursor = 0;
   qsizetype Anchor = 0;

@@ -54,9 +54,12 @@ private slots:
   void ShowsTwentyOneDigitsAndTheFraction();
   void CopiesTheResult();
   void TheStackPanelAndTheCursorFollowEachOther();
-  void KeepsACalculationWhenTypingPausesNotEveryKeystroke();
+  void KeepsFinishedCalculationsNeverAPause();
   void KeepsACalculationOnEnterAndWhenTheInputsAreLeft();
   void RecallsSearchesDeletesAndClearsTheHistory();
+  void SearchesTheCalculationsNotTheErrorsAndRecallsByKeyboard();
+  void ReusesTheLastResultAndTheHistorys();
+  void SaysOnceWhatCannotBeSaved();
   void InsertsAKeywordFromItsPanel();
   void OptionsChangeTheNumbersAndAreRemembered();
   void TheExtendedLanguageIsAnOptionOnByDefault();
@@ -77,12 +80,13 @@ private slots:
 #endif
 
 private:
-  void Open();
+  void Open(const QString& settingsPath = QString(), const QString& historyPath = QString());
   TInputField* Input(const char* name) const { return FWindow->findChild<TInputField*>(QLatin1String(name)); }
   TTokenField* Expression() const { return FWindow->findChild<TTokenField*>(QStringLiteral("expression")); }
   QString Label(const char* name) const { return FWindow->findChild<QLabel*>(QLatin1String(name))->text(); }
   QTableView* View(const char* name) const { return FWindow->findChild<QTableView*>(QLatin1String(name)); }
   int HistoryRows() const { return View("historique")->model()->rowCount(); }
+  void ShowHistorySearch() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier); }
 #if POLONAISE_ATELIER_TRACE
   trace::TracePanel* Trace() const { return FWindow->findChild<trace::TracePanel*>(); }
   trace::TablePanel* Table() const { return FWindow->findChild<trace::TablePanel*>(); }
@@ -127,11 +131,13 @@ void AtelierWindowTest::cleanup() {
   FDir.reset();
 }
 
-void AtelierWindowTest::Open() {
+void AtelierWindowTest::Open(const QString& settingsPath, const QString& historyPath) {
   if (FWindow) FWindow->close(); // as a person closes it: what it remembers is written
   FWindow.reset();
-  FWindow = std::make_unique<TAtelierWindow>(std::make_unique<TSettings>(FDir->filePath(QStringLiteral("atelier.ini"))),
-                                             FDir->filePath(QStringLiteral("historique.tsv")));
+  FWindow = std::make_unique<TAtelierWindow>(
+      std::make_unique<TSettings>(settingsPath.isEmpty() ? FDir->filePath(QStringLiteral("atelier.ini"))
+                                                         : settingsPath),
+      historyPath.isEmpty() ? FDir->filePath(QStringLiteral("historique.tsv")) : historyPath);
 #if POLONAISE_ATELIER_TRACE
   // Sampled on the window's thread whatever the machine's load, so that a
   // test sees the curve of the keystroke it just typed.
@@ -152,6 +158,7 @@ void AtelierWindowTest::OpensWithLabelledInputsAndTheExample() {
     TInputField* field = Input(name);
     QVERIFY(field);
     QCOMPARE(field->text(), text);
+    QCOMPARE(field->placeholderText(), QStringLiteral("par exemple ") + text); // a hint once emptied
     for (QLabel* label : FWindow->findChildren<QLabel*>())
       if (label->buddy() == field) labels << label->text().remove(u'&');
     QVERIFY(!field->accessibleName().isEmpty());
@@ -168,7 +175,18 @@ void AtelierWindowTest::RecalculatesOnEveryKeystroke() {
   TInputField* e = Expression();
   e->selectAll();
   QTest::keyClick(e, Qt::Key_Backspace);
-  QVERIFY(Label("erreur").contains(QStringLiteral("Dépilage excessif !")));
+  QCOMPARE(Label("erreur"), QString()); // nothing typed: no error, no result
+  QCOMPARE(Label("resultat"), QString());
+  QCOMPARE(Label("chiffres21"), QString());
+  Type(e, QStringLiteral("  "));
+  QCOMPARE(Label("erreur"), QString());
+  QCOMPARE(Expression()->ErrorToken(), -1);
+  QTest::keyClick(e, Qt::Key_Return);
+  QTest::keyClick(e, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+  View("pile")->setFocus();
+  e->setFocus();
+  e->selectAll();
+  QTest::keyClick(e, Qt::Key_Backspace);
   QStringList seen;
   for (const char* key : {"1", "2", " ", "x", " ", "*"}) {
     Type(e, QString::fromLatin1(key));
@@ -293,16 +311,44 @@ void AtelierWindowTest::TheStackPanelAndTheCursorFollowEachOther() {
   QCOMPARE(Expression()->MarkedToken(), -1);
 }
 
-void AtelierWindowTest::KeepsACalculationWhenTypingPausesNotEveryKeystroke() {
-  QCOMPARE(HistoryRows(), 0);
-  Retype(Expression(), QStringLiteral("2 3 +"));
-  QCOMPARE(HistoryRows(), 0); // not on every keystroke
-  QTRY_COMPARE_WITH_TIMEOUT(HistoryRows(), 1, 10000);
+// Typing pauses, half-typed texts and expressions written before their
+// names are not calculations; Enter, or leaving the inputs once it ran, is.
+void AtelierWindowTest::KeepsFinishedCalculationsNeverAPause() {
+  QVERIFY(HistoryRows() == 0);
+  QTest::keyClick(Expression(), Qt::Key_Return);
+  QTRY_COMPARE(HistoryRows(), 1);
+  Retype(Expression(), QStringLiteral("x sin"));
+  QTest::qWait(1500); // a pause in typing
+  Type(Expression(), QStringLiteral(" x /"));
+  QTest::keyClick(Expression(), Qt::Key_Return);
+  QTRY_COMPARE(HistoryRows(), 2);
   const QAbstractItemModel* history = View("historique")->model();
-  QCOMPARE(history->index(0, 1).data().toString(), QStringLiteral("2 3 +"));
-  QCOMPARE(history->index(0, 4).data().toString(), QStringLiteral("5"));
-  QTest::qWait(2 * TAtelierWindow::HistoryPause); // nothing new typed: nothing more kept
-  QCOMPARE(HistoryRows(), 1);
+  QCOMPARE(history->index(0, 1).data().toString(), QStringLiteral("x sin x /"));
+  QCOMPARE(history->index(1, 1).data().toString(), QStringLiteral("6 y 2 + 312 / - 12 +"));
+  // The expression before its names: no compile error kept on the way out.
+  Retype(Expression(), QStringLiteral("a b +"));
+  QVERIFY(Label("erreur").contains(QStringLiteral("Expression ni fonction")));
+  View("pile")->setFocus();
+  Retype(Input("variables"), QStringLiteral("a b"));
+  Retype(Input("valeurs"), QStringLiteral("1"));
+  View("pile")->setFocus(); // a value missing: not run yet
+  Retype(Input("valeurs"), QStringLiteral("1 2"));
+  QCOMPARE(HistoryRows(), 2);
+  View("pile")->setFocus();
+  QTRY_COMPARE(HistoryRows(), 3);
+  QCOMPARE(history->index(0, 4).data().toString(), QStringLiteral("3"));
+  // The same calculation again: moved to the top, not kept twice.
+  Retype(Input("variables"), QStringLiteral("x y"));
+  Retype(Input("valeurs"), QStringLiteral("2 24"));
+  Retype(Expression(), QStringLiteral("6 y 2 + 312 / - 12 +"));
+  QTest::keyClick(Expression(), Qt::Key_Return);
+  QTRY_COMPARE(history->index(0, 1).data().toString(), QStringLiteral("6 y 2 + 312 / - 12 +"));
+  QCOMPARE(HistoryRows(), 3);
+  // Nothing typed since: leaving keeps nothing more.
+  View("pile")->setFocus();
+  Expression()->setFocus();
+  FWindow->close();
+  QCOMPARE(HistoryRows(), 3);
 }
 
 void AtelierWindowTest::KeepsACalculationOnEnterAndWhenTheInputsAreLeft() {
@@ -375,6 +421,123 @@ void AtelierWindowTest::RecallsSearchesDeletesAndClearsTheHistory() {
       FWindow->findChild<QPushButton*>(QStringLiteral("toutEffacer"))->click();
     QTRY_COMPARE(HistoryRows(), button == QStringLiteral("Garder") ? 3 : 0);
   }
+}
+
+void AtelierWindowTest::SearchesTheCalculationsNotTheErrorsAndRecallsByKeyboard() {
+  Retype(Input("variables"), QStringLiteral("x"));
+  Retype(Input("valeurs"), QStringLiteral("1"));
+  for (const char* e : {"x exp", "y 2 *", "z 1 +"}) {
+    Retype(Expression(), QString::fromLatin1(e));
+    QTest::keyClick(Expression(), Qt::Key_Return); // two errors: "Expression ni fonction..."
+  }
+  QTRY_COMPARE(HistoryRows(), 3);
+  auto* search = FWindow->findChild<QLineEdit*>(QStringLiteral("recherche"));
+  QTableView* view = View("historique");
+  const std::pair<const char*, QStringList> searches[] = {
+      {"exp", {"x exp"}}, {"2.718", {"x exp"}}, {"fonction", {}}, {"1 +", {"z 1 +"}}, {"EXP", {"x exp"}}};
+  for (const auto& [text, found] : searches) {
+    search->clear();
+    Type(search, QString::fromLatin1(text));
+    QStringList rows;
+    for (int row = 0; row < HistoryRows(); ++row) rows << view->model()->index(row, 1).data().toString();
+    QCOMPARE(rows, found);
+  }
+  // Down goes to the first found, Enter recalls it.
+  search->clear();
+  Type(search, QStringLiteral("e"));
+  QTest::keyClick(search, Qt::Key_Down);
+  QCOMPARE(QApplication::focusWidget(), view);
+  QCOMPARE(view->currentIndex().row(), 0);
+  QTest::keyClick(view, Qt::Key_Return);
+  QCOMPARE(Expression()->text(), QStringLiteral("x exp"));
+  // Tab then Enter, and Enter in the box itself.
+  const std::pair<bool, QString> ways[] = {{true, "1 +"}, {false, "y 2"}};
+  for (const auto& [tab, text] : ways) {
+    view->setCurrentIndex(QModelIndex());
+    ShowHistorySearch();
+    search->clear();
+    Type(search, text);
+    if (tab) {
+      QTest::keyClick(search, Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), view);
+      QTest::keyClick(view, Qt::Key_Return);
+    } else {
+      QTest::keyClick(search, Qt::Key_Return);
+    }
+    QCOMPARE(Expression()->text(), view->model()->index(0, 1).data().toString());
+    QVERIFY(Expression()->text().contains(text));
+    QCOMPARE(QApplication::focusWidget(), Expression());
+  }
+}
+
+void AtelierWindowTest::ReusesTheLastResultAndTheHistorys() {
+  QTest::keyClick(Expression(), Qt::Key_R, Qt::ControlModifier);
+  QCOMPARE(Expression()->text(), QStringLiteral("6 y 2 + 312 / - 12 +")); // nothing kept yet
+  Retype(Expression(), QStringLiteral("3 1 /"));
+  QTest::keyClick(Expression(), Qt::Key_Return);
+  const QString third = QStringLiteral("0.333333333333333333342");
+  // At the cursor of the field typed in, as a token of its own.
+  Retype(Expression(), QStringLiteral("2 *"));
+  QTest::keyClick(Expression(), Qt::Key_Home);
+  QTest::keyClick(Expression(), Qt::Key_R, Qt::ControlModifier);
+  QCOMPARE(Expression()->text(), third + QStringLiteral(" 2 *"));
+  QCOMPARE(Label("resultat"), QStringLiteral("0.666666666666667"));
+  QTest::keyClick(Expression(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // Valeurs, all selected
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+  QCOMPARE(Input("valeurs")->text(), third + u' ');
+  // A half-typed expression's result is not the last one kept.
+  Retype(Expression(), QStringLiteral("7 "));
+  QTest::keyClick(Expression(), Qt::Key_R, Qt::ControlModifier);
+  QCOMPARE(Expression()->text(), QStringLiteral("7 ") + third + u' ');
+  // The history's: by the list's key, into the input last typed in.
+  QTest::keyClick(Expression(), Qt::Key_Return);
+  QTRY_COMPARE(HistoryRows(), 2);
+  Retype(Input("valeurs"), QStringLiteral("1 "));
+  QTableView* view = View("historique");
+  view->setFocus();
+  view->setCurrentIndex(view->model()->index(1, 1)); // 3 1 /
+  QTest::keyClick(view, Qt::Key_Insert);
+  QCOMPARE(QApplication::focusWidget(), Input("valeurs"));
+  QCOMPARE(Input("valeurs")->text(), QStringLiteral("1 ") + third + u' ');
+  // And from its menu; an error has no result to give.
+  auto* insert = view->findChild<QAction*>(QStringLiteral("insererResultat"));
+  QVERIFY(insert && view->actions().contains(insert));
+  QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
+  view->setFocus();
+  view->setCurrentIndex(view->model()->index(0, 1)); // "7 0.33…": two values left, an error
+  insert->trigger();
+  QCOMPARE(Input("valeurs")->text(), QStringLiteral("1 ") + third + u' ');
+  // After a restart, the newest result kept.
+  Open();
+  Retype(Expression(), QString());
+  QTest::keyClick(Expression(), Qt::Key_R, Qt::ControlModifier);
+  QCOMPARE(Expression()->text(), third + u' ');
+}
+
+// As root too, whom permissions do not stop: folders that are files.
+void AtelierWindowTest::SaysOnceWhatCannotBeSaved() {
+  QFile file(FDir->filePath(QStringLiteral("fichier")));
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.close();
+  Open(FDir->filePath(QStringLiteral("fichier/atelier.ini")), FDir->filePath(QStringLiteral("fichier/historique.tsv")));
+  auto* notice = FWindow->findChild<QLabel*>(QStringLiteral("avis"));
+  QVERIFY(notice->isVisible());
+  QVERIFY2(notice->text().startsWith(QStringLiteral("Les réglages ne peuvent pas être enregistrés (%1 : un élément du "
+                                                    "chemin n'est pas un dossier)")
+                                         .arg(FDir->filePath(QStringLiteral("fichier/atelier.ini")))),
+           qPrintable(notice->text()));
+  for (const char* e : {"1 2 +", "3 4 *", "5 6 -"}) {
+    Retype(Expression(), QString::fromLatin1(e));
+    QTest::keyClick(Expression(), Qt::Key_Return);
+  }
+  QTRY_COMPARE(HistoryRows(), 3); // kept for the session
+  QCOMPARE(notice->text().count(QStringLiteral("L'historique n'est pas enregistré")), 1);
+  QVERIFY(notice->text().contains(QStringLiteral("un élément du chemin n'est pas un dossier) : les calculs de cette "
+                                                 "session restent dans la liste.")));
+  QTest::keyClick(Expression(), Qt::Key_Comma, Qt::ControlModifier); // a setting changed, then written
+  FWindow->close();
+  QCOMPARE(notice->text().count(QStringLiteral("Les réglages")), 1);
 }
 
 void AtelierWindowTest::InsertsAKeywordFromItsPanel() {
@@ -601,6 +764,7 @@ QString French(const QKeySequence& key) {
   return key.toString(QKeySequence::PortableText)
       .replace(QStringLiteral("Shift"), QStringLiteral("Maj"))
       .replace(QStringLiteral("Del"), QStringLiteral("Suppr"))
+      .replace(QStringLiteral("Ins"), QStringLiteral("Inser"))
       .replace(QStringLiteral("Space"), QStringLiteral("Espace"))
       .replace(QStringLiteral("Return"), QStringLiteral("Entrée"));
 }

@@ -1,7 +1,10 @@
 // The history file and its panel: every calculation shown is on disk, a kill
-// or a cut line never makes the file unreadable, and the oldest entries go
-// past the limit by a new file renamed over the old one.
+// or a cut line never makes the file unreadable, no line the program did not
+// write is ever lost, and the oldest entries go past the limit by a new file
+// renamed over the old one.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,12 +23,22 @@ private slots:
   void LinesReadBackWhateverTheyHold();
   void DamagedLinesAreRejected_data();
   void DamagedLinesAreRejected();
-  void ACutLastLineIsSkippedAndTheNextEntryStartsItsOwnLine();
-  void ADamagedLineInsideIsSkipped();
+  void ALastLineWithoutItsBreakIsKeptOrSetAside_data();
+  void ALastLineWithoutItsBreakIsKeptOrSetAside();
+  void ADamagedLineInsideIsSkippedAndLeft();
   void AnEntryNeverJoinsALineCutByAnotherProgram();
+  void AFileThatIsNotAHistoryIsNeverWritten_data();
+  void AFileThatIsNotAHistoryIsNeverWritten();
+  void RewritesKeepTheLinesTheyCannotRead_data();
+  void RewritesKeepTheLinesTheyCannotRead();
+  void ARewriteReplacesTheFileALinkNames();
   void LivesWhereXdgDataHomeSays();
   void ShowsAnEntryOnceItIsWrittenAndOnlyOnce();
+  void ARepeatedCalculationMovesToTheTop();
   void RemovesOneOrAllByANewFile();
+  void AHistoryThatCannotBeWrittenKeepsTheSessionAndSaysSoOnce();
+  void SearchesInputsAndResultsNotErrors();
+  void ShowsABoundedPrefixOfALongText();
   void DropsTheOldestPastTheLimit();
   void TwoProgramsShareTheFile();
   void NothingShownIsLostWhenTheProgramIsKilled();
@@ -62,6 +75,18 @@ QStringList Expressions(const std::vector<THistoryEntry>& entries) {
   QStringList out;
   for (const THistoryEntry& e : entries) out << e.Expression;
   return out;
+}
+
+QStringList Rows(const THistoryModel& model) {
+  QStringList out;
+  for (int row = 0; row < model.rowCount(); ++row) out << model.Entry(row).Expression;
+  return out;
+}
+
+QByteArray Lines(std::initializer_list<const char*> expressions) {
+  QByteArray text;
+  for (const char* e : expressions) text += THistoryFile::Line(Entry(QString::fromUtf8(e)));
+  return text;
 }
 
 } // namespace
@@ -119,40 +144,62 @@ void HistoryTest::DamagedLinesAreRejected() {
   QVERIFY(!THistoryFile::Parse(line).has_value());
 }
 
-void HistoryTest::ACutLastLineIsSkippedAndTheNextEntryStartsItsOwnLine() {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("historique.tsv"));
-  const QByteArray whole =
-      THistoryFile::Line(Entry("1")) + THistoryFile::Line(Entry("2")) + THistoryFile::Line(Entry("3"));
-  const QByteArray fourth = THistoryFile::Line(Entry("4"));
-  // Cut anywhere in the last line: at its start, inside, just before its end.
-  for (const qsizetype cut : {qsizetype(1), fourth.size() / 2, fourth.size() - 1}) {
-    Write(path, whole + fourth.left(cut));
-    const THistoryFile file(path);
-    const THistoryLoad load = file.Load();
-    QCOMPARE(Expressions(load.Entries), (QStringList{"1", "2", "3"}));
-    QCOMPARE(load.Damaged, 1);
-    QVERIFY(load.CutLastLine);
-    QVERIFY(load.Notice.contains(QStringLiteral("coupée")));
-    QCOMPARE(Read(path), whole); // the cut line is gone
-    QString error;
-    QVERIFY(file.Append(Entry("5"), error));
-    const THistoryLoad again = file.Load();
-    QCOMPARE(Expressions(again.Entries), (QStringList{"1", "2", "3", "5"}));
-    QCOMPARE(again.Damaged, 0);
-    QVERIFY(again.Notice.isEmpty());
-  }
+void HistoryTest::ALastLineWithoutItsBreakIsKeptOrSetAside_data() {
+  QTest::addColumn<qsizetype>("cut"); // bytes of the fourth line kept; negative: from its end
+  QTest::addColumn<bool>("entry");
+  QTest::newRow("its first byte") << qsizetype(1) << false;
+  QTest::newRow("cut inside") << qsizetype(30) << false;
+  QTest::newRow("whole but its line break, as an editor saves it") << qsizetype(-1) << true;
 }
 
-void HistoryTest::ADamagedLineInsideIsSkipped() {
+// A whole entry without its final line break is an entry; a last line that
+// does not read as one is moved to the side file, never destroyed.
+void HistoryTest::ALastLineWithoutItsBreakIsKeptOrSetAside() {
+  QFETCH(qsizetype, cut);
+  QFETCH(bool, entry);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("historique.tsv"));
-  Write(path, THistoryFile::Line(Entry("1")) + "n'importe quoi\n" + THistoryFile::Line(Entry("2")) + "\n");
+  const QByteArray whole = Lines({"1", "2", "3"});
+  const QByteArray fourth = THistoryFile::Line(Entry("4"));
+  const QByteArray last = cut < 0 ? fourth.chopped(-cut) : fourth.left(cut);
+  Write(path, whole + last);
+  const THistoryFile file(path);
+  const THistoryLoad load = file.Load();
+  QCOMPARE(load.Unreadable, 0);
+  QCOMPARE(load.SetAside, !entry);
+  if (entry) {
+    QCOMPARE(Expressions(load.Entries), (QStringList{"1", "2", "3", "4"}));
+    QCOMPARE(Read(path), whole + last); // untouched
+    QVERIFY(load.Notice.isEmpty());
+    QVERIFY(!QFile::exists(file.SideFilePath()));
+  } else {
+    QCOMPARE(Expressions(load.Entries), (QStringList{"1", "2", "3"}));
+    QCOMPARE(Read(file.SideFilePath()), last + '\n');
+    QCOMPARE(Read(path), whole);
+    QVERIFY2(load.Notice.contains(QStringLiteral("mise de côté dans ") + file.SideFilePath()), qPrintable(load.Notice));
+  }
+  QString error;
+  QVERIFY(file.Append(Entry("5"), error));
+  const THistoryLoad again = file.Load();
+  QCOMPARE(Expressions(again.Entries),
+           entry ? (QStringList{"1", "2", "3", "4", "5"}) : (QStringList{"1", "2", "3", "5"}));
+  QCOMPARE(again.Unreadable, 0);
+  QVERIFY(again.Notice.isEmpty());
+  if (!entry) QCOMPARE(Read(file.SideFilePath()), last + '\n'); // set aside once
+}
+
+void HistoryTest::ADamagedLineInsideIsSkippedAndLeft() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("historique.tsv"));
+  const QByteArray text = THistoryFile::Line(Entry("1")) + "n'importe quoi\n" + THistoryFile::Line(Entry("2")) + "\n";
+  Write(path, text);
   const THistoryLoad load = THistoryFile(path).Load();
   QCOMPARE(Expressions(load.Entries), (QStringList{"1", "2"}));
-  QCOMPARE(load.Damaged, 2); // the line of text and the empty one
-  QVERIFY(!load.CutLastLine);
-  QCOMPARE(load.Notice, QStringLiteral("Historique : 2 lignes illisibles ignorées"));
+  QCOMPARE(load.Unreadable, 2); // the line of text and the empty one
+  QVERIFY(!load.SetAside);
+  QVERIFY(load.Writable);
+  QCOMPARE(load.Notice, QStringLiteral("Historique : 2 lignes illisibles ignorées, laissées dans le fichier"));
+  QCOMPARE(Read(path), text);
 }
 
 // Another program may have died in the middle of a line since this one read
@@ -165,7 +212,109 @@ void HistoryTest::AnEntryNeverJoinsALineCutByAnotherProgram() {
   QVERIFY(THistoryFile(path).Append(Entry("3"), error));
   const THistoryLoad load = THistoryFile(path).Load();
   QCOMPARE(Expressions(load.Entries), (QStringList{"1", "3"}));
-  QCOMPARE(load.Damaged, 1);
+  QCOMPARE(load.Unreadable, 1);
+}
+
+void HistoryTest::AFileThatIsNotAHistoryIsNeverWritten_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<bool>("link"); // the history a symbolic link to it
+  const QByteArray notes = "liste des courses\npain, lait, oeufs et beurre demi-sel";
+  QTest::newRow("notes") << notes << false;
+  QTest::newRow("notes through a symbolic link") << notes << true;
+  QTest::newRow("one line, no line break") << QByteArray(4978, 'x') << false;
+  QTest::newRow("bytes") << QByteArray("\x00\x01\x02\xff\n\x7f", 6) << false;
+}
+
+void HistoryTest::AFileThatIsNotAHistoryIsNeverWritten() {
+  QFETCH(QByteArray, text);
+  QFETCH(bool, link);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("historique.tsv"));
+  const QString target = link ? dir.filePath(QStringLiteral("notes.txt")) : path;
+  Write(target, text);
+  if (link) QVERIFY(QFile::link(target, path));
+  {
+    THistoryModel model(path);
+    QVERIFY(!model.Saved());
+    QVERIFY2(model.LoadNotice().contains(QStringLiteral("n'est pas un historique")), qPrintable(model.LoadNotice()));
+    QCOMPARE(model.rowCount(), 0);
+    QSignalSpy notices(&model, &THistoryModel::Notice);
+    QVERIFY(model.Add(Entry("1")));
+    QVERIFY(model.Add(Entry("2")));
+    model.WaitForWriter();
+    QCOMPARE(Rows(model), (QStringList{"2", "1"})); // kept for the session
+    model.Remove(0);
+    model.Clear();
+    model.WaitForWriter();
+    QCOMPARE(notices.count(), 0); // said once, at the start
+  }
+  std::vector<THistoryEntry> entries;
+  QString error;
+  QVERIFY(!THistoryFile(path).Rewrite([](std::vector<THistoryLine>& lines) { lines.clear(); }, entries, error));
+  QCOMPARE(Read(target), text);
+  QCOMPARE(QFileInfo(path).isSymLink(), link);
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), link ? 2 : 1); // no side file either
+}
+
+void HistoryTest::RewritesKeepTheLinesTheyCannotRead_data() {
+  QTest::addColumn<QString>("change");
+  QTest::addColumn<QStringList>("left"); // newest first
+  QTest::newRow("one deleted") << "Suppr" << QStringList{"2"};
+  QTest::newRow("all deleted") << "Tout effacer" << QStringList{};
+  QTest::newRow("a repeat moved to the top") << "repeat" << QStringList{"1", "2"};
+}
+
+// A hand edit, a later version's eighth field, a line cut by a crash: every
+// rewrite keeps them as they were.
+void HistoryTest::RewritesKeepTheLinesTheyCannotRead() {
+  QFETCH(QString, change);
+  QFETCH(QStringList, left);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("historique.tsv"));
+  const QByteArray handEdit = "2024-05-01T14:03:22+02:00\t1 1 +\tx\t2\tdeux\t";
+  const QByteArray later = THistoryFile::Line(Entry("7")).chopped(1) + "\tun huitième champ";
+  const QByteArray cut = THistoryFile::Line(Entry("8")).left(25);
+  Write(path, Lines({"1"}) + handEdit + '\n' + later + '\n' + Lines({"2"}) + cut + '\n');
+  THistoryModel model(path);
+  QCOMPARE(model.rowCount(), 2);
+  QCOMPARE(model.LoadNotice(), QStringLiteral("Historique : 3 lignes illisibles ignorées, laissées dans le fichier"));
+  if (change == QStringLiteral("Suppr")) {
+    model.Remove(1);
+  } else if (change == QStringLiteral("Tout effacer")) {
+    model.Clear();
+  } else {
+    THistoryEntry again = Entry("1");
+    again.Time = again.Time.addSecs(60);
+    QVERIFY(model.Add(again));
+  }
+  model.WaitForWriter();
+  QCOMPARE(Rows(model), left);
+  // Every other line where it was; a calculation moved to the top at the end.
+  QByteArray expected = handEdit + '\n' + later + '\n' + (left.contains("2") ? Lines({"2"}) : "") + cut + '\n';
+  if (change == QStringLiteral("repeat")) {
+    THistoryEntry again = Entry("1");
+    again.Time = again.Time.addSecs(60);
+    expected += THistoryFile::Line(again);
+  }
+  QCOMPARE(Read(path), expected);
+  QCOMPARE(THistoryModel(path).rowCount(), left.size()); // still a history
+}
+
+void HistoryTest::ARewriteReplacesTheFileALinkNames() {
+  QTemporaryDir dir;
+  QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ailleurs")));
+  const QString target = dir.filePath(QStringLiteral("ailleurs/vrai.tsv"));
+  const QString path = dir.filePath(QStringLiteral("historique.tsv"));
+  Write(target, Lines({"1", "2"}));
+  QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+  QVERIFY(QFile::link(target, path));
+  THistoryModel model(path);
+  model.Remove(0);
+  model.WaitForWriter();
+  QVERIFY(QFileInfo(path).isSymLink());
+  QCOMPARE(Read(target), Lines({"1"}));
+  QCOMPARE(QFile::permissions(target) & 0x0fff,
+           QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);
 }
 
 void HistoryTest::LivesWhereXdgDataHomeSays() {
@@ -208,12 +357,11 @@ void HistoryTest::RemovesOneOrAllByANewFile() {
   QString error;
   for (const char* e : {"1", "2", "3", "2"}) QVERIFY(THistoryFile(path).Append(Entry(e), error));
   THistoryModel model(path);
-  QCOMPARE(model.rowCount(), 4);
-  model.Remove(0); // the newest "2"; the older one stays
+  QCOMPARE(Rows(model), (QStringList{"2", "3", "1"})); // a calculation kept twice shown once
+  model.Remove(0);                                     // every copy of it
   model.WaitForWriter();
-  QCOMPARE(Expressions(THistoryFile(path).Load().Entries), (QStringList{"1", "2", "3"}));
-  QCOMPARE(model.rowCount(), 3);
-  QCOMPARE(model.Entry(0).Expression, QStringLiteral("3"));
+  QCOMPARE(Expressions(THistoryFile(path).Load().Entries), (QStringList{"1", "3"}));
+  QCOMPARE(Rows(model), (QStringList{"3", "1"}));
   model.Clear();
   model.WaitForWriter();
   QCOMPARE(model.rowCount(), 0);
@@ -222,6 +370,96 @@ void HistoryTest::RemovesOneOrAllByANewFile() {
   model.WaitForWriter();
   QCOMPARE(model.rowCount(), 1);
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"historique.tsv"}); // no temporary file left
+}
+
+void HistoryTest::ARepeatedCalculationMovesToTheTop() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("historique.tsv"));
+  THistoryModel model(path);
+  QSignalSpy added(&model, &THistoryModel::Added);
+  for (const char* e : {"1", "2", "3"}) QVERIFY(model.Add(Entry(e)));
+  model.WaitForWriter();
+  THistoryEntry again = Entry("1");
+  again.Time = again.Time.addSecs(5);
+  QVERIFY(model.Add(again));
+  QVERIFY(!model.Add(again)); // on its way
+  model.WaitForWriter();
+  QCOMPARE(added.count(), 4);
+  QCOMPARE(Rows(model), (QStringList{"1", "3", "2"}));
+  QCOMPARE(model.Entry(0).Time, again.Time);
+  QCOMPARE(Expressions(THistoryFile(path).Load().Entries), (QStringList{"2", "3", "1"}));
+  QVERIFY(!model.Add(Entry("1")));                     // the newest already
+  QVERIFY(model.Add(Entry("1", QStringLiteral("2")))); // another outcome is another calculation
+  model.WaitForWriter();
+  QCOMPARE(Rows(model), (QStringList{"1", "1", "3", "2"}));
+}
+
+// As root too (whom no permission stops): a folder that is a file.
+void HistoryTest::AHistoryThatCannotBeWrittenKeepsTheSessionAndSaysSoOnce() {
+  QTemporaryDir dir;
+  Write(dir.filePath(QStringLiteral("fichier")), "pas un dossier\n");
+  const QString path = dir.filePath(QStringLiteral("fichier/historique.tsv"));
+  THistoryModel model(path);
+  QVERIFY(model.Saved());
+  QSignalSpy notices(&model, &THistoryModel::Notice);
+  for (const char* e : {"1", "2", "3"}) QVERIFY(model.Add(Entry(e)));
+  model.WaitForWriter();
+  QCOMPARE(Rows(model), (QStringList{"3", "2", "1"}));
+  QVERIFY(!model.Saved());
+  QCOMPARE(notices.count(), 1);
+  QCOMPARE(notices[0][0].toString(),
+           QStringLiteral("L'historique n'est pas enregistré (écriture de %1 : un élément du chemin n'est pas un "
+                          "dossier) : les calculs de cette session restent dans la liste.")
+               .arg(path));
+  THistoryEntry again = Entry("1");
+  again.Time = again.Time.addSecs(1);
+  QVERIFY(model.Add(again)); // moved to the top in memory
+  model.WaitForWriter();
+  QCOMPARE(Rows(model), (QStringList{"1", "3", "2"}));
+  model.Remove(1);
+  model.WaitForWriter();
+  QCOMPARE(Rows(model), (QStringList{"1", "2"}));
+  QCOMPARE(notices.count(), 1);
+}
+
+void HistoryTest::SearchesInputsAndResultsNotErrors() {
+  QTemporaryDir dir;
+  THistoryModel model(dir.filePath(QStringLiteral("historique.tsv")));
+  QVERIFY(model.Add(Entry("x exp", QStringLiteral("7.38905609893065"))));
+  QVERIFY(model.Add(Entry("y z +", QString(), QStringLiteral("Expression"),
+                          QStringLiteral("Expression ni fonction, ni variable, ni constante ! (jeton 2 : z)"))));
+  model.WaitForWriter();
+  const auto searched = [&model](int row, int column) {
+    return model.index(row, column).data(THistoryModel::SearchRole).toString();
+  };
+  QCOMPARE(searched(0, THistoryModel::ExpressionColumn), QStringLiteral("y z +"));
+  QCOMPARE(searched(0, THistoryModel::ResultColumn), QString()); // not the error's text
+  QCOMPARE(searched(0, THistoryModel::TimeColumn), QString());
+  QCOMPARE(searched(1, THistoryModel::ResultColumn), QStringLiteral("7.38905609893065"));
+  QCOMPARE(searched(1, THistoryModel::NamesColumn), QStringLiteral("x y"));
+  QCOMPARE(searched(1, THistoryModel::ValuesColumn), QStringLiteral("2 24"));
+  QVERIFY(model.index(0, THistoryModel::ResultColumn).data().toString().startsWith(QStringLiteral("Expression : ")));
+}
+
+void HistoryTest::ShowsABoundedPrefixOfALongText() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("historique.tsv"));
+  QString expression;
+  for (int i = 0; i < 500000; ++i) expression += QStringLiteral("1 + "); // 2,000,000 characters
+  THistoryEntry e = Entry(expression);
+  e.Names = QString(10000, u'x');
+  Write(path, THistoryFile::Line(e));
+  THistoryModel model(path);
+  QCOMPARE(model.Entry(0).Expression, expression); // whole, for a recall
+  for (const int column : {int(THistoryModel::ExpressionColumn), int(THistoryModel::NamesColumn)}) {
+    for (const int role : {int(Qt::DisplayRole), int(Qt::AccessibleTextRole)}) {
+      const QString shown = model.index(0, column).data(role).toString();
+      QCOMPARE(shown.size(), THistoryModel::ShownLength + 1);
+      QVERIFY(shown.endsWith(u'…'));
+    }
+  }
+  QCOMPARE(model.index(0, THistoryModel::ExpressionColumn).data(THistoryModel::SearchRole).toString(), expression);
+  QCOMPARE(model.index(0, THistoryModel::ValuesColumn).data().toString(), QStringLiteral("2 24"));
 }
 
 void HistoryTest::DropsTheOldestPastTheLimit() {
@@ -289,7 +527,7 @@ void HistoryTest::NothingShownIsLostWhenTheProgramIsKilled() {
       QCOMPARE(load.Entries[static_cast<std::size_t>(i)].Expression, QStringLiteral("%1 1 +").arg(i + 1));
       QCOMPARE(load.Entries[static_cast<std::size_t>(i)].Names, QStringLiteral("x\ty"));
     }
-    QVERIFY(load.Damaged <= 1); // at most the line being written, cut
+    QVERIFY(load.Unreadable + int(load.SetAside) <= 1); // at most the line being written, cut and set aside
   }
 }
 

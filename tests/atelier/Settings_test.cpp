@@ -51,7 +51,8 @@ void SettingsTest::GivesBackWhatWasLeft() {
     trace.Step = -0.25L;
     trace.Count = 1000000;
     settings.SetTraceState(trace);
-    settings.Sync();
+    QString reason;
+    QVERIFY(settings.Sync(reason));
   }
   TSettings settings(path);
   QCOMPARE(settings.Inputs().Expression, QStringLiteral("x\t2 *"));
