@@ -46,75 +46,29 @@ constexpr TOpcodeForm Call2{TShape::Call, 2, Atom, nullptr};
 constexpr TOpcodeForm Compare(const char* symbol) { return {TShape::Infix, 2, Comparison, symbol}; }
 
 // The keyword table's rows, then the extended words in their order.
+// clang-format off
 constexpr std::array<TOpcodeForm, TPolonaise_inverse::OpcodeCount> kForms = {{
-    {TShape::Internal, 0, Atom, nullptr}, // push
-    {TShape::Internal, 0, Atom, nullptr}, // stop
-    {TShape::Identity, 1, Atom, nullptr}, // nul
-    Call1,                                // non
-    {TShape::Prefix, 1, Sign, "-"},       // ±
-    Call1,
-    Call1,
-    Call1,
-    Call1,
-    Call1,
-    Call1,
-    Call1,
-    Call1, // exp ln hsin hcos htan ahsin ahcos ahtan
-    Call1,
-    Call1,
-    Call1,
-    Call1,
-    Call1,
-    Call1,                                // sin cos tan asin acos atan
-    {TShape::Postfix, 1, Factorial, "!"}, // !
-    Call1,                                // abs
-    Call2,
-    Call2,
-    Call2,
-    Call2,
-    Call2,
-    Call2,
-    Call2,
-    Call2, // et ou exo sans net nou nexo nsans
-    Compare(" < "),
-    Compare(" = "),
-    Compare(" > "),
-    Compare(" >= "),
-    Compare(" >= "), // < = > >= =>
-    Compare(" <= "),
-    Compare(" <= "),
-    Compare(" <> "),
-    Compare(" <> "), // <= =< <> ><
-    {TShape::Infix, 2, Sum, " + "},
-    {TShape::Infix, 2, Sum, " - "},
-    {TShape::Infix, 2, Product, " \xD7 "}, // ×, Latin-1
-    {TShape::Infix, 2, Product, " / "},
-    {TShape::Infix, 2, Power, "^"},
-    {TShape::Root, 2, Power, "^(1/"},
-    // pi e: pushes once compiled
-    {TShape::Internal, 0, Atom, nullptr},
-    {TShape::Internal, 0, Atom, nullptr},
-    Call1,
-    Call1,
-    Call1,
-    Call1,
-    Call1,
-    Call1,
-    Call1,
-    Call1,
-    Call1,
-    Call1,
-    Call1, // racine ... carre
-    Call2,
-    Call2,
-    Call2,
-    Call2,
-    Call2, // mod min max atan2 hypot
-    {TShape::Dup, 1, Atom, nullptr},
-    {TShape::Swap, 2, Atom, nullptr},
-    {TShape::Drop, 2, Atom, nullptr},
+    {TShape::Internal, 0, Atom, nullptr}, {TShape::Internal, 0, Atom, nullptr}, // push, stop
+    {TShape::Identity, 1, Atom, nullptr},                                       // nul
+    Call1,                                                                      // non
+    {TShape::Prefix, 1, Sign, "-"},                                             // ±
+    Call1, Call1, Call1, Call1, Call1, Call1, Call1, Call1, // exp ln hsin hcos htan ahsin ahcos ahtan
+    Call1, Call1, Call1, Call1, Call1, Call1,               // sin cos tan asin acos atan
+    {TShape::Postfix, 1, Factorial, "!"},                   // !
+    Call1,                                                  // abs
+    Call2, Call2, Call2, Call2, Call2, Call2, Call2, Call2, // et ou exo sans net nou nexo nsans
+    Compare(" < "), Compare(" = "), Compare(" > "), Compare(" >= "), Compare(" >= "), // < = > >= =>
+    Compare(" <= "), Compare(" <= "), Compare(" <> "), Compare(" <> "),                // <= =< <> ><
+    {TShape::Infix, 2, Sum, " + "}, {TShape::Infix, 2, Sum, " - "},
+    {TShape::Infix, 2, Product, " \xD7 "}, {TShape::Infix, 2, Product, " / "}, // × (Latin-1), /
+    {TShape::Infix, 2, Power, "^"}, {TShape::Root, 2, Power, "^(1/"},
+    {TShape::Internal, 0, Atom, nullptr}, {TShape::Internal, 0, Atom, nullptr}, // pi e: pushes once compiled
+    Call1, Call1, Call1, Call1, Call1, Call1, Call1, Call1, Call1, Call1, Call1, // racine ... carre
+    Call2, Call2, Call2, Call2, Call2,                                         // mod min max atan2 hypot
+    {TShape::Dup, 1, Atom, nullptr}, {TShape::Swap, 2, Atom, nullptr}, {TShape::Drop, 2, Atom, nullptr},
     {TShape::Call, 3, Atom, nullptr}, // si
 }};
+// clang-format on
 
 // One node of the tree: a token and the subtrees it takes, first operand
 // (the value pushed last) first.
