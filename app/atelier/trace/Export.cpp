@@ -1,10 +1,10 @@
 #include "Export.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <cerrno>
@@ -40,53 +40,48 @@ bool ExportPlotImage(const QString& file, const PlotScene& scene, QSize size, co
     return false;
   }
   const QRectF area(0, 0, size.width(), size.height());
-  switch (KindOf(file)) {
-  case ImageKind::Png: {
+  const ImageKind kind = KindOf(file);
+  if (kind == ImageKind::Unknown) {
+    error = QStringLiteral("format d'image inconnu pour %1 : .png ou .svg").arg(file);
+    return false;
+  }
+  // The picture is made whole in memory, then written: every byte of the
+  // file goes through one write that is checked.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (kind == ImageKind::Png) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+      error = CannotWrite(file, ENOMEM);
+      return false;
+    }
     {
       QPainter painter(&image);
       painter.setFont(QGuiApplication::font());
       const Transform t = DrawPlot(painter, area, scene, palette);
       if (used) *used = t;
     }
-    QSaveFile out(file);
-    errno = 0;
-    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
-      error = CannotWrite(file, errno);
+    if (!image.save(&buffer, "PNG")) {
+      error = CannotWrite(file, ENOMEM);
       return false;
     }
-    return true;
-  }
-  case ImageKind::Svg: {
-    QSaveFile out(file);
-    errno = 0;
-    if (!out.open(QIODevice::WriteOnly)) {
-      error = CannotWrite(file, errno);
-      return false;
-    }
+  } else {
+    // The generator writes its last part when it goes: it is gone before
+    // the bytes are taken.
     QSvgGenerator svg;
-    svg.setOutputDevice(&out);
+    svg.setOutputDevice(&buffer);
     svg.setSize(size);
     svg.setViewBox(area);
     svg.setTitle(QStringLiteral("Tracé : %1").arg(scene.title));
     svg.setDescription(QStringLiteral("Polonaise"));
-    {
-      QPainter painter(&svg);
-      painter.setFont(QGuiApplication::font());
-      const Transform t = DrawPlot(painter, area, scene, palette);
-      if (used) *used = t;
-    }
-    if (!out.commit()) {
-      error = CannotWrite(file, errno);
-      return false;
-    }
-    return true;
+    QPainter painter(&svg);
+    painter.setFont(QGuiApplication::font());
+    const Transform t = DrawPlot(painter, area, scene, palette);
+    if (used) *used = t;
   }
-  case ImageKind::Unknown:
-    break;
-  }
-  error = QStringLiteral("format d'image inconnu pour %1 : .png ou .svg").arg(file);
-  return false;
+  buffer.close();
+  return WriteFileBytes(file, bytes, error);
 }
 
 bool ExportSamplesCsv(const QString& file, const Samples& samples, const QString& variable, const QString& expression,
