@@ -188,6 +188,10 @@ void ExportCommandTest::FailsWithAStatusAndAFrenchMessage_data() {
   QTest::newRow("a wrong use") << QStringList{"--export", "FILE", "x", "x", "--var", "x", "--range", "1:-1"} << 2
                                << "--range 1:-1 : valeur incorrecte ; attendu : A:B, deux nombres, A plus petit que B "
                                   "(--help pour l'aide)";
+  QTest::newRow("a range too narrow to draw")
+      << QStringList{"--export", "FILE", "x", "x", "--var", "x", "--range", "1:1.00000000000000001"} << 2
+      << "--range 1:1.00000000000000001 : intervalle trop étroit pour être tracé ; attendu : B - A d'au moins "
+         "1.01E-15 autour de 1 (--help pour l'aide)";
 }
 
 void ExportCommandTest::FailsWithAStatusAndAFrenchMessage() {

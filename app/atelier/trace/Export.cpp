@@ -109,6 +109,44 @@ bool ExportSamplesCsv(const QString& file, const Samples& samples, const QString
       error);
 }
 
+namespace {
+
+// Value rounded to three significant digits, up or down.
+long double ThreeDigits(long double value, bool up) {
+  const long double unit = std::pow(10.0L, std::floor(std::log10(value)) - 2);
+  long double rounded = (up ? std::ceil(value / unit) : std::floor(value / unit)) * unit;
+  if (up ? rounded < value : rounded > value) rounded += up ? unit : -unit;
+  return rounded;
+}
+
+} // namespace
+
+QString RangeRefusal(Range range, bool decimalComma) {
+  const auto number = [&](long double v) { return QString::fromStdString(frontend::NumberText(v, decimalComma, 3)); };
+  switch (Fit(range)) {
+  case RangeFit::Shown:
+    return {};
+  case RangeFit::NotFinite:
+  case RangeFit::Empty:
+    return QStringLiteral("intervalle vide : il faut A < B");
+  case RangeFit::TooWide: {
+    const QString end = number(ThreeDigits(kFarthestEnd, false));
+    return QStringLiteral("intervalle trop grand pour être tracé ; attendu : des bornes entre -%1 et %1").arg(end);
+  }
+  case RangeFit::TooNarrow:
+    break;
+  }
+  // At least 1e-15 of the middle, or a floor near 0: the middle is told
+  // only when it sets the width.
+  const long double middle = range.lo / 2 + range.hi / 2;
+  const long double width = NarrowestWidth(middle);
+  QString text = QStringLiteral("intervalle trop étroit pour être tracé ; attendu : B - A d'au moins %1")
+                     .arg(number(ThreeDigits(width, true)));
+  if (width == std::fabs(middle) * 1e-15L)
+    text += QStringLiteral(" autour de %1").arg(QString::fromStdString(frontend::NumberText(middle, decimalComma)));
+  return text;
+}
+
 int VariableIndex(const QString& names, const QString& variable) {
   std::string latinNames, latinVariable;
   if (!polonaise::Utf8ToLatin1(names.toStdString(), latinNames) ||
@@ -127,8 +165,8 @@ bool RenderPlotToFile(const QString& file, const PlotFileRequest& request, QStri
     error = QStringLiteral("la variable %1 n'est pas parmi les noms « %2 »").arg(request.variable, request.names);
     return false;
   }
-  if (request.range.Empty() || !std::isfinite(request.range.lo) || !std::isfinite(request.range.hi)) {
-    error = QStringLiteral("intervalle vide : il faut A < B");
+  if (const QString refusal = RangeRefusal(request.range, request.decimalComma); !refusal.isEmpty()) {
+    error = refusal;
     return false;
   }
   frontend::Function f;

@@ -178,6 +178,8 @@ private slots:
   void replacesARegularFileOrMakesOne();
   void reportsEveryFailedCall_data();
   void reportsEveryFailedCall();
+  void refusesARangeItCannotShow_data();
+  void refusesARangeItCannotShow();
 
 private:
   QTemporaryDir FDir;
@@ -572,6 +574,56 @@ void ExportTest::reportsEveryFailedCall() {
     QVERIFY(QFile::remove(file));
   }
   SetFileCalls(previous);
+}
+
+void ExportTest::refusesARangeItCannotShow_data() {
+  QTest::addColumn<QString>("range");
+  QTest::addColumn<bool>("comma");
+  QTest::addColumn<QString>("why"); // empty: drawn as asked
+  QTest::newRow("narrow about 1") << "1:1.00000000000000001" << false
+                                  << "intervalle trop étroit pour être tracé ; attendu : B - A d'au moins 1.01E-15 "
+                                     "autour de 1";
+  QTest::newRow("narrow about 1, with the comma")
+      << "1:1,00000000000000001" << true
+      << "intervalle trop étroit pour être tracé ; attendu : B - A d'au moins 1,01E-15 autour de 1";
+  QTest::newRow("narrow about 1e30") << "1e30:1.0000000000000001e30" << false
+                                     << "intervalle trop étroit pour être tracé ; attendu : B - A d'au moins 1.01E15 "
+                                        "autour de 1E30";
+  QTest::newRow("narrow near 0") << "0:1e-4940" << false
+                                 << "intervalle trop étroit pour être tracé ; attendu : B - A d'au moins 3.37E-4926";
+  QTest::newRow("wider than the mapping") << "-1e4932:1e4932" << false
+                                          << "intervalle trop grand pour être tracé ; attendu : des bornes entre "
+                                             "-2.97E4931 et 2.97E4931";
+  QTest::newRow("one end too far") << "0:2.98e4931" << false
+                                   << "intervalle trop grand pour être tracé ; attendu : des bornes entre "
+                                      "-2.97E4931 et 2.97E4931";
+  QTest::newRow("the farthest ends") << "-2.97e4931:2.97e4931" << false << "";
+  QTest::newRow("just wide enough about 1") << "1:1.00000000000000102" << false << "";
+  QTest::newRow("just wide enough near 0") << "0:3.37e-4926" << false << "";
+}
+
+// A range is drawn as asked, or refused with what the plot can show.
+void ExportTest::refusesARangeItCannotShow() {
+  QFETCH(QString, range);
+  QFETCH(bool, comma);
+  QFETCH(QString, why);
+  long double from = 0, to = 0;
+  QVERIFY(TryReadValue(range.section(':', 0, 0).toStdString(), comma, from));
+  QVERIFY(TryReadValue(range.section(':', 1, 1).toStdString(), comma, to));
+  QCOMPARE(RangeRefusal({from, to}, comma), why);
+  PlotFileRequest request;
+  request.expression = "x";
+  request.names = "x";
+  request.variable = "x";
+  request.range = {from, to};
+  request.decimalComma = comma;
+  request.count = 10;
+  const QString file = FDir.filePath("range.svg");
+  QFile::remove(file);
+  QString error;
+  QCOMPARE(RenderPlotToFile(file, request, error), why.isEmpty());
+  QCOMPARE(error, why);
+  QCOMPARE(QFileInfo::exists(file), why.isEmpty());
 }
 
 QTEST_MAIN(ExportTest)
