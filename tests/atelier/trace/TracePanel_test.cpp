@@ -43,6 +43,7 @@ private slots:
   void offTheWindowsThread();
   void exports();
   void exportsRefuseWhatIsNotARegularFile();
+  void nothingSampledOutOfSight();
   void accessibleNames();
 
 private:
@@ -309,6 +310,33 @@ void TracePanelTest::exportsRefuseWhatIsNotARegularFile() {
     QCOMPARE(error, QStringLiteral("impossible d'écrire %1 : %2").arg(file, c.why));
     QCOMPARE(Describe(file), before);
   }
+}
+
+// Out of sight the panel samples nothing, whatever it is given; once shown
+// it samples once, what it was given last.
+void TracePanelTest::nothingSampledOutOfSight() {
+  QSignalSpy sampled(FPanel.get(), &TracePanel::Sampled);
+  FPanel->SetShown(false);
+  FPanel->SetInput("x y *", "x y", "2 3");
+  FPanel->SetVariable(1);
+  QVERIFY(FPanel->SetRange(0, 4));
+  FPanel->SetPointCount(3000);
+  FPanel->SetDecimalComma(true);
+  QVERIFY(!FPanel->CurrentSamples());
+  QVERIFY(!FPanel->Pending());
+  QCOMPARE(sampled.count(), 0);
+  FPanel->SetShown(true);
+  QCOMPARE(sampled.count(), 1);
+  const auto samples = FPanel->CurrentSamples();
+  QVERIFY(samples);
+  QCOMPARE(FPanel->Plot()->Scene().variable, QStringLiteral("y"));
+  QCOMPARE(samples->xs.front(), 0.0L);
+  QCOMPARE(samples->xs.back(), 4.0L);
+  QCOMPARE(samples->ys.back(), 8.0L);
+  QVERIFY(samples->Size() >= 3000);
+  FPanel->SetShown(false);
+  FPanel->SetShown(true); // nothing new: nothing sampled again
+  QCOMPARE(sampled.count(), 1);
 }
 
 // Every control a person can reach says what it is, to a screen reader too.
