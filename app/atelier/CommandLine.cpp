@@ -8,6 +8,10 @@
 
 #include "frontend/Numbers.h"
 
+#if POLONAISE_ATELIER_TRACE
+#include "Export.h"
+#endif
+
 namespace atelier {
 namespace {
 
@@ -133,6 +137,11 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   const auto to = ends.size() == 2 ? Number(ends[1], line.DecimalComma) : std::nullopt;
   if (!from || !to || !(*from < *to))
     return Wrong(QStringLiteral("--range"), range, QStringLiteral("A:B, deux nombres, A plus petit que B"));
+#if POLONAISE_ATELIER_TRACE
+  // Drawn as asked, or not at all.
+  if (const QString refusal = trace::RangeRefusal({*from, *to}, line.DecimalComma); !refusal.isEmpty())
+    return Usage(QStringLiteral("--range %1 : %2").arg(range, refusal));
+#endif
   line.From = *from;
   line.To = *to;
   if (!size.isEmpty()) {

@@ -35,9 +35,13 @@ TTracePanels* TTracePanels::Build(TAtelierWindow& window, QDockWidget* beside) {
                       Qt::RightDockWidgetArea, QKeySequence(Qt::ALT | Qt::Key_5), panels->FTable->View());
   window.tabifyDockWidget(beside, panels->FPlotDock);
   window.tabifyDockWidget(panels->FPlotDock, panels->FTableDock);
+  // Nothing is sampled before the plot is in sight, not even what the
+  // settings restore.
+  panels->FPlot->SetShown(false);
   connect(panels->FPlotDock, &QDockWidget::visibilityChanged, panels, [panels](bool visible) {
     panels->FPlotShown = visible;
     panels->Feed();
+    panels->FPlot->SetShown(visible);
   });
   connect(panels->FTableDock, &QDockWidget::visibilityChanged, panels, [panels](bool visible) {
     panels->FTableShown = visible;
@@ -72,7 +76,8 @@ void TTracePanels::SetDecimalComma(bool on) {
 }
 
 void TTracePanels::Restore(const TTraceState& state) {
-  // Both panels take the inputs now, shown or not, to find the variables by name.
+  // Both panels take the inputs now, shown or not, to find the variables by
+  // name; the plot is sampled only once in sight.
   FPlot->SetInput(FExpression, FNames, FValues, FExtended);
   FTable->SetInput(FExpression, FNames, FValues, FExtended);
   FPlotStale = FTableStale = false;

@@ -73,6 +73,7 @@ private slots:
 #if POLONAISE_ATELIER_TRACE
   void ThePlotAndTheTableFollowTyping();
   void AHiddenPanelCatchesUpWhenShown();
+  void OpensWithALongExpressionWithoutComputingThePanels();
   void PinsAndReframesFromTheInputs();
   void TheDecimalCommaReachesThePlotAndTheTable();
   void TheExtendedLanguageReachesThePlotAndTheTable();
@@ -882,6 +883,34 @@ void AtelierWindowTest::AHiddenPanelCatchesUpWhenShown() {
   QTest::keyClick(Expression(), Qt::Key_5, Qt::AltModifier);
   QCOMPARE(Table()->Model()->HeaderText(1), std::string("x 3 *"));
   QCOMPARE(Cell(1, 1), QStringLiteral("-28.5"));
+}
+
+// A 100,000-token expression kept from the last run, the panels' choices
+// with it: the window is made without sampling the plot behind its tab nor
+// tabulating the table, whatever the settings restore.
+void AtelierWindowTest::OpensWithALongExpressionWithoutComputingThePanels() {
+  FWindow.reset();
+  QString expression = QStringLiteral("x");
+  for (int i = 0; i < 50000; ++i) expression += QStringLiteral(" 1 +");
+  {
+    TSettings settings(FDir->filePath(QStringLiteral("atelier.ini")));
+    settings.SetInputs({expression, QStringLiteral("x"), QString()});
+    TTraceState state;
+    state.From = -1;
+    state.To = 1;
+    state.Points = 5000;
+    settings.SetTraceState(state);
+    QString reason;
+    QVERIFY(settings.Sync(reason));
+  }
+  FWindow = std::make_unique<TAtelierWindow>(std::make_unique<TSettings>(FDir->filePath(QStringLiteral("atelier.ini"))),
+                                             FDir->filePath(QStringLiteral("historique.tsv")));
+  QCOMPARE(Expression()->text().size(), expression.size());
+  QCOMPARE(Trace()->Home(), (trace::Range{-1, 1}));
+  QCOMPARE(Trace()->PointCount(), 5000);
+  QVERIFY(!Trace()->CurrentSamples());
+  QVERIFY(!Trace()->Pending());
+  QCOMPARE(Table()->Model()->RowsEvaluated(), std::size_t{0});
 }
 
 // Pinning and going back to the range answer from the expression field while

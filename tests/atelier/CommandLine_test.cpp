@@ -143,6 +143,24 @@ void CommandLineTest::NamesWhatIsWrong_data() {
   for (const char* wrong : {"1:1", "2:1", "a:b", "5", "1:2:3", ":1", "1e99999:1", "-0,5:0,5"})
     QTest::newRow(qPrintable(QStringLiteral("range %1").arg(wrong)))
         << QStringList{"--export", "a.svg", "x", "x", "--var", "x", "--range", wrong} << range.arg(wrong);
+#if POLONAISE_ATELIER_TRACE
+  // Ranges the plot cannot show are refused, never drawn over another.
+  const QString narrow = QStringLiteral("--range %1 : intervalle trop étroit pour être tracé ; attendu : B - A d'au "
+                                        "moins %2");
+  const QString wide = QStringLiteral("--range %1 : intervalle trop grand pour être tracé ; attendu : des bornes "
+                                      "entre -2.97E4931 et 2.97E4931");
+  const std::pair<const char*, QString> undrawable[] = {
+      {"1:1.00000000000000001", narrow.arg("1:1.00000000000000001", "1.01E-15 autour de 1")},
+      {"0:1e-4940", narrow.arg("0:1e-4940", "3.37E-4926")},
+      {"-1e4932:1e4932", wide.arg("-1e4932:1e4932")},
+      {"1e4931:1e4932", wide.arg("1e4931:1e4932")}};
+  for (const auto& [wrong, error] : undrawable)
+    QTest::newRow(qPrintable(QStringLiteral("range %1").arg(wrong)))
+        << QStringList{"--export", "a.svg", "x", "x", "--var", "x", "--range", wrong} << error;
+  QTest::newRow("range 1:1,00000000000000001, with the comma")
+      << QStringList{"--export", "a.svg", "x", "x", "--var", "x", "--range", "1:1,00000000000000001", "--decimal-comma"}
+      << narrow.arg("1:1,00000000000000001", "1,01E-15 autour de 1");
+#endif
   for (const char* wrong : {"99x80", "100x79", "20001x500", "800x", "axb", "800*500", "-800x500"})
     QTest::newRow(qPrintable(QStringLiteral("size %1").arg(wrong))) << With(Sinc, {"--size", wrong}) << size.arg(wrong);
 }

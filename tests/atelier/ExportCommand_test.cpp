@@ -11,8 +11,13 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "PlotRenderer.h"
 #include "frontend/Diagnostics.h"
+#include "trace/TraceTestSupport.h"
 
 namespace {
 
@@ -21,8 +26,16 @@ struct TRun {
   QString Out, Err;
 };
 
-TRun Run(const QStringList& arguments) {
+// Run with files limited to FileLimit bytes (0: no limit), the signal that
+// limit sends ignored: a write beyond it fails as on a full disk.
+TRun Run(const QStringList& arguments, rlim_t fileLimit = 0) {
   QProcess process;
+  if (fileLimit > 0)
+    process.setChildProcessModifier([fileLimit] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{fileLimit, fileLimit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
   process.setProcessEnvironment(environment);
@@ -81,6 +94,10 @@ private slots:
   void FailsWithAStatusAndAFrenchMessage_data();
   void FailsWithAStatusAndAFrenchMessage();
   void AnswersHelpAndVersionWithoutADisplay();
+  void WritesARegularFileOnly_data();
+  void WritesARegularFileOnly();
+  void ReportsAWriteThatFails_data();
+  void ReportsAWriteThatFails();
 
 private:
   QTemporaryDir FDir;
@@ -182,6 +199,10 @@ void ExportCommandTest::FailsWithAStatusAndAFrenchMessage_data() {
   QTest::newRow("a wrong use") << QStringList{"--export", "FILE", "x", "x", "--var", "x", "--range", "1:-1"} << 2
                                << "--range 1:-1 : valeur incorrecte ; attendu : A:B, deux nombres, A plus petit que B "
                                   "(--help pour l'aide)";
+  QTest::newRow("a range too narrow to draw")
+      << QStringList{"--export", "FILE", "x", "x", "--var", "x", "--range", "1:1.00000000000000001"} << 2
+      << "--range 1:1.00000000000000001 : intervalle trop étroit pour être tracé ; attendu : B - A d'au moins "
+         "1.01E-15 autour de 1 (--help pour l'aide)";
 }
 
 void ExportCommandTest::FailsWithAStatusAndAFrenchMessage() {
@@ -206,6 +227,63 @@ void ExportCommandTest::AnswersHelpAndVersionWithoutADisplay() {
   const TRun version = Run({"--version"});
   QCOMPARE(version.Status, 0);
   QCOMPARE(version.Out, QStringLiteral("polonaise-atelier " POLONAISE_VERSION "\n"));
+}
+
+void ExportCommandTest::WritesARegularFileOnly_data() {
+  QTest::addColumn<QString>("obstacle");
+  QTest::addColumn<QString>("why");
+  QTest::newRow("a named pipe") << "a named pipe"
+                                << "c'est un tube nommé, pas un fichier ordinaire";
+  QTest::newRow("a link to a named pipe")
+      << "a link to a named pipe"
+      << "c'est un lien symbolique vers un tube nommé, pas vers un fichier ordinaire";
+  QTest::newRow("a link to a device") << "a link to a device"
+                                      << "c'est un lien symbolique vers un périphérique, pas vers un fichier ordinaire";
+}
+
+// Neither a named pipe nor what a link leads to is replaced by a file: each
+// is refused by name, status 1, and left as it was.
+void ExportCommandTest::WritesARegularFileOnly() {
+  QFETCH(QString, obstacle);
+  QFETCH(QString, why);
+  for (const char* suffix : {".svg", ".png"}) {
+    const QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("plot") + suffix);
+    if (!trace::test::MakeObstacle(file, obstacle))
+      QSKIP(qPrintable(obstacle + QStringLiteral(" cannot be made here")));
+    const QString before = trace::test::Describe(file);
+    const TRun run = Run({"--export", file, "x sin", "x", "--var", "x", "--range", "-10:10"});
+    QCOMPARE(run.Err, QStringLiteral("polonaise-atelier: impossible d'écrire %1 : %2\n").arg(file, why));
+    QCOMPARE(run.Status, 1);
+    QCOMPARE(trace::test::Describe(file), before);
+  }
+}
+
+void ExportCommandTest::ReportsAWriteThatFails_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("SVG") << "plot.svg";
+  QTest::newRow("PNG") << "plot.png";
+}
+
+// Files limited to 20,000 bytes, a plot of some 40,000: the write that fails
+// is told, status 1, and the file there before is left whole.
+void ExportCommandTest::ReportsAWriteThatFails() {
+  QFETCH(QString, name);
+  const QTemporaryDir dir;
+  const QString file = dir.filePath(name);
+  QFile old(file);
+  QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+  old.close();
+  const QStringList plot = {"--export", file, "x 50 * sin", "x", "--var", "x", "--range", "-10:10"};
+  const TRun run = Run(plot + QStringList{"--size", "2000x1000"}, 20000);
+  QCOMPARE(run.Err, QStringLiteral("polonaise-atelier: impossible d'écrire %1 : fichier trop grand\n").arg(file));
+  QCOMPARE(run.Status, 1);
+  QVERIFY(old.open(QIODevice::ReadOnly));
+  QCOMPARE(old.readAll(), QByteArray("old"));
+  QCOMPARE(trace::test::Names(dir.path()), QStringList{name});
+  // Without the limit, the same plot is more than the limit.
+  QCOMPARE(Run(plot + QStringList{"--size", "2000x1000"}).Status, 0);
+  QVERIFY2(QFileInfo(file).size() > 20000, qPrintable(QString::number(QFileInfo(file).size())));
 }
 
 QTEST_MAIN(ExportCommandTest)

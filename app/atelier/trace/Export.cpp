@@ -1,10 +1,10 @@
 #include "Export.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <cerrno>
@@ -40,53 +40,48 @@ bool ExportPlotImage(const QString& file, const PlotScene& scene, QSize size, co
     return false;
   }
   const QRectF area(0, 0, size.width(), size.height());
-  switch (KindOf(file)) {
-  case ImageKind::Png: {
+  const ImageKind kind = KindOf(file);
+  if (kind == ImageKind::Unknown) {
+    error = QStringLiteral("format d'image inconnu pour %1 : .png ou .svg").arg(file);
+    return false;
+  }
+  // The picture is made whole in memory, then written: every byte of the
+  // file goes through one write that is checked.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (kind == ImageKind::Png) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+      error = CannotWrite(file, ENOMEM);
+      return false;
+    }
     {
       QPainter painter(&image);
       painter.setFont(QGuiApplication::font());
       const Transform t = DrawPlot(painter, area, scene, palette);
       if (used) *used = t;
     }
-    QSaveFile out(file);
-    errno = 0;
-    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
-      error = CannotWrite(file, errno);
+    if (!image.save(&buffer, "PNG")) {
+      error = CannotWrite(file, ENOMEM);
       return false;
     }
-    return true;
-  }
-  case ImageKind::Svg: {
-    QSaveFile out(file);
-    errno = 0;
-    if (!out.open(QIODevice::WriteOnly)) {
-      error = CannotWrite(file, errno);
-      return false;
-    }
+  } else {
+    // The generator writes its last part when it goes: it is gone before
+    // the bytes are taken.
     QSvgGenerator svg;
-    svg.setOutputDevice(&out);
+    svg.setOutputDevice(&buffer);
     svg.setSize(size);
     svg.setViewBox(area);
     svg.setTitle(QStringLiteral("Tracé : %1").arg(scene.title));
     svg.setDescription(QStringLiteral("Polonaise"));
-    {
-      QPainter painter(&svg);
-      painter.setFont(QGuiApplication::font());
-      const Transform t = DrawPlot(painter, area, scene, palette);
-      if (used) *used = t;
-    }
-    if (!out.commit()) {
-      error = CannotWrite(file, errno);
-      return false;
-    }
-    return true;
+    QPainter painter(&svg);
+    painter.setFont(QGuiApplication::font());
+    const Transform t = DrawPlot(painter, area, scene, palette);
+    if (used) *used = t;
   }
-  case ImageKind::Unknown:
-    break;
-  }
-  error = QStringLiteral("format d'image inconnu pour %1 : .png ou .svg").arg(file);
-  return false;
+  buffer.close();
+  return WriteFileBytes(file, bytes, error);
 }
 
 bool ExportSamplesCsv(const QString& file, const Samples& samples, const QString& variable, const QString& expression,
@@ -114,6 +109,44 @@ bool ExportSamplesCsv(const QString& file, const Samples& samples, const QString
       error);
 }
 
+namespace {
+
+// Value rounded to three significant digits, up or down.
+long double ThreeDigits(long double value, bool up) {
+  const long double unit = std::pow(10.0L, std::floor(std::log10(value)) - 2);
+  long double rounded = (up ? std::ceil(value / unit) : std::floor(value / unit)) * unit;
+  if (up ? rounded < value : rounded > value) rounded += up ? unit : -unit;
+  return rounded;
+}
+
+} // namespace
+
+QString RangeRefusal(Range range, bool decimalComma) {
+  const auto number = [&](long double v) { return QString::fromStdString(frontend::NumberText(v, decimalComma, 3)); };
+  switch (Fit(range)) {
+  case RangeFit::Shown:
+    return {};
+  case RangeFit::NotFinite:
+  case RangeFit::Empty:
+    return QStringLiteral("intervalle vide : il faut A < B");
+  case RangeFit::TooWide: {
+    const QString end = number(ThreeDigits(kFarthestEnd, false));
+    return QStringLiteral("intervalle trop grand pour être tracé ; attendu : des bornes entre -%1 et %1").arg(end);
+  }
+  case RangeFit::TooNarrow:
+    break;
+  }
+  // At least 1e-15 of the middle, or a floor near 0: the middle is told
+  // only when it sets the width.
+  const long double middle = range.lo / 2 + range.hi / 2;
+  const long double width = NarrowestWidth(middle);
+  QString text = QStringLiteral("intervalle trop étroit pour être tracé ; attendu : B - A d'au moins %1")
+                     .arg(number(ThreeDigits(width, true)));
+  if (width == std::fabs(middle) * 1e-15L)
+    text += QStringLiteral(" autour de %1").arg(QString::fromStdString(frontend::NumberText(middle, decimalComma)));
+  return text;
+}
+
 int VariableIndex(const QString& names, const QString& variable) {
   std::string latinNames, latinVariable;
   if (!polonaise::Utf8ToLatin1(names.toStdString(), latinNames) ||
@@ -132,8 +165,8 @@ bool RenderPlotToFile(const QString& file, const PlotFileRequest& request, QStri
     error = QStringLiteral("la variable %1 n'est pas parmi les noms « %2 »").arg(request.variable, request.names);
     return false;
   }
-  if (request.range.Empty() || !std::isfinite(request.range.lo) || !std::isfinite(request.range.hi)) {
-    error = QStringLiteral("intervalle vide : il faut A < B");
+  if (const QString refusal = RangeRefusal(request.range, request.decimalComma); !refusal.isEmpty()) {
+    error = refusal;
     return false;
   }
   frontend::Function f;

@@ -34,9 +34,14 @@ struct PlotFileRequest {
 };
 // Samples and draws Request into File (PNG or SVG by extension) without a
 // window, with the application's light colours; false with Error when the
-// expression, the names, the values or the file are wrong. Needs a
+// expression, the names, the values, the range (RangeRefusal) or the file
+// are wrong. Needs a
 // QGuiApplication (the offscreen platform will do).
 bool RenderPlotToFile(const QString& file, const PlotFileRequest& request, QString& error);
+
+// Why the plot cannot show Range as it is, and what it can show, in French
+// (numbers with the decimal comma when asked); empty when it can.
+QString RangeRefusal(Range range, bool decimalComma);
 
 // The index of Variable among Names, compared as the engine compares names;
 // -1 when absent.

@@ -11,10 +11,6 @@ namespace trace {
 
 namespace {
 
-// The widest range the mapping handles: the difference of its ends stays
-// within the extended range.
-constexpr long double kLimit = std::numeric_limits<long double>::max() / 4;
-
 long double Quantile(std::vector<long double>& v, double q) {
   const auto k = static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
   std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
@@ -33,15 +29,26 @@ std::string Chars(long double value, std::chars_format format, int precision) {
 
 } // namespace
 
+long double NarrowestWidth(long double middle) {
+  return std::max(std::fabs(middle) * 1e-15L, std::numeric_limits<long double>::min() * 1e6L);
+}
+
+RangeFit Fit(Range r) {
+  if (!std::isfinite(r.lo) || !std::isfinite(r.hi)) return RangeFit::NotFinite;
+  if (r.Empty()) return RangeFit::Empty;
+  if (r.lo < -kFarthestEnd || r.hi > kFarthestEnd) return RangeFit::TooWide;
+  if (r.hi - r.lo < NarrowestWidth(r.lo / 2 + r.hi / 2)) return RangeFit::TooNarrow;
+  return RangeFit::Shown;
+}
+
 Range Sane(Range r) {
   if (!std::isfinite(r.lo) || !std::isfinite(r.hi)) r = {-1, 1};
-  r.lo = std::clamp(r.lo, -kLimit, kLimit);
-  r.hi = std::clamp(r.hi, -kLimit, kLimit);
+  r.lo = std::clamp(r.lo, -kFarthestEnd, kFarthestEnd);
+  r.hi = std::clamp(r.hi, -kFarthestEnd, kFarthestEnd);
   if (r.lo > r.hi) std::swap(r.lo, r.hi);
   // Too narrow to split into pixels: widen around the middle.
   const long double middle = r.lo / 2 + r.hi / 2;
-  const long double least = std::max(std::fabs(middle) * 1e-15L, std::numeric_limits<long double>::min() * 1e6L);
-  if (r.hi - r.lo < least) {
+  if (r.hi - r.lo < NarrowestWidth(middle)) {
     const long double half = std::fabs(middle) > 0 ? std::fabs(middle) / 10 : 1;
     r = {middle - half, middle + half};
   }
@@ -52,7 +59,7 @@ Range AutoRange(std::span<const long double> ys, std::span<const std::uint16_t> 
   std::vector<long double> v;
   v.reserve(ys.size());
   for (std::size_t i = 0; i < ys.size(); ++i)
-    if (status[i] == 0 && std::isfinite(ys[i])) v.push_back(std::clamp(ys[i], -kLimit, kLimit));
+    if (status[i] == 0 && std::isfinite(ys[i])) v.push_back(std::clamp(ys[i], -kFarthestEnd, kFarthestEnd));
   if (v.empty()) return {-1, 1};
   const auto [min, max] = std::minmax_element(v.begin(), v.end());
   const long double lowest = *min, highest = *max;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,8 +27,19 @@ struct Range {
 // extended real.
 Range AutoRange(std::span<const long double> ys, std::span<const std::uint16_t> status);
 
+// The ends a range may have: beyond, the width of a range would leave the
+// extended range.
+inline constexpr long double kFarthestEnd = std::numeric_limits<long double>::max() / 4;
+// The narrowest width the plot splits into pixels about Middle: 1e-15 of
+// it, and never below 1e6 times the smallest normal extended value.
+long double NarrowestWidth(long double middle);
+
+// Whether the plot shows Range as it is, or why Sane would change it.
+enum class RangeFit { Shown, NotFinite, Empty, TooWide, TooNarrow };
+RangeFit Fit(Range range);
+
 // A range as wide as Wanted, moved or widened so that it is never empty nor
-// wider than the extended range allows to map.
+// wider than the extended range allows to map; Wanted itself when it fits.
 Range Sane(Range wanted);
 
 // Ticks: multiples of a step of 1, 2 or 5 times a power of ten, about

@@ -18,6 +18,14 @@ namespace trace {
 
 namespace {
 
+// What a sampling costs, in points times bytes of the expressions.
+double Work(const PlotRequest& request) {
+  double bytes = 0;
+  for (const frontend::FunctionInput& input : request.inputs)
+    bytes += static_cast<double>(std::max<std::size_t>(input.expression.size(), 16));
+  return std::max(1.0, static_cast<double>(request.options.count) * bytes);
+}
+
 QToolButton* Button(QAction* action) {
   auto* button = new QToolButton;
   button->setDefaultAction(action);
@@ -87,8 +95,7 @@ TracePanel::TracePanel(QWidget* parent) : QWidget(parent) {
   connect(&FWorker, &SamplingWorker::Finished, this, [this](std::shared_ptr<const PlotResult> result) {
     if (result->generation != FGeneration) return;
     FPending = false;
-    FSecondsPerPoint = result->seconds / std::max<double>(1.0, static_cast<double>(FCount->value()) *
-                                                                   static_cast<double>(result->curves.size()));
+    FSecondsPerUnit = result->seconds / FPostedWork;
     Show(*result);
   });
   UpdateStatus();
@@ -183,7 +190,17 @@ PlotRequest TracePanel::Request() const {
   return request;
 }
 
+void TracePanel::SetShown(bool shown) {
+  FShown = shown;
+  if (shown && FStale) Resample();
+}
+
 void TracePanel::Resample() {
+  if (!FShown) {
+    FStale = true;
+    return;
+  }
+  FStale = false;
   if (FInputs.Expression().trimmed().isEmpty() && FPinned.empty()) {
     ++FGeneration;
     FWorker.Supersede(FGeneration);
@@ -195,18 +212,17 @@ void TracePanel::Resample() {
     return;
   }
   const PlotRequest request = Request();
-  const double predicted =
-      FSecondsPerPoint * static_cast<double>(request.options.count) * static_cast<double>(request.inputs.size());
+  const double work = Work(request);
   ++FGeneration;
-  if (predicted * 1000 <= FBudgetMs) {
+  if (FSecondsPerUnit * work * 1000 <= FBudgetMs) {
     FWorker.Supersede(FGeneration);
     FPending = false;
     const PlotResult result = FSampler.Run(request);
-    FSecondsPerPoint = result.seconds / std::max(1.0, static_cast<double>(request.options.count) *
-                                                          static_cast<double>(request.inputs.size()));
+    FSecondsPerUnit = result.seconds / work;
     Show(result);
   } else {
     FWorker.Post(FGeneration, request); // the curves shown stay until it is done
+    FPostedWork = work;
     FPending = true;
     UpdateStatus();
   }

@@ -44,8 +44,14 @@ public:
   Range Home() const noexcept { return FPlot->Home(); }
   int PointCount() const;
   // How long a sampling may take on the window's thread; a longer one (as
-  // the last ones' speed predicts) goes to the worker.
+  // the last ones' speed predicts, by points and length of expressions) goes
+  // to the worker.
   void SetSynchronousBudget(double milliseconds) { FBudgetMs = milliseconds; }
+  // Whether the panel is in sight (a tab behind another is not, although Qt
+  // counts it visible): out of sight it samples nothing, and once shown it
+  // samples what it was given meanwhile. In sight until told otherwise.
+  void SetShown(bool shown);
+  bool Shown() const noexcept { return FShown; }
 
   // Pins the current curve (false when it has none or five are pinned).
   bool Pin();
@@ -92,8 +98,13 @@ private:
   SamplingWorker FWorker;
   std::uint64_t FGeneration = 0;
   bool FPending = false;
+  bool FShown = true;
+  bool FStale = false; // a sampling put off while out of sight
   double FBudgetMs = 8;
-  double FSecondsPerPoint = 1e-6; // from the last sampling
+  // From the last sampling: the time per point and per byte of the
+  // expressions, so that a far longer expression is not predicted as fast.
+  double FSecondsPerUnit = 1e-6 / 16;
+  double FPostedWork = 0; // the units of the sampling on the worker
 
   PlotWidget* FPlot;
   QComboBox* FVariable;

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <cerrno>
 #include <cfloat>
 
 #include "Csv.h"
@@ -18,7 +19,10 @@
 
 using namespace trace;
 using namespace frontend;
+using trace::test::Describe;
 using trace::test::Input;
+using trace::test::MakeObstacle;
+using trace::test::Names;
 using trace::test::Number;
 using trace::test::SampleOf;
 
@@ -110,6 +114,45 @@ std::vector<QStringList> ReadCsv(const QByteArray& bytes, QChar separator) {
   return records;
 }
 
+// A disk that fails: the call named fails with its errno, a write once 3000
+// bytes went through (a thousand at most each time, as a pipe or a signal
+// may cut a write short).
+QString FailingCall;
+std::size_t Written = 0;
+
+ssize_t ShortWrite(int fd, const void* data, size_t size) {
+  if (FailingCall == QLatin1String("write") && Written >= 3000) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const ssize_t n = ::write(fd, data, std::min<size_t>(size, 1000));
+  if (n > 0) Written += static_cast<std::size_t>(n);
+  return n;
+}
+int FailingSync(int fd) {
+  if (FailingCall != QLatin1String("sync")) return ::fsync(fd);
+  errno = EDQUOT;
+  return -1;
+}
+int FailingClose(int fd) {
+  const int closed = ::close(fd); // closed whatever it says, as Linux does
+  if (FailingCall != QLatin1String("close")) return closed;
+  errno = EIO;
+  return -1;
+}
+
+// The three exports of a plot into File by its extension: the picture (PNG
+// or SVG) or the points (CSV).
+bool ExportTo(const QString& file, QString& error) {
+  auto samples = std::make_shared<Samples>(SampleOf(Input("x 50 * sin"), -10, 10, 5000));
+  if (file.endsWith(QLatin1String(".csv"))) return ExportSamplesCsv(file, *samples, "x", "x 50 * sin", false, error);
+  PlotScene scene;
+  scene.x = {-10, 10};
+  scene.y = samples->yRange;
+  scene.curves = {{"x 50 * sin", 0, samples}};
+  return ExportPlotImage(file, scene, QSize(800, 500), QPalette(), error);
+}
+
 QPalette Light() {
   QPalette p;
   p.setColor(QPalette::Base, Qt::white);
@@ -130,6 +173,13 @@ private slots:
   void samplesAsCsv();
   void plotToFile_data();
   void plotToFile();
+  void refusesWhatIsNotARegularFile_data();
+  void refusesWhatIsNotARegularFile();
+  void replacesARegularFileOrMakesOne();
+  void reportsEveryFailedCall_data();
+  void reportsEveryFailedCall();
+  void refusesARangeItCannotShow_data();
+  void refusesARangeItCannotShow();
 
 private:
   QTemporaryDir FDir;
@@ -418,6 +468,162 @@ void ExportTest::plotToFile() {
     QVERIFY(image.load(path, "PNG"));
     QCOMPARE(image.size(), QSize(720, 450));
   }
+}
+
+void ExportTest::refusesWhatIsNotARegularFile_data() {
+  QTest::addColumn<QString>("obstacle");
+  QTest::addColumn<QString>("why");
+  QTest::newRow("a named pipe") << "a named pipe"
+                                << "c'est un tube nommé, pas un fichier ordinaire";
+  QTest::newRow("a folder") << "a folder"
+                            << "c'est un dossier";
+  QTest::newRow("a link to a named pipe")
+      << "a link to a named pipe"
+      << "c'est un lien symbolique vers un tube nommé, pas vers un fichier ordinaire";
+  QTest::newRow("a link to a folder") << "a link to a folder"
+                                      << "c'est un lien symbolique vers un dossier, pas vers un fichier ordinaire";
+  QTest::newRow("a link to a device") << "a link to a device"
+                                      << "c'est un lien symbolique vers un périphérique, pas vers un fichier ordinaire";
+  QTest::newRow("a link to nothing") << "a link to nothing"
+                                     << "c'est un lien symbolique vers un fichier qui n'existe pas";
+}
+
+// Whatever stands in the file's place that is not a regular file is named
+// and left as it was, by each export.
+void ExportTest::refusesWhatIsNotARegularFile() {
+  QFETCH(QString, obstacle);
+  QFETCH(QString, why);
+  for (const char* suffix : {".svg", ".png", ".csv"}) {
+    const QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("out") + suffix);
+    if (!MakeObstacle(file, obstacle)) QSKIP(qPrintable(obstacle + QStringLiteral(" cannot be made here")));
+    const QString before = Describe(file);
+    const QStringList names = Names(dir.path());
+    QString error;
+    QVERIFY(!ExportTo(file, error));
+    QCOMPARE(error, QStringLiteral("impossible d'écrire %1 : %2").arg(file, why));
+    QCOMPARE(Describe(file), before);
+    QCOMPARE(Names(dir.path()), names);
+  }
+}
+
+// A regular file is replaced, its permissions kept; through a symbolic link,
+// the file it leads to, the link kept; a new name is made.
+void ExportTest::replacesARegularFileOrMakesOne() {
+  for (const char* suffix : {".svg", ".png", ".csv"}) {
+    const QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("plot") + suffix);
+    const QString link = dir.filePath(QStringLiteral("link") + suffix);
+    QString error;
+    QVERIFY2(ExportTo(file, error), qPrintable(error));
+    const QString made = Describe(file);
+    QVERIFY2(made.startsWith(QLatin1String("file ")) && made != QLatin1String("file 0 bytes"), qPrintable(made));
+    QFile old(file);
+    QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate) && old.write("old") == 3);
+    old.close();
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    QVERIFY(QFile::link(QFileInfo(file).fileName(), link));
+    QVERIFY2(ExportTo(link, error), qPrintable(error));
+    QCOMPARE(Describe(link), QStringLiteral("link -> ") + made);
+    QCOMPARE(QFile::permissions(file), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(Names(dir.path()), (QStringList{QFileInfo(link).fileName(), QFileInfo(file).fileName()}));
+  }
+}
+
+void ExportTest::reportsEveryFailedCall_data() {
+  QTest::addColumn<QString>("call");
+  QTest::addColumn<QString>("why");
+  QTest::newRow("a write") << "write"
+                           << "plus de place sur le périphérique";
+  QTest::newRow("the flush to the disk") << "sync"
+                                         << "quota de disque dépassé";
+  QTest::newRow("the close") << "close"
+                             << "erreur d'entrée-sortie";
+}
+
+// A write, the flush or the close failing: the export says why, the file
+// there before is left whole and nothing is left beside it.
+void ExportTest::reportsEveryFailedCall() {
+  QFETCH(QString, call);
+  QFETCH(QString, why);
+  const QTemporaryDir dir;
+  const FileCalls previous = SetFileCalls({ShortWrite, FailingSync, FailingClose});
+  for (const char* suffix : {".svg", ".png", ".csv"}) {
+    const QString file = dir.filePath(QStringLiteral("plot") + suffix);
+    QFile old(file);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+    FailingCall = call;
+    Written = 0;
+    QString error;
+    const bool written = ExportTo(file, error);
+    FailingCall.clear();
+    QVERIFY2(!written, suffix);
+    QCOMPARE(error, QStringLiteral("impossible d'écrire %1 : %2").arg(file, why));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+    old.close();
+    QCOMPARE(Names(dir.path()), QStringList{QFileInfo(file).fileName()});
+    QVERIFY(QFile::remove(file));
+    // Short writes that succeed make the whole file.
+    Written = 0;
+    QVERIFY2(ExportTo(file, error), qPrintable(error));
+    QVERIFY(Written > 3000);
+    QCOMPARE(QFileInfo(file).size(), qint64(Written));
+    QVERIFY(QFile::remove(file));
+  }
+  SetFileCalls(previous);
+}
+
+void ExportTest::refusesARangeItCannotShow_data() {
+  QTest::addColumn<QString>("range");
+  QTest::addColumn<bool>("comma");
+  QTest::addColumn<QString>("why"); // empty: drawn as asked
+  QTest::newRow("narrow about 1") << "1:1.00000000000000001" << false
+                                  << "intervalle trop étroit pour être tracé ; attendu : B - A d'au moins 1.01E-15 "
+                                     "autour de 1";
+  QTest::newRow("narrow about 1, with the comma")
+      << "1:1,00000000000000001" << true
+      << "intervalle trop étroit pour être tracé ; attendu : B - A d'au moins 1,01E-15 autour de 1";
+  QTest::newRow("narrow about 1e30") << "1e30:1.0000000000000001e30" << false
+                                     << "intervalle trop étroit pour être tracé ; attendu : B - A d'au moins 1.01E15 "
+                                        "autour de 1E30";
+  QTest::newRow("narrow near 0") << "0:1e-4940" << false
+                                 << "intervalle trop étroit pour être tracé ; attendu : B - A d'au moins 3.37E-4926";
+  QTest::newRow("wider than the mapping") << "-1e4932:1e4932" << false
+                                          << "intervalle trop grand pour être tracé ; attendu : des bornes entre "
+                                             "-2.97E4931 et 2.97E4931";
+  QTest::newRow("one end too far") << "0:2.98e4931" << false
+                                   << "intervalle trop grand pour être tracé ; attendu : des bornes entre "
+                                      "-2.97E4931 et 2.97E4931";
+  QTest::newRow("the farthest ends") << "-2.97e4931:2.97e4931" << false << "";
+  QTest::newRow("just wide enough about 1") << "1:1.00000000000000102" << false << "";
+  QTest::newRow("just wide enough near 0") << "0:3.37e-4926" << false << "";
+}
+
+// A range is drawn as asked, or refused with what the plot can show.
+void ExportTest::refusesARangeItCannotShow() {
+  QFETCH(QString, range);
+  QFETCH(bool, comma);
+  QFETCH(QString, why);
+  long double from = 0, to = 0;
+  QVERIFY(TryReadValue(range.section(':', 0, 0).toStdString(), comma, from));
+  QVERIFY(TryReadValue(range.section(':', 1, 1).toStdString(), comma, to));
+  QCOMPARE(RangeRefusal({from, to}, comma), why);
+  PlotFileRequest request;
+  request.expression = "x";
+  request.names = "x";
+  request.variable = "x";
+  request.range = {from, to};
+  request.decimalComma = comma;
+  request.count = 10;
+  const QString file = FDir.filePath("range.svg");
+  QFile::remove(file);
+  QString error;
+  QCOMPARE(RenderPlotToFile(file, request, error), why.isEmpty());
+  QCOMPARE(error, why);
+  QCOMPARE(QFileInfo::exists(file), why.isEmpty());
 }
 
 QTEST_MAIN(ExportTest)

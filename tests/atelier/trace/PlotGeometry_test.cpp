@@ -1,5 +1,6 @@
-// The axes' ticks and labels in the window's number format, and the
-// automatic vertical range that a pole's huge values must not flatten.
+// The axes' ticks and labels in the window's number format, the automatic
+// vertical range that a pole's huge values must not flatten, and the ranges
+// the plot shows as they are.
 #include <QTest>
 
 #include <cfloat>
@@ -21,6 +22,8 @@ private slots:
   void ticks();
   void automaticRange_data();
   void automaticRange();
+  void fitsOrIsChanged_data();
+  void fitsOrIsChanged();
 };
 
 void PlotGeometryTest::ticks_data() {
@@ -145,6 +148,36 @@ void PlotGeometryTest::automaticRange() {
   QVERIFY(std::isfinite(r.Width()));
   QVERIFY2(r.lo < Number(low) && r.hi > Number(high), shown.c_str());
   QVERIFY2(r.lo > -Number(limit) && r.hi < Number(limit), shown.c_str());
+}
+
+void PlotGeometryTest::fitsOrIsChanged_data() {
+  QTest::addColumn<QString>("from");
+  QTest::addColumn<QString>("to");
+  QTest::addColumn<int>("fit"); // RangeFit
+  const auto row = [](const char* name, const char* from, const char* to, RangeFit fit) {
+    QTest::newRow(name) << from << to << static_cast<int>(fit);
+  };
+  row("-10 to 10", "-10", "10", RangeFit::Shown);
+  row("the farthest ends", "-2.9e4931", "2.9e4931", RangeFit::Shown);
+  row("1e-15 of the middle", "1e30", "1.000000000000002e30", RangeFit::Shown);
+  row("the floor near 0", "0", "3.37e-4926", RangeFit::Shown);
+  row("empty", "1", "1", RangeFit::Empty);
+  row("reversed", "2", "1", RangeFit::Empty);
+  row("infinite", "-inf", "0", RangeFit::NotFinite);
+  row("beyond the mapping", "-1e4932", "1e4932", RangeFit::TooWide);
+  row("one end beyond", "0", "3e4931", RangeFit::TooWide);
+  row("narrower than 1e-15 of the middle", "1", "1.00000000000000001", RangeFit::TooNarrow);
+  row("below the floor near 0", "0", "1e-4940", RangeFit::TooNarrow);
+}
+
+// What Fit calls shown, Sane leaves as it is; anything else it changes.
+void PlotGeometryTest::fitsOrIsChanged() {
+  QFETCH(QString, from);
+  QFETCH(QString, to);
+  QFETCH(int, fit);
+  const Range r{Number(from), Number(to)};
+  QCOMPARE(static_cast<int>(Fit(r)), fit);
+  QCOMPARE(Sane(r) == r, fit == static_cast<int>(RangeFit::Shown));
 }
 
 QTEST_GUILESS_MAIN(PlotGeometryTest)

@@ -202,6 +202,13 @@ void TablePanelTest::csv() {
   QVERIFY(!FPanel->ExportCsv(file, error));
   QCOMPARE(error, QStringLiteral("Compilation : Dépilage excessif ! (jeton 2 : +)"));
   QVERIFY(!QFile::exists(file));
+  // A named pipe in the file's place: refused by name, left as it was.
+  FPanel->SetInput("x 1 /", "x", "");
+  const QString pipe = FDir.filePath(QStringLiteral("pipe%1.csv").arg(comma));
+  QVERIFY(trace::test::MakeObstacle(pipe, "a named pipe"));
+  QVERIFY(!FPanel->ExportCsv(pipe, error));
+  QCOMPARE(error, QStringLiteral("impossible d'écrire %1 : c'est un tube nommé, pas un fichier ordinaire").arg(pipe));
+  QCOMPARE(trace::test::Describe(pipe), QStringLiteral("pipe"));
 }
 
 void TablePanelTest::grid() {

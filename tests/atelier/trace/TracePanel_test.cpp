@@ -18,7 +18,9 @@
 
 using namespace trace;
 using namespace frontend;
+using trace::test::Describe;
 using trace::test::Input;
+using trace::test::MakeObstacle;
 
 namespace {
 
@@ -40,6 +42,8 @@ private slots:
   void shortcuts();
   void offTheWindowsThread();
   void exports();
+  void exportsRefuseWhatIsNotARegularFile();
+  void nothingSampledOutOfSight();
   void accessibleNames();
 
 private:
@@ -281,6 +285,58 @@ void TracePanelTest::exports() {
   QCOMPARE(in.readAll().count("\r\n"), qsizetype(FPanel->CurrentSamples()->Size()));
   QVERIFY(!FPanel->ExportImage(FDir.filePath("panel.gif"), error));
   QVERIFY(error.contains(".png ou .svg"));
+}
+
+// What "Exporter" writes goes into a regular file only: a named pipe, or a
+// link to one, is refused by name and left as it was.
+void TracePanelTest::exportsRefuseWhatIsNotARegularFile() {
+  FPanel->SetInput("x sin", "x", "");
+  const QString pipe = QStringLiteral("c'est un tube nommé, pas un fichier ordinaire");
+  const QString link = QStringLiteral("c'est un lien symbolique vers un tube nommé, pas vers un fichier ordinaire");
+  const struct {
+    const char* name;
+    const char* obstacle;
+    QString why;
+  } cases[] = {{"pipe.png", "a named pipe", pipe},
+               {"pipe.svg", "a named pipe", pipe},
+               {"link.svg", "a link to a named pipe", link},
+               {"pipe.csv", "a named pipe", pipe}};
+  for (const auto& c : cases) {
+    const QString file = FDir.filePath(c.name);
+    QVERIFY(MakeObstacle(file, c.obstacle));
+    const QString before = Describe(file);
+    QString error;
+    QVERIFY(!(file.endsWith(".csv") ? FPanel->ExportValues(file, error) : FPanel->ExportImage(file, error)));
+    QCOMPARE(error, QStringLiteral("impossible d'écrire %1 : %2").arg(file, c.why));
+    QCOMPARE(Describe(file), before);
+  }
+}
+
+// Out of sight the panel samples nothing, whatever it is given; once shown
+// it samples once, what it was given last.
+void TracePanelTest::nothingSampledOutOfSight() {
+  QSignalSpy sampled(FPanel.get(), &TracePanel::Sampled);
+  FPanel->SetShown(false);
+  FPanel->SetInput("x y *", "x y", "2 3");
+  FPanel->SetVariable(1);
+  QVERIFY(FPanel->SetRange(0, 4));
+  FPanel->SetPointCount(3000);
+  FPanel->SetDecimalComma(true);
+  QVERIFY(!FPanel->CurrentSamples());
+  QVERIFY(!FPanel->Pending());
+  QCOMPARE(sampled.count(), 0);
+  FPanel->SetShown(true);
+  QCOMPARE(sampled.count(), 1);
+  const auto samples = FPanel->CurrentSamples();
+  QVERIFY(samples);
+  QCOMPARE(FPanel->Plot()->Scene().variable, QStringLiteral("y"));
+  QCOMPARE(samples->xs.front(), 0.0L);
+  QCOMPARE(samples->xs.back(), 4.0L);
+  QCOMPARE(samples->ys.back(), 8.0L);
+  QVERIFY(samples->Size() >= 3000);
+  FPanel->SetShown(false);
+  FPanel->SetShown(true); // nothing new: nothing sampled again
+  QCOMPARE(sampled.count(), 1);
 }
 
 // Every control a person can reach says what it is, to a screen reader too.
