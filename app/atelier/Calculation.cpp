@@ -7,6 +7,7 @@
 #include <polonaise/StringListUtil.h>
 #include <polonaise/mathematicb.h>
 
+#include "Fraction.h"
 #include "Tokens.h"
 #include "frontend/Numbers.h"
 
@@ -31,6 +32,14 @@ QString CountText(int values, int variables) {
 std::string EngineValues(std::string latin1, bool decimalComma) {
   if (decimalComma) frontend::CommaToPoint(latin1);
   return latin1;
+}
+
+// A number written with a decimal comma while the option is off: the
+// message says where the option is.
+QString CommaHint(const QString& token, bool decimalComma) {
+  long double value;
+  if (decimalComma || !token.contains(u',') || !frontend::TryReadValue(token.toStdString(), true, value)) return {};
+  return QStringLiteral(" — virgule décimale : Options, Ctrl+,");
 }
 
 } // namespace
@@ -128,7 +137,12 @@ void TCalculation::Run(const std::string& expression, const std::string& names, 
                        const QString& valuesShown) {
   TPolonaise_inverse& engine = *FEngine;
   try {
-    if (!engine.Compile(expression, names)) return SetEngineError();
+    if (!engine.Compile(expression, names)) {
+      SetEngineError();
+      if (FOutcome.Place == TPlace::Token)
+        FOutcome.ErrorMessage += CommaHint(TokenOf(FExpression, FOutcome.Index), FOptions.DecimalComma);
+      return;
+    }
   } catch (const FloatingPointFault& fault) {
     // A constant beyond the range; the engine records its token.
     const int index = engine.ErrorIndex();
@@ -157,8 +171,11 @@ void TCalculation::Run(const std::string& expression, const std::string& names, 
     // A run error leaves the values bound: the steps can be shown up to it.
     FReplayable = engine.ErrorCode() >= 6;
     SetEngineError();
-    if (FOutcome.Place == TPlace::Value)
-      FOutcome.PlaceText += QStringLiteral(" : ") + ShownToken(TokenOf(valuesShown, FOutcome.Index));
+    if (FOutcome.Place == TPlace::Value) {
+      const QString token = TokenOf(valuesShown, FOutcome.Index);
+      FOutcome.PlaceText += QStringLiteral(" : ") + ShownToken(token);
+      FOutcome.ErrorMessage += CommaHint(token, FOptions.DecimalComma);
+    }
     return;
   }
   FReplayable = true;
@@ -172,7 +189,8 @@ void TCalculation::SetResult(long double value) {
   FOutcome.Digits21 = NumberText(value, TOptions::MaxDigits, FOptions.DecimalComma);
   std::int64_t numerator, denominator;
   if (polonaise::RationalApprox(value, 62, numerator, denominator) && denominator > 1 &&
-      static_cast<long double>(numerator) / static_cast<long double>(denominator) == value)
+      static_cast<long double>(numerator) / static_cast<long double>(denominator) == value &&
+      ShowsFraction(KindOf(*FEngine, FClassifier, FExpression), denominator))
     FOutcome.Fraction = QStringLiteral("%1/%2").arg(numerator).arg(denominator);
 }
 
