@@ -68,6 +68,9 @@ private:
   void BuildMenus();
   void Recalculate();
   void ShowOutcome();
+  void ShowInfix();
+  void FitStackColumns();
+  void FitHistoryColumns();
   void CopyResult();
   void GoToError();
   void ShowPanel(QDockWidget* dock, QWidget* focus);
@@ -95,6 +98,7 @@ private:
   QLabel* FDigits21 = nullptr;
   QLabel* FFraction = nullptr;
   QLabel* FError = nullptr;
+  QLabel* FInfix = nullptr; // the expression read in infix
   QToolButton* FCopy = nullptr;
 
   TStepModel* FSteps = nullptr;
@@ -117,6 +121,7 @@ private:
   QActionGroup* FThemeGroup = nullptr;
 
   QTimer FHistoryTimer;
+  QTimer FInfixTimer;    // beyond TStepModel::EagerTokens tokens, the infix reading waits for a pause
   bool FSyncing = false; // the stack panel and the expression's cursor follow each other
 };
 
