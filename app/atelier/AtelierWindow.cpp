@@ -333,7 +333,7 @@ void TAtelierWindow::BuildPanels() {
                              metrics.horizontalAdvance(QStringLiteral("312 / 26 = 12")) + 16);
   FStackView->setColumnWidth(TStepModel::DepthColumn, metrics.horizontalAdvance(QStringLiteral("Prof.")) + 16);
   for (int c = TStepModel::TopColumn; c < TStepModel::ColumnCount; ++c)
-    FStackView->setColumnWidth(c, metrics.horizontalAdvance(QStringLiteral("-0.333333333333333")) + 8);
+    FStackView->setColumnWidth(c, metrics.horizontalAdvance(QStringLiteral("-0.3333333")) + 8);
   // The operations and values in full: their columns widen for the rows in view.
   connect(FStackView->verticalScrollBar(), &QScrollBar::valueChanged, this, &TAtelierWindow::FitStackColumns);
   connect(FSteps, &QAbstractItemModel::dataChanged, this, &TAtelierWindow::FitStackColumns);
@@ -603,13 +603,13 @@ void TAtelierWindow::ShowInfix() {
 }
 
 // Each column of the stack panel as wide as the widest text of the rows in
-// view (Qt measures those only), never narrower than it started.
+// view (Qt measures those only), never narrower than a short number.
 void TAtelierWindow::FitStackColumns() {
   for (int c = TStepModel::OperationColumn; c < TStepModel::ColumnCount; ++c) {
     if (c == TStepModel::DepthColumn) continue;
     const int least = c == TStepModel::OperationColumn
                           ? FStackView->fontMetrics().horizontalAdvance(QStringLiteral("312 / 26 = 12")) + 16
-                          : FStackView->fontMetrics().horizontalAdvance(QStringLiteral("-0.333333333333333")) + 8;
+                          : FStackView->fontMetrics().horizontalAdvance(QStringLiteral("-0.3333333")) + 8;
     FStackView->setColumnWidth(
         c, std::max(least, static_cast<const QAbstractItemView*>(FStackView)->sizeHintForColumn(c)));
   }
