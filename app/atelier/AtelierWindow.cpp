@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QStyle>
@@ -30,6 +31,7 @@
 #include <functional>
 
 #include "HistoryModel.h"
+#include "InfixReading.h"
 #include "InputField.h"
 #include "KeywordModel.h"
 #include "StepModel.h"
@@ -45,6 +47,25 @@ QLabel* SelectableLabel(const QString& name, QWidget* parent) {
   label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   label->setFocusPolicy(Qt::StrongFocus);
   return label;
+}
+
+// The width that shows Text whole in a cell of View.
+int CellWidth(const QAbstractItemView& view, const QString& text) {
+  const int margin = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+  return view.fontMetrics().horizontalAdvance(text) + margin + 6;
+}
+
+// The keyword panel: family names across the row, every word whole.
+void FitKeywordColumns(QTreeView& view) {
+  const QAbstractItemModel* model = view.model();
+  int word = CellWidth(view, model->headerData(TKeywordModel::WordColumn, Qt::Horizontal).toString());
+  for (int f = 0; f < model->rowCount(); ++f) {
+    view.setFirstColumnSpanned(f, QModelIndex(), true);
+    const QModelIndex family = model->index(f, 0);
+    for (int w = 0; w < model->rowCount(family); ++w)
+      word = std::max(word, CellWidth(view, model->index(w, TKeywordModel::WordColumn, family).data().toString()));
+  }
+  view.setColumnWidth(TKeywordModel::WordColumn, word + view.indentation());
 }
 
 // Enter in a view acts on its current row, as a double-click does.
@@ -192,6 +213,9 @@ TAtelierWindow::TAtelierWindow(std::unique_ptr<TSettings> settings, const QStrin
     connect(input, &TInputField::Submitted, this, &TAtelierWindow::CommitToHistory);
   }
   connect(FExpression, &TInputField::CursorMoved, this, &TAtelierWindow::ExpressionCursorMoved);
+  FInfixTimer.setSingleShot(true);
+  FInfixTimer.setInterval(TStepModel::FillDelay);
+  connect(&FInfixTimer, &QTimer::timeout, this, &TAtelierWindow::ShowInfix);
   connect(qApp, &QApplication::focusChanged, this, &TAtelierWindow::FocusChanged);
   connect(FHistory, &THistoryModel::Notice, this, &TAtelierWindow::ShowNotice);
   if (!FHistory->Saved())
@@ -257,6 +281,15 @@ void TAtelierWindow::BuildInputs() {
            QStringLiteral("Expression en notation polonaise inverse : jetons séparés par des blancs "
                           "(Ctrl+Espace complète un mot-clé ou un nom)"),
            QStringLiteral("par exemple 6 y 2 + 312 / - 12 +"));
+  // Under the expression, how it reads in infix: which operand is which.
+  FInfix = SelectableLabel(QStringLiteral("FInfix"), central);
+  FInfix->setAccessibleName(QStringLiteral("Lecture infixe"));
+  FInfix->setToolTip(QStringLiteral("L'expression lue en notation infixe : un opérateur prend comme premier "
+                                    "opérande la valeur empilée en dernier (« x a / » se lit a / x)"));
+  FInfix->setTextFormat(Qt::RichText);
+  FInfix->setWordWrap(true);
+  FInfix->setMinimumHeight(FInfix->fontMetrics().height());
+  form->addRow(static_cast<QWidget*>(nullptr), FInfix);
   FNames = new TInputField(central);
   addInput(FNames, "variables", QStringLiteral("&Variables"),
            QStringLiteral("Noms des variables, séparés par des blancs"), QStringLiteral("par exemple x y"));
@@ -360,12 +393,16 @@ void TAtelierWindow::BuildPanels() {
   FStackView->setWordWrap(false);
   FStackView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   FStackView->verticalHeader()->setDefaultSectionSize(FStackView->fontMetrics().height() + 6);
-  FStackView->horizontalHeader()->setStretchLastSection(true);
   const QFontMetrics metrics = FStackView->fontMetrics();
   FStackView->setColumnWidth(TStepModel::TokenColumn, metrics.horizontalAdvance(QStringLiteral("Jeton")) + 24);
+  FStackView->setColumnWidth(TStepModel::OperationColumn,
+                             metrics.horizontalAdvance(QStringLiteral("312 / 26 = 12")) + 16);
   FStackView->setColumnWidth(TStepModel::DepthColumn, metrics.horizontalAdvance(QStringLiteral("Prof.")) + 16);
   for (int c = TStepModel::TopColumn; c < TStepModel::ColumnCount; ++c)
-    FStackView->setColumnWidth(c, metrics.horizontalAdvance(QStringLiteral("-0.333333333333333")) + 8);
+    FStackView->setColumnWidth(c, metrics.horizontalAdvance(QStringLiteral("-0.3333333")) + 8);
+  // The operations and values in full: their columns widen for the rows in view.
+  connect(FStackView->verticalScrollBar(), &QScrollBar::valueChanged, this, &TAtelierWindow::FitStackColumns);
+  connect(FSteps, &QAbstractItemModel::dataChanged, this, &TAtelierWindow::FitStackColumns);
   connect(FStackView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { StackRowChosen(current.row()); });
 
@@ -396,10 +433,12 @@ void TAtelierWindow::BuildPanels() {
   FHistoryView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   FHistoryView->verticalHeader()->setDefaultSectionSize(FHistoryView->fontMetrics().height() + 6);
   FHistoryView->horizontalHeader()->setStretchLastSection(true);
-  FHistoryView->setColumnWidth(THistoryModel::TimeColumn,
-                               FHistoryView->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 12);
-  FHistoryView->setColumnWidth(THistoryModel::ExpressionColumn,
-                               FHistoryView->fontMetrics().horizontalAdvance(u'0') * 28);
+  // Columns sized to what they hold in view, the result taking the rest.
+  connect(FHistoryFilter, &QAbstractItemModel::modelReset, this, &TAtelierWindow::FitHistoryColumns);
+  connect(FHistoryFilter, &QAbstractItemModel::layoutChanged, this, &TAtelierWindow::FitHistoryColumns);
+  connect(FHistoryFilter, &QAbstractItemModel::rowsInserted, this, &TAtelierWindow::FitHistoryColumns);
+  connect(FHistoryFilter, &QAbstractItemModel::rowsRemoved, this, &TAtelierWindow::FitHistoryColumns);
+  connect(FHistoryView->verticalScrollBar(), &QScrollBar::valueChanged, this, &TAtelierWindow::FitHistoryColumns);
   connect(FHistoryView, &QTableView::doubleClicked, this, &TAtelierWindow::RecallHistory);
   new TEnterFilter(FHistoryView, [this](const QModelIndex& index) { RecallHistory(index); });
   new TFirstRowFilter(FHistoryView);
@@ -448,7 +487,7 @@ void TAtelierWindow::BuildPanels() {
   FKeywordView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FKeywordView->setUniformRowHeights(true);
   FKeywordView->expandAll();
-  FKeywordView->setColumnWidth(TKeywordModel::WordColumn, FKeywordView->fontMetrics().horizontalAdvance(u'M') * 8);
+  FitKeywordColumns(*FKeywordView);
   FKeywordView->setColumnWidth(TKeywordModel::DescriptionColumn,
                                FKeywordView->fontMetrics().horizontalAdvance(u'm') * 30);
   connect(FKeywordView, &QTreeView::doubleClicked, this, &TAtelierWindow::InsertKeyword);
@@ -602,6 +641,11 @@ void TAtelierWindow::Recalculate() {
   FSteps->SetCalculation(expression, &FCalculation, FOptions.DecimalComma);
   FSyncing = false;
   ShowOutcome();
+  if (static_cast<int>(FSteps->Tokens().size()) <= TStepModel::EagerTokens)
+    ShowInfix();
+  else
+    FInfixTimer.start();
+  FitStackColumns();
   ExpressionCursorMoved(FExpression->cursorPosition()); // the panel's row follows the typing
   if (FTracePanels) FTracePanels->SetInputs(expression, FNames->text(), FValues->text(), FOptions.Extended);
 }
@@ -630,6 +674,41 @@ void TAtelierWindow::ShowOutcome() {
   if (o.Place == TPlace::Token) token = o.Index;
   if (o.Place == TPlace::ExpressionEnd) token = static_cast<int>(FExpression->Tokens().size()) - 1;
   FExpression->SetErrorToken(token);
+}
+
+void TAtelierWindow::ShowInfix() {
+  FInfixTimer.stop();
+  const TOutcome& o = FCalculation.Outcome();
+  const int failing = o.Failed() && o.Place == TPlace::Token ? o.Index : -1;
+  const TInfixReading reading = ReadInfix(FExpression->text(), FNames->text(), FCalculation.Classifier(), failing);
+  FInfix->setText(InfixHtml(reading, ErrorColour(palette()).name()));
+  FInfix->setAccessibleDescription(
+      reading.Mark < 0 ? QString()
+                       : QStringLiteral("en erreur : %1").arg(reading.Text.mid(reading.Mark, reading.MarkLength)));
+}
+
+// Each column of the stack panel as wide as the widest text of the rows in
+// view (Qt measures those only), never narrower than a short number.
+void TAtelierWindow::FitStackColumns() {
+  for (int c = TStepModel::OperationColumn; c < TStepModel::ColumnCount; ++c) {
+    if (c == TStepModel::DepthColumn) continue;
+    const int least = c == TStepModel::OperationColumn
+                          ? FStackView->fontMetrics().horizontalAdvance(QStringLiteral("312 / 26 = 12")) + 16
+                          : FStackView->fontMetrics().horizontalAdvance(QStringLiteral("-0.3333333")) + 8;
+    FStackView->setColumnWidth(
+        c, std::max(least, static_cast<const QAbstractItemView*>(FStackView)->sizeHintForColumn(c)));
+  }
+}
+
+// The history's columns as wide as what the rows in view hold, each at most
+// half the view, the result taking the rest.
+void TAtelierWindow::FitHistoryColumns() {
+  const int most = std::max(FHistoryView->viewport()->width() / 2, 120);
+  for (int c = 0; c < THistoryModel::ResultColumn; ++c) {
+    const int header = FHistoryView->horizontalHeader()->sectionSizeHint(c);
+    FHistoryView->setColumnWidth(
+        c, std::min(most, std::max(header, static_cast<const QAbstractItemView*>(FHistoryView)->sizeHintForColumn(c))));
+  }
 }
 
 void TAtelierWindow::CopyResult() {
@@ -795,6 +874,7 @@ void TAtelierWindow::SetOptions(const TOptions& options) {
   if (FKeywords && FKeywordView) {
     FKeywords->SetExtended(FOptions.Extended);
     FKeywordView->expandAll();
+    FitKeywordColumns(*FKeywordView);
   }
   if (FDigitsGroup)
     for (QAction* a : FDigitsGroup->actions()) a->setChecked(a->data().toInt() == FOptions.Digits);
@@ -820,7 +900,10 @@ void TAtelierWindow::SetTheme(TTheme theme) {
 }
 
 void TAtelierWindow::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::PaletteChange && FError) ShowOutcome(); // the error's colour follows the palette
+  if (e->type() == QEvent::PaletteChange && FError) { // the error's colour follows the palette
+    ShowOutcome();
+    ShowInfix();
+  }
   QMainWindow::changeEvent(e);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QPalette>
+#include <QTimer>
 
 #include <memory>
 
@@ -70,6 +71,9 @@ private:
   void BuildMenus();
   void Recalculate();
   void ShowOutcome();
+  void ShowInfix();
+  void FitStackColumns();
+  void FitHistoryColumns();
   void CopyResult();
   void GoToError();
   void ShowPanel(QDockWidget* dock, QWidget* focus);
@@ -102,6 +106,7 @@ private:
   QLabel* FFraction = nullptr;
   QLabel* FError = nullptr;
   QLabel* FNotice = nullptr; // what the history and the settings cannot do
+  QLabel* FInfix = nullptr;  // the expression read in infix
   QToolButton* FCopy = nullptr;
 
   TStepModel* FSteps = nullptr;
@@ -127,6 +132,7 @@ private:
   bool FUnfinished = false;          // the inputs changed since the calculation was last kept or recalled
   QString FLastResult;               // the 21 digits of the last result kept, for Ctrl+R
   bool FSettingsTold = false;
+  QTimer FInfixTimer;    // beyond TStepModel::EagerTokens tokens, the infix reading waits for a pause
   bool FSyncing = false; // the stack panel and the expression's cursor follow each other
 };
 

@@ -7,6 +7,7 @@
 #include <polonaise/StringListUtil.h>
 #include <polonaise/mathematicb.h>
 
+#include "Fraction.h"
 #include "Tokens.h"
 #include "frontend/Numbers.h"
 
@@ -21,6 +22,14 @@ namespace {
 std::string EngineValues(std::string latin1, bool decimalComma) {
   if (decimalComma) frontend::CommaToPoint(latin1);
   return latin1;
+}
+
+// A number written with a decimal comma while the option is off: the
+// message says where the option is.
+QString CommaHint(const QString& token, bool decimalComma) {
+  long double value;
+  if (decimalComma || !token.contains(u',') || !frontend::TryReadValue(token.toStdString(), true, value)) return {};
+  return QStringLiteral(" — virgule décimale : Options, Ctrl+,");
 }
 
 } // namespace
@@ -105,7 +114,12 @@ void TCalculation::Run(const std::string& expression, const std::string& names, 
   TPolonaise_inverse& engine = *FEngine;
   const frontend::TokenTexts tokens(FExpression.toStdString()), valueTokens(valuesShown.toStdString());
   try {
-    if (!engine.Compile(expression, names)) return SetDiagnostic(Diagnostic::Recorded(engine, tokens));
+    if (!engine.Compile(expression, names)) {
+      SetDiagnostic(Diagnostic::Recorded(engine, tokens));
+      if (FOutcome.Place == TPlace::Token)
+        AddHint(CommaHint(QString::fromStdString(std::string(tokens[FOutcome.Index])), FOptions.DecimalComma));
+      return;
+    }
   } catch (const FloatingPointFault& fault) {
     return SetDiagnostic(Diagnostic::CompileFault(engine, fault.kind(), tokens));
   }
@@ -131,7 +145,10 @@ void TCalculation::Run(const std::string& expression, const std::string& names, 
   if (engine.FError) {
     // A run error leaves the values bound: the steps can be shown up to it.
     FReplayable = engine.ErrorCode() >= 6;
-    return SetDiagnostic(Diagnostic::Recorded(engine, tokens, valueTokens));
+    SetDiagnostic(Diagnostic::Recorded(engine, tokens, valueTokens));
+    if (FOutcome.Place == TPlace::Value)
+      AddHint(CommaHint(QString::fromStdString(std::string(valueTokens[FOutcome.Index])), FOptions.DecimalComma));
+    return;
   }
   FReplayable = true;
   SetResult(engine.Stack()[0]);
@@ -144,8 +161,18 @@ void TCalculation::SetResult(long double value) {
   FOutcome.Digits21 = NumberText(value, TOptions::MaxDigits, FOptions.DecimalComma);
   std::int64_t numerator, denominator;
   if (polonaise::RationalApprox(value, 62, numerator, denominator) && denominator > 1 &&
-      static_cast<long double>(numerator) / static_cast<long double>(denominator) == value)
+      static_cast<long double>(numerator) / static_cast<long double>(denominator) == value &&
+      ShowsFraction(KindOf(*FEngine, FClassifier, FExpression), denominator))
     FOutcome.Fraction = QStringLiteral("%1/%2").arg(numerator).arg(denominator);
+}
+
+void TCalculation::AddHint(const QString& hint) {
+  if (hint.isEmpty()) return;
+  // After the message, before the place: "type : message — hint (place)".
+  for (QString* text : {&FOutcome.ErrorText, &FOutcome.ErrorDetail})
+    if (const qsizetype at = text->indexOf(FOutcome.ErrorMessage); at >= 0)
+      text->insert(at + FOutcome.ErrorMessage.size(), hint);
+  FOutcome.ErrorMessage += hint;
 }
 
 void TCalculation::SetDiagnostic(const frontend::Diagnostic& diagnostic) {

@@ -84,6 +84,8 @@ private:
   void Run(const std::string& expression, const std::string& names, const std::string& values,
            const QString& valuesShown);
   void SetResult(long double value);
+  // Appends an advice to the message shown, the whole texts included.
+  void AddHint(const QString& hint);
   void SetDiagnostic(const frontend::Diagnostic& diagnostic);
 
   std::unique_ptr<polonaise::TPolonaise_inverse> FEngine;

@@ -53,13 +53,19 @@ QString NotSaved(const QString& path) {
       .arg(path, QString::fromStdString(SystemReason(WriteError(path))));
 }
 
+bool CommaLocale(const QLocale& locale) { return locale.decimalPoint() == QStringLiteral(","); }
+
+const QString CommaKey = QStringLiteral("options/virgule");
+
 } // namespace
 
 TSettings::TSettings()
     : FSettings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("polonaise"),
-                                            QStringLiteral("atelier"))) {}
+                                            QStringLiteral("atelier"))),
+      FCommaByDefault(CommaLocale(QLocale::system())) {}
 
-TSettings::TSettings(const QString& iniPath) : FSettings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+TSettings::TSettings(const QString& iniPath, const QLocale& locale)
+    : FSettings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)), FCommaByDefault(CommaLocale(locale)) {}
 
 TInputs TSettings::Inputs() const {
   TInputs inputs;
@@ -77,7 +83,7 @@ void TSettings::SetInputs(const TInputs& inputs) {
 
 TOptions TSettings::Options() const {
   TOptions options;
-  options.DecimalComma = FSettings->value(QStringLiteral("options/virgule"), false).toBool();
+  options.DecimalComma = FSettings->value(CommaKey, FCommaByDefault).toBool();
   bool ok = false;
   const int digits = FSettings->value(QStringLiteral("options/chiffres"), TOptions::MinDigits).toInt(&ok);
   options.Digits = ok ? std::clamp(digits, TOptions::MinDigits, TOptions::MaxDigits) : TOptions::MinDigits;
@@ -86,7 +92,9 @@ TOptions TSettings::Options() const {
 }
 
 void TSettings::SetOptions(const TOptions& options) {
-  FSettings->setValue(QStringLiteral("options/virgule"), options.DecimalComma);
+  // Kept once it differs from the locale's: until then it follows the locale.
+  if (FSettings->contains(CommaKey) || options.DecimalComma != FCommaByDefault)
+    FSettings->setValue(CommaKey, options.DecimalComma);
   FSettings->setValue(QStringLiteral("options/chiffres"),
                       std::clamp(options.Digits, TOptions::MinDigits, TOptions::MaxDigits));
   FSettings->setValue(QStringLiteral("options/etendu"), options.Extended);

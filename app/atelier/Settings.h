@@ -1,9 +1,11 @@
 // What the Atelier remembers from one run to the next (QSettings, by default
 // ~/.config/polonaise/atelier.conf): the three inputs, the window's geometry
-// and panels, and the options.
+// and panels, and the options. The decimal comma is on by default where the
+// locale writes numbers with one, and remembered once the user changes it.
 #pragma once
 
 #include <QByteArray>
+#include <QLocale>
 #include <QSettings>
 #include <QString>
 
@@ -34,8 +36,9 @@ struct TTraceState {
 
 class TSettings {
 public:
-  TSettings();                                // the user's settings
-  explicit TSettings(const QString& iniPath); // a file of its own (tests)
+  TSettings(); // the user's settings, the system's locale
+  // A file of its own and a locale of its own (tests).
+  explicit TSettings(const QString& iniPath, const QLocale& locale = QLocale::c());
 
   TInputs Inputs() const;
   void SetInputs(const TInputs& inputs);
@@ -58,6 +61,7 @@ public:
 
 private:
   std::unique_ptr<QSettings> FSettings;
+  bool FCommaByDefault = false; // the locale's decimal separator is a comma
 };
 
 } // namespace atelier

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include <polonaise/Infix.h>
 #include <polonaise/KeywordCatalogue.h>
 #include <polonaise/Polonaise_inverse.h>
 
@@ -30,6 +31,28 @@ int DepthChange(const TTokenClassifier& classifier, QStringView token) {
   return k <= 0 ? 1 : k > TPolonaise_inverse::LastOneOperandKeyword ? -1 : 0;
 }
 
+// The values an operator takes from the stack and shows in its operation:
+// none for a number, a name, a constant word, or a stack word leaving two.
+int OperandsOf(const TTokenClassifier& classifier, QStringView token) {
+  const int k = classifier.Opcode(token);
+  if (k >= TPolonaise_inverse::KeywordCount) {
+    const polonaise::TExtendedWord& w =
+        polonaise::ExtendedWords()[static_cast<std::size_t>(k - TPolonaise_inverse::KeywordCount)];
+    return w.Results == 1 ? w.Operands : 0;
+  }
+  return k <= 0 ? 0 : k > TPolonaise_inverse::LastOneOperandKeyword ? 2 : 1;
+}
+
+// A negative value in an operation needs parentheses unless it stands alone
+// as a whole operand: at the start or after "(" or ", ", and before the end,
+// ")", "," or a blank ("-3 - 2", "min(-3, 2)", but "2 × (-3)", "(-8)^2").
+bool StandsAlone(const QString& text, qsizetype at, qsizetype length) {
+  const bool before = at == 0 || text[at - 1] == u'(' || (at >= 2 && text.mid(at - 2, 2) == QStringLiteral(", "));
+  const qsizetype end = at + length;
+  const bool after = end == text.size() || text[end] == u')' || text[end] == u',' || text[end] == u' ';
+  return before && after;
+}
+
 } // namespace
 
 TStepModel::TStepModel(QObject* parent) : QAbstractTableModel(parent) {
@@ -48,6 +71,8 @@ void TStepModel::SetCalculation(const QString& expression, TCalculation* calcula
   FCalculation = calculation;
   FOutcome = calculation->Outcome();
   FDecimalComma = decimalComma;
+  if (calculation->Classifier().Extended() != FExtended) FForms.clear();
+  FExtended = calculation->Classifier().Extended();
   const int n = static_cast<int>(FTokens.size());
   FFailingRow = -1;
   FStepFailed = FOutcome.Place == TPlace::Token && FOutcome.Index >= 0 && FOutcome.Index < n;
@@ -79,6 +104,8 @@ QVariant TStepModel::headerData(int section, Qt::Orientation orientation, int ro
     switch (section) {
     case TokenColumn:
       return QStringLiteral("Jeton");
+    case OperationColumn:
+      return QStringLiteral("Opération");
     case DepthColumn:
       return QStringLiteral("Prof.");
     case TopColumn:
@@ -88,6 +115,9 @@ QVariant TStepModel::headerData(int section, Qt::Orientation orientation, int ro
     }
   }
   if (role == Qt::ToolTipRole) {
+    if (section == OperationColumn)
+      return QStringLiteral("L'opération du jeton sur les valeurs qu'il prend, la dernière empilée d'abord : "
+                            "« x a / » calcule a / x");
     if (section == DepthColumn) return QStringLiteral("Profondeur : le nombre de valeurs sur la pile après le jeton");
     if (section >= TopColumn)
       return section == TopColumn ? QStringLiteral("La valeur au sommet de la pile après le jeton")
@@ -128,18 +158,31 @@ void TStepModel::FillByRunning(int block) const {
   const int first = block * BlockRows;
   const int last = first + static_cast<int>(rows.size()) - 1;
   if (engine->FError) engine->SetError(0); // the run error is found again
+  // The top of the stack before the current step: the operands it takes.
+  std::array<long double, MaxOperands> before{};
+  int beforeDepth = 0;
+  const auto take = [](Row& out, const auto& tops, int depth) {
+    out.OperandCount = std::min(depth, MaxOperands);
+    for (int i = 0; i < out.OperandCount; ++i) out.Operands[static_cast<std::size_t>(i)] = tops(i);
+  };
   engine->RunEachStep([&](const TPolonaise_inverse::TStepView& v) {
-    const auto put = [&](int r) {
-      if (r < first || r > last) return;
+    const auto top = [&](int i) { return v.Stack[static_cast<std::size_t>(v.Depth - 1 - i)]; };
+    const auto put = [&](int r) -> Row* {
+      if (r < first || r > last) return nullptr;
       Row& out = rows[static_cast<std::size_t>(r - first)];
       out.Depth = v.Depth;
       out.Ran = out.Reached = true;
-      for (int i = 0; i < ShownValues && i < v.Depth; ++i)
-        out.Top[static_cast<std::size_t>(i)] = v.Stack[static_cast<std::size_t>(v.Depth - 1 - i)];
+      for (int i = 0; i < ShownValues && i < v.Depth; ++i) out.Top[static_cast<std::size_t>(i)] = top(i);
+      return &out;
     };
-    put(v.Step);
+    if (Row* out = put(v.Step))
+      take(
+          *out, [&](int i) { return before[static_cast<std::size_t>(i)]; }, beforeDepth);
     // The failing step shows the operands it failed on: the stack before it.
-    if (v.Step + 1 == FFailingRow) put(FFailingRow);
+    if (v.Step + 1 == FFailingRow)
+      if (Row* out = put(FFailingRow)) take(*out, top, v.Depth);
+    beforeDepth = v.Depth;
+    for (int i = 0; i < MaxOperands && i < v.Depth; ++i) before[static_cast<std::size_t>(i)] = top(i);
     return v.Step < last;
   });
 }
@@ -205,13 +248,15 @@ QVariant TStepModel::data(const QModelIndex& index, int role) const {
     if (!r) return column == DepthColumn ? QStringLiteral("…") : QString();
     if (!r->Reached) return QString();
     if (column == DepthColumn) return failing && FStepFailed ? QStringLiteral("—") : QString::number(r->Depth);
+    if (!r->Ran) return QString();
+    if (column == OperationColumn) return OperationText(row, *r, TOptions::MinDigits);
     const int i = column - TopColumn;
-    if (!r->Ran || i >= r->Depth) return QString();
+    if (i >= r->Depth) return QString();
     return TCalculation::NumberText(r->Top[static_cast<std::size_t>(i)], TOptions::MinDigits, FDecimalComma);
   }
   case Qt::TextAlignmentRole:
-    return column == TokenColumn ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                 : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    return column == TokenColumn || column == OperationColumn ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                                                              : QVariant(Qt::AlignRight | Qt::AlignVCenter);
   case Qt::BackgroundRole:
     if (failing) return QBrush(ErrorBackground(QGuiApplication::palette()));
     return {};
@@ -220,6 +265,17 @@ QVariant TStepModel::data(const QModelIndex& index, int role) const {
       QString tip = FOutcome.Summary();
       if (FReplayable && FStepFailed) tip += QStringLiteral("\nLes valeurs sont celles de la pile avant ce jeton.");
       return tip;
+    }
+    if (column == TokenColumn || column == DepthColumn) return {};
+    // Every value to its last bit: 21 digits, which read back the same.
+    if (const Row* r = RowData(row); r && r->Ran) {
+      if (column == OperationColumn) {
+        const QString text = OperationText(row, *r, TOptions::MaxDigits);
+        return text.isEmpty() ? QVariant() : QVariant(text);
+      }
+      const int i = column - TopColumn;
+      if (i < r->Depth)
+        return TCalculation::NumberText(r->Top[static_cast<std::size_t>(i)], TOptions::MaxDigits, FDecimalComma);
     }
     return {};
   case FailingRole:
@@ -231,6 +287,52 @@ QVariant TStepModel::data(const QModelIndex& index, int role) const {
   default:
     return {};
   }
+}
+
+const TStepModel::Form& TStepModel::FormOf(const QString& token) const {
+  if (const auto found = FForms.find(token); found != FForms.end()) return found->second;
+  Form form;
+  const int operands = OperandsOf(FCalculation->Classifier(), token);
+  // The operator over placeholders p0 (pushed last) to p2: "p1 p0 /" reads "p0 / p1".
+  std::string expression;
+  for (int k = operands - 1; k >= 0; --k) expression += 'p' + std::to_string(k) + ' ';
+  std::string latin1;
+  qsizetype bad = 0;
+  if (operands > 0 && ToLatin1(token, latin1, bad)) {
+    expression += latin1;
+    const polonaise::TInfix infix =
+        polonaise::Infix(expression, "p0 p1 p2",
+                         FExtended ? TPolonaise_inverse::TLanguage::Extended : TPolonaise_inverse::TLanguage::Standard);
+    if (!infix.Text.empty() && infix.TokenOffset[static_cast<std::size_t>(operands)] >= 0) {
+      form.Text = QString::fromLatin1(infix.Text.data(), static_cast<qsizetype>(infix.Text.size()));
+      form.Operands = operands;
+      for (int k = 0; k < operands; ++k)
+        form.At[static_cast<std::size_t>(k)] = infix.TokenOffset[static_cast<std::size_t>(operands - 1 - k)];
+    }
+  }
+  return FForms.emplace(token, std::move(form)).first->second;
+}
+
+// "312 / 26 = 12", "(2 < 3) = 1", or on the failing row "1 / 0 : Domaine".
+QString TStepModel::OperationText(int row, const Row& r, int digits) const {
+  const TToken& token = FTokens[static_cast<std::size_t>(row)];
+  const Form& form = FormOf(FExpression.mid(token.Start, token.Length));
+  if (form.Operands == 0 || form.Operands > r.OperandCount) return QString();
+  QString text = form.Text;
+  // From the last placeholder in the text back, so that the others keep their place.
+  std::array<std::size_t, MaxOperands> order{0, 1, 2};
+  for (std::size_t i = 1; i < static_cast<std::size_t>(form.Operands); ++i)
+    for (std::size_t j = i; j > 0 && form.At[order[j]] > form.At[order[j - 1]]; --j) std::swap(order[j], order[j - 1]);
+  for (std::size_t n = 0; n < static_cast<std::size_t>(form.Operands); ++n) {
+    const std::size_t k = order[n];
+    QString value = TCalculation::NumberText(r.Operands[k], digits, FDecimalComma);
+    if (value.startsWith(u'-') && !StandsAlone(form.Text, form.At[k], 2)) value = u'(' + value + u')';
+    text.replace(form.At[k], 2, value);
+  }
+  if (row == FFailingRow && FStepFailed) return text + QStringLiteral(" : ") + FOutcome.ErrorType;
+  if (form.Text.contains(u'<') || form.Text.contains(u'=') || form.Text.contains(u'>'))
+    text = u'(' + text + u')'; // a comparison, apart from the "=" of its result
+  return text + QStringLiteral(" = ") + TCalculation::NumberText(r.Top[0], digits, FDecimalComma);
 }
 
 } // namespace atelier

@@ -26,6 +26,7 @@ constexpr char kHelp[] =
     "        polonaise-cli [OPTIONS] -e EXPRESSION [-e EXPRESSION]... [NOMS [VALEURS]]\n"
     "        polonaise-cli [OPTIONS] --csv FICHIER EXPRESSION [NOMS]\n"
     "        polonaise-cli [OPTIONS] --table VAR=A:B:N EXPRESSION [NOMS [VALEURS]]\n"
+    "        polonaise-cli [--etendu] --infixe EXPRESSION [NOMS]\n"
     "\n"
     "Calcule une expression en notation polonaise inverse.\n"
     "  EXPRESSION  jetons s\xC3\xA9par\xC3\xA9s par des blancs : nombres (12, -0.25, .5, 1E3),\n"
@@ -87,6 +88,9 @@ constexpr char kHelpOptions[] =
     "crit les nombres avec une virgule (1,5)\n"
     "  --digits N             N chiffres significatifs (15 \xC3\xA0 21), arrondis au plus pr\xC3\xA8s\n"
     "  --etendu               lit aussi les mots du langage \xC3\xA9tendu (ci-dessus)\n"
+    "  --infixe               \xC3\xA9"
+    "crit l'expression en notation infixe, sans la calculer :\n"
+    "                         \"6 y 2 + 312 / - 12 +\" \"x y\" donne 12 + (312 / (2 + y) - 6)\n"
     "  -j, --jobs N           nombre de fils de calcul (d\xC3\xA9"
     "faut : les c\xC5\x93urs disponibles)\n"
     "  -h, --help             cette aide\n"
@@ -250,6 +254,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
   app.add_option("--separator", separator);
   app.add_flag("--decimal-comma", options.decimalComma);
   app.add_flag("--etendu", options.extended);
+  app.add_flag("--infixe", options.infix);
   CLI::Option* digitsOption = app.add_option("--digits", digits);
   CLI::Option* jobsOption = app.add_option("-j,--jobs", jobs);
   CLI::Option* tableOption = app.add_option("--table", table);
@@ -316,6 +321,12 @@ int ParseOptions(int argc, char** argv, Options& options) {
   if (next < arguments.size()) options.values = arguments[next++];
   if (next < arguments.size()) return Usage("trop d'arguments");
   if (options.csv && options.values) return Usage("--csv lit les valeurs dans le fichier, pas dans les arguments");
+  if (options.infix) {
+    if (options.csv || options.table || options.expressionFile || options.expressions.size() > 1)
+      return Usage("--infixe lit une seule expression, donn\xC3\xA9"
+                   "e en argument");
+    if (options.values) return Usage("--infixe lit une expression et ses noms, sans valeurs");
+  }
   return -1;
 }
 

@@ -30,6 +30,7 @@ struct Options {
   char separator = 0; // 0: detected
   bool decimalComma = false;
   bool extended = false; // --etendu: the words of the extended language
+  bool infix = false;    // --infixe: the expression read in infix, not computed
   int digits = 0;
   std::optional<TableGrid> table;
   bool csvOutput = false; // --format csv

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <polonaise/Infix.h>
+#include <polonaise/Latin1.h>
+
 #include "Csv.h"
 #include "Evaluator.h"
 #include "Io.h"
@@ -152,11 +155,33 @@ int Run(const Options& options, const Expressions& expressions, bool lineEach) {
   return ok ? kOk : kFailed;
 }
 
+// --infixe: the expression read in infix, on one line; an expression that
+// does not compile fails as the one evaluation does.
+int WriteInfix(const Options& options) {
+  const Format format{options.digits, options.decimalComma, options.extended};
+  Job job;
+  if (const std::string error = job.Prepare(options.expressions, options.names.value_or(""), format); !error.empty()) {
+    Complain(error);
+    return kFailed;
+  }
+  const polonaise::TInfix infix = polonaise::Infix(job.Expression(0), job.Names(), format.Language());
+  if (infix.Text.empty()) {
+    Complain("lecture infixe trop longue pour \xC3\xAAtre \xC3\xA9"
+             "crite (dup la double \xC3\xA0 chaque copie)");
+    return kFailed;
+  }
+  Output output(Standard(1));
+  output.Line(polonaise::Latin1ToUtf8(infix.Text));
+  output.Flush();
+  return kOk;
+}
+
 int Main(int argc, char** argv) {
   GuardStandardDescriptors();
   Options options;
   if (const int status = ParseOptions(argc, argv, options); status >= 0) return status;
   try {
+    if (options.infix) return WriteInfix(options);
     Expressions expressions{options.expressions, std::vector<std::size_t>(options.expressions.size()), {}};
     bool lineEach = false;
     if (options.expressionFile) {

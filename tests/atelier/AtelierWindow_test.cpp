@@ -52,6 +52,9 @@ private slots:
   void ShowsTheErrorInPlaceAndGoesToItsToken_data();
   void ShowsTheErrorInPlaceAndGoesToItsToken();
   void ShowsTwentyOneDigitsAndTheFraction();
+  void ReadsTheExpressionInInfixUnderIt();
+  void ShowsEveryTextWhole();
+  void ACommaWithoutTheOptionNamesIt();
   void CopiesTheResult();
   void TheStackPanelAndTheCursorFollowEachOther();
   void KeepsFinishedCalculationsNeverAPause();
@@ -277,10 +280,96 @@ void AtelierWindowTest::ShowsTwentyOneDigitsAndTheFraction() {
   QCOMPARE(Label("resultat"), QStringLiteral("0.333333333333333"));
   QCOMPARE(Label("chiffres21"), QStringLiteral("21 chiffres : 0.333333333333333333342"));
   QCOMPARE(Label("fraction"), QStringLiteral("= 1/3"));
-  Retype(Expression(), QStringLiteral("2 ln"));
-  QCOMPARE(Label("fraction"), QString());
+  // None for a transcendental result, whose fraction only restates its digits.
+  for (const char* e : {"2 ln", "10 ln", "1.5 hsin"}) {
+    Retype(Expression(), QString::fromLatin1(e));
+    QVERIFY(!Label("resultat").isEmpty());
+    QCOMPARE(Label("fraction"), QString());
+  }
   // The result is text the user can select.
   QVERIFY(FWindow->findChild<QLabel*>(QStringLiteral("resultat"))->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+// Under the expression, its infix reading: which operand is which, on every
+// keystroke, the failing operator marked, in the window's number format.
+void AtelierWindowTest::ReadsTheExpressionInInfixUnderIt() {
+  auto* infix = FWindow->findChild<QLabel*>(QStringLiteral("FInfix"));
+  QVERIFY(infix);
+  QCOMPARE(infix->accessibleName(), QStringLiteral("Lecture infixe"));
+  QVERIFY(infix->textInteractionFlags() & Qt::TextSelectableByMouse);
+  QVERIFY(infix->geometry().top() >= Expression()->geometry().bottom());
+  QVERIFY(infix->geometry().bottom() <= Input("variables")->geometry().top());
+  QCOMPARE(infix->text(), QStringLiteral("12 + (312 / (2 + y) - 6)"));
+  Expression()->setFocus();
+  QTest::keyClick(Expression(), Qt::Key_End);
+  Type(Expression(), QStringLiteral(" x"));
+  QCOMPARE(infix->text(), QString()); // two values left: it reads nothing
+  Type(Expression(), QStringLiteral(" /"));
+  QCOMPARE(infix->text(), QStringLiteral("x / (12 + (312 / (2 + y) - 6))"));
+  QCOMPARE(infix->accessibleDescription(), QString());
+  // A run error: its operator marked, in the error's colour.
+  Retype(Expression(), QStringLiteral("0 x y - /"));
+  Retype(Input("valeurs"), QStringLiteral("2 2"));
+  const QString colour = ErrorColour(FWindow->palette()).name();
+  QCOMPARE(infix->text(), QStringLiteral("(y - x) <span style=\"color:%1; text-decoration:underline; "
+                                         "font-weight:bold\">/</span> 0")
+                              .arg(colour));
+  QCOMPARE(infix->accessibleDescription(), QStringLiteral("en erreur : /"));
+  // Numbers as the window writes them: the decimal comma, and "; " between
+  // the operands of a function then.
+  TOptions options = FWindow->Options();
+  options.DecimalComma = true;
+  FWindow->SetOptions(options);
+  Retype(Expression(), QStringLiteral("x 1,5 * 0,25 min"));
+  QCOMPARE(infix->text(), QStringLiteral("min(0,25; 1,5 × x)"));
+}
+
+// The values of the stack panel, the keywords and their families, the
+// history's columns: nothing cut.
+void AtelierWindowTest::ShowsEveryTextWhole() {
+  const auto fits = [](const QAbstractItemView* view, const QModelIndex& index, int width) {
+    const QString text = index.data().toString();
+    return view->fontMetrics().horizontalAdvance(text) <= width;
+  };
+  QTableView* stack = View("pile");
+  Retype(Input("valeurs"), QStringLiteral("1e-30 -7.123456789e4000"));
+  Retype(Expression(), QStringLiteral("x 3 / y * y x /^ -"));
+  for (int r = 0; r < stack->model()->rowCount(); ++r)
+    for (int c = TStepModel::OperationColumn; c < TStepModel::ColumnCount; ++c)
+      QVERIFY2(fits(stack, stack->model()->index(r, c), stack->columnWidth(c)),
+               qPrintable(stack->model()->index(r, c).data().toString()));
+  QVERIFY(stack->model()->index(2, TStepModel::TopColumn).data().toString().contains(u'E'));
+
+  auto* keywords = FWindow->findChild<QTreeView*>(QStringLiteral("motsCles"));
+  const QAbstractItemModel* words = keywords->model();
+  for (int f = 0; f < words->rowCount(); ++f) {
+    QVERIFY(keywords->isFirstColumnSpanned(f, QModelIndex())); // "Fonctions transcendantes" across the row
+    const QModelIndex family = words->index(f, 0);
+    for (int w = 0; w < words->rowCount(family); ++w)
+      QVERIFY2(fits(keywords, words->index(w, 0, family), keywords->columnWidth(0) - keywords->indentation()),
+               qPrintable(words->index(w, 0, family).data().toString()));
+  }
+
+  QTableView* history = View("historique");
+  const QString expression = QStringLiteral("1 2 + 3 4 + * 5 6 + 7 8 + * / 9 -");
+  Retype(Expression(), expression);
+  QTest::keyClick(Expression(), Qt::Key_Return);
+  QTRY_COMPARE(HistoryRows(), 1);
+  QVERIFY(fits(history, history->model()->index(0, 1), history->columnWidth(1)));
+  QVERIFY(history->columnWidth(1) < history->fontMetrics().horizontalAdvance(expression) + 40);
+}
+
+void AtelierWindowTest::ACommaWithoutTheOptionNamesIt() {
+  QAction* comma = nullptr;
+  for (QAction* a : FWindow->findChildren<QAction*>())
+    if (a->text() == QStringLiteral("&Virgule décimale")) comma = a;
+  QVERIFY(comma && !comma->isChecked());
+  Retype(Input("valeurs"), QStringLiteral("1,5 2"));
+  const QString hint = QStringLiteral("virgule décimale : Options, ") + comma->shortcut().toString();
+  QVERIFY2(Label("erreur").contains(hint), qPrintable(Label("erreur")));
+  comma->trigger();
+  QCOMPARE(Label("erreur"), QString());
+  QCOMPARE(Label("resultat"), QStringLiteral("84")); // 312 / (2 + 2) - 6 + 12
 }
 
 void AtelierWindowTest::CopiesTheResult() {

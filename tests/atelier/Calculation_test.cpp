@@ -69,8 +69,15 @@ void CalculationTest::ShowsTheResultOrTheErrorInPlace_data() {
 
   failed("division by zero", "0 1 /", "", "", false, TStatus::Error, "Domaine : / : x = 0 !", TPlace::Token, 2,
          "jeton 3 : /");
+  // A decimal comma while the option is off: the message says where it is.
   failed("comma without the option", "1,5 2 *", "", "", false, TStatus::Error,
-         "Compilation : Expression ni fonction, ni variable, ni constante !", TPlace::Token, 0, "jeton 1 : 1,5");
+         "Compilation : Expression ni fonction, ni variable, ni constante ! — virgule décimale : Options, Ctrl+,",
+         TPlace::Token, 0, "jeton 1 : 1,5");
+  failed("comma in a value without the option", "x 2 *", "x", "1,5", false, TStatus::Error,
+         "Convertion : Représentation ASCII corrompue pour une variable ! — virgule décimale : Options, Ctrl+,",
+         TPlace::Value, 0, "valeur 1 : 1,5");
+  failed("a comma that is no number", "x 2 *", "x", "1,5,2", false, TStatus::Error,
+         "Convertion : Représentation ASCII corrompue pour une variable !", TPlace::Value, 0, "valeur 1 : 1,5,2");
   failed("unknown name", "1 x +", "y", "2", false, TStatus::Error,
          "Compilation : Expression ni fonction, ni variable, ni constante !", TPlace::Token, 1, "jeton 2 : x");
   failed("operator first", "exp 1", "", "", false, TStatus::Error, "Compilation : Fonction sur pile non initialisée !",
@@ -201,6 +208,14 @@ void CalculationTest::AFractionOnlyWhenItIsTheResultToTheLastBit() {
       {"2 ln", ""},                  // irrational: none equal to the last bit
       {"1e-30", ""},                 // beyond the range RationalApprox covers
       {"1 3 / 1 3 / 1 3 / + +", ""}, // 0.999...9 is not 1 to the last bit
+      // Of the inputs' making, whatever the denominator; through a power,
+      // only a small one; from a transcendental function, never.
+      {"1234567 1 /", "1/1234567"},
+      {"2 2 1 / ^", "1/4"},
+      {"1 1234567 1 / ^", ""},
+      {"10 ln", ""},
+      {"1.5 hsin", ""},
+      {"0.5 !", ""},
   };
   for (const auto& [e, fraction] : rows) {
     TCalculation calculation;

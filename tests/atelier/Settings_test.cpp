@@ -16,6 +16,8 @@ private slots:
   void KeepsDigitsWithinRange_data();
   void KeepsDigitsWithinRange();
   void ReadsTheDefaultsForPanelsNumbersItCannotRead();
+  void TakesTheDecimalCommaFromTheLocaleUntilChanged_data();
+  void TakesTheDecimalCommaFromTheLocaleUntilChanged();
 };
 
 void SettingsTest::StartsWithTheCalculatorsExample() {
@@ -117,6 +119,53 @@ void SettingsTest::KeepsDigitsWithinRange() {
     raw.setValue(QStringLiteral("options/chiffres"), written);
   }
   QCOMPARE(TSettings(path).Options().Digits, digits);
+}
+
+void SettingsTest::TakesTheDecimalCommaFromTheLocaleUntilChanged_data() {
+  QTest::addColumn<QLocale>("locale");
+  QTest::addColumn<bool>("comma");
+  QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << true;
+  QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << true;
+  QTest::newRow("en_GB") << QLocale(QLocale::English, QLocale::UnitedKingdom) << false;
+  QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << false;
+  QTest::newRow("C") << QLocale::c() << false;
+}
+
+// The default follows the locale; saving options unchanged keeps following
+// it, and a choice of the user's is kept whatever the locale.
+void SettingsTest::TakesTheDecimalCommaFromTheLocaleUntilChanged() {
+  QFETCH(QLocale, locale);
+  QFETCH(bool, comma);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("atelier.ini"));
+  const QLocale other = comma ? QLocale::c() : QLocale(QLocale::French, QLocale::France);
+  {
+    TSettings settings(path, locale);
+    QCOMPARE(settings.Options().DecimalComma, comma);
+    settings.SetOptions(settings.Options()); // as the window does on closing
+    QString reason;
+    QVERIFY(settings.Sync(reason));
+  }
+  QCOMPARE(TSettings(path, other).Options().DecimalComma, !comma);
+  {
+    TSettings settings(path, locale);
+    TOptions options = settings.Options();
+    options.DecimalComma = !comma; // the user's choice
+    settings.SetOptions(options);
+    QString reason;
+    QVERIFY(settings.Sync(reason));
+  }
+  QCOMPARE(TSettings(path, locale).Options().DecimalComma, !comma);
+  QCOMPARE(TSettings(path, other).Options().DecimalComma, !comma);
+  {
+    TSettings settings(path, other);
+    TOptions options = settings.Options();
+    options.DecimalComma = comma; // chosen back: kept too
+    settings.SetOptions(options);
+    QString reason;
+    QVERIFY(settings.Sync(reason));
+  }
+  QCOMPARE(TSettings(path, other).Options().DecimalComma, comma);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

@@ -1,5 +1,5 @@
-// The panel "Pile": a row per token with the depth and the top values after
-// it, the failing row marked, and rows worked out lazily for long
+// The panel "Pile": a row per token with the operation it did, the depth and
+// the top values after it, the failing row marked, and rows worked out lazily for long
 // expressions without a keystroke ever waiting for them.
 #include <QSignalSpy>
 #include <QTest>
@@ -21,12 +21,17 @@ private slots:
   void FindsTheRowOfACursor();
   void FollowsTheExtendedLanguage_data();
   void FollowsTheExtendedLanguage();
+  void ShowsEachOperationWithItsOperands_data();
+  void ShowsEachOperationWithItsOperands();
+  void TellsEveryValueToTheLastBit();
 };
 
-// The texts of a row: token, depth, then the values from the top down.
+// The texts of a row: token, depth, then the values from the top down (the
+// operation apart).
 QStringList Row(const TStepModel& model, int row) {
   QStringList out;
-  for (int c = 0; c < TStepModel::ColumnCount; ++c) out << model.index(row, c).data().toString();
+  for (int c = 0; c < TStepModel::ColumnCount; ++c)
+    if (c != TStepModel::OperationColumn) out << model.index(row, c).data().toString();
   while (!out.isEmpty() && out.back().isEmpty()) out.removeLast();
   return out;
 }
@@ -203,6 +208,65 @@ void StepModelTest::FollowsTheExtendedLanguage() {
   QCOMPARE(s.model.FailingRow(), failing);
   QCOMPARE(s.model.rowCount(), rows.size());
   for (int r = 0; r < rows.size(); ++r) QCOMPARE(Row(s.model, r), rows[r]);
+}
+
+// Each operator's row shows the operation with the values it took, the one
+// pushed last first, as the infix reading writes it.
+void StepModelTest::ShowsEachOperationWithItsOperands_data() {
+  QTest::addColumn<QString>("expression");
+  QTest::addColumn<QString>("values");
+  QTest::addColumn<bool>("comma");
+  QTest::addColumn<QStringList>("operations"); // per row
+  QTest::newRow("worked example") << "6 y 2 + 312 / - 12 +"
+                                  << "2 24" << false
+                                  << QStringList{"",           "", "",           "2 + 24 = 26", "", "312 / 26 = 12",
+                                                 "12 - 6 = 6", "", "12 + 6 = 18"};
+  QTest::newRow("x a / is a / x") << "x 312 /"
+                                  << "26 0" << false << QStringList{"", "", "312 / 26 = 12"};
+  QTest::newRow("negative operands") << "x y -"
+                                     << "-3 -2" << false << QStringList{"", "", "-2 - (-3) = 1"};
+  QTest::newRow("sign, power, factorial")
+      << "x ± 2 ^ 3 ! +"
+      << "-2 0" << false << QStringList{"", "-(-2) = 2", "", "2^2 = 4", "", "3! = 6", "6 + 4 = 10"};
+  QTest::newRow("root and base") << "3 x /^"
+                                 << "-8 0" << false << QStringList{"", "", "(-8)^(1/3) = -2"};
+  QTest::newRow("function, comparison") << "x sin y <"
+                                        << "0 1" << false << QStringList{"", "sin(0) = 0", "", "(1 < 0) = 0"};
+  QTest::newRow("decimal comma") << "x 2 /"
+                                 << "1,5 0" << true << QStringList{"", "", "2 / 1,5 = 1,33333333333333"};
+  QTest::newRow("extended words") << "x y min dup * nul 1 2 si"
+                                  << "3 -4" << false << QStringList{"", "", "min(-4, 3) = -4", "", "-4 × (-4) = 16", "",
+                                                                    "", "", "si(2, 1, 16) = 1"};
+  QTest::newRow("the failing operator") << "x 0 / 2 +"
+                                        << "1 0" << false << QStringList{"", "", "0 / 1 = 0", "", "2 + 0 = 2"};
+  QTest::newRow("a division by zero") << "0 x /"
+                                      << "0 0" << false << QStringList{"", "", "0 / 0 : Domaine"};
+  QTest::newRow("nothing to show unrun") << "x +"
+                                         << "1 0" << false << QStringList{"", ""};
+}
+
+void StepModelTest::ShowsEachOperationWithItsOperands() {
+  QFETCH(QString, expression);
+  QFETCH(QString, values);
+  QFETCH(bool, comma);
+  QFETCH(QStringList, operations);
+  Shown s(expression, QStringLiteral("x y"), values, comma);
+  QCOMPARE(s.model.rowCount(), operations.size());
+  for (int r = 0; r < operations.size(); ++r)
+    QCOMPARE(s.model.index(r, TStepModel::OperationColumn).data().toString(), operations[r]);
+}
+
+// The cells show 15 digits; their tips the 21 that read back the same value.
+void StepModelTest::TellsEveryValueToTheLastBit() {
+  Shown s(QStringLiteral("3 x /"), QStringLiteral("x"), QStringLiteral("1e25"));
+  QCOMPARE(s.model.index(1, TStepModel::TopColumn).data().toString(), QStringLiteral("1E25"));
+  QCOMPARE(s.model.index(2, TStepModel::TopColumn).data().toString(), QStringLiteral("3.33333333333333E24"));
+  QCOMPARE(s.model.index(2, TStepModel::TopColumn).data(Qt::ToolTipRole).toString(),
+           QStringLiteral("3.33333333333333333325E24"));
+  QCOMPARE(s.model.index(2, TStepModel::OperationColumn).data(Qt::ToolTipRole).toString(),
+           QStringLiteral("1E25 / 3 = 3.33333333333333333325E24"));
+  QVERIFY(!s.model.index(2, TStepModel::TopColumn + 1).data(Qt::ToolTipRole).isValid());
+  QVERIFY(!s.model.index(1, TStepModel::OperationColumn).data(Qt::ToolTipRole).isValid());
 }
 
 QTEST_MAIN(StepModelTest)

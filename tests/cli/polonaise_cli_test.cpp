@@ -324,6 +324,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 1,
                 "polonaise-cli: pas de colonne min dans l'en-t\xC3\xAAte\n"},
+        // --infixe: the expression read in infix, the value pushed last first.
+        CliCase{"Infix", {"--infixe", "6 y 2 + 312 / - 12 +", "x y"}, "", "12 + (312 / (2 + y) - 6)\n", 0, "-"},
+        CliCase{"InfixOperandOrder", {"--infixe", "x a x - /", "x a"}, "", "(x - a) / x\n", 0, "-"},
+        CliCase{"InfixExtended", {"--etendu", "--infixe", "x pi * 2 ^", "x"}, "", "2^(pi \xC3\x97 x)\n", 0, "-"},
+        CliCase{"InfixStandardByDefault",
+                {"--infixe", "x pi *", "x"},
+                "",
+                "",
+                1,
+                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : pi)\n"},
+        CliCase{"InfixWithoutValues",
+                {"--infixe", "x 1 +", "x", "2"},
+                "",
+                "",
+                2,
+                "polonaise-cli: --infixe lit une expression et ses noms, sans valeurs" HELP},
+        CliCase{"InfixOfOneExpression",
+                {"--infixe", "-e", "1", "-e", "2"},
+                "",
+                "",
+                2,
+                "polonaise-cli: --infixe lit une seule expression, donn\xC3\xA9"
+                "e en argument" HELP},
         CliCase{"Version", {"--version"}, "", "polonaise-cli " POLONAISE_VERSION "\n", 0},
         CliCase{"VersionAfterArguments", {"1 2 +", "--version"}, "", "polonaise-cli " POLONAISE_VERSION "\n", 0}),
     CaseName);
@@ -335,7 +358,7 @@ TEST(Cli, HelpAnywhereIsFrenchAndExplainsArgumentsOrderOptionsAndKeywords) {
     EXPECT_EQ(r.status, 0) << args[0];
     for (const char* part : {"EXPRESSION", "NOMS", "VALEURS", "x a /", "nsans", "ahtan", "/^", "\xC2\xB1", "--csv",
                              "--column", "--digits", "--jobs", "--decimal-comma", "--output-name",
-                             "chiffres significatifs", "--table VAR=A:B:N", "--format", "--etendu"})
+                             "chiffres significatifs", "--table VAR=A:B:N", "--format", "--etendu", "--infixe"})
       EXPECT_NE(r.out.find(part), std::string::npos) << part;
     for (const polonaise::TExtendedWord& w : polonaise::ExtendedWords()) {
       std::string word(1, ' '); // (built in steps: GCC 12 warns falsely of " " + word)
@@ -344,6 +367,27 @@ TEST(Cli, HelpAnywhereIsFrenchAndExplainsArgumentsOrderOptionsAndKeywords) {
           << w.Word;
     }
   }
+}
+
+// An expression that does not compile fails under --infixe exactly as its
+// one evaluation does; one whose reading would explode is refused.
+TEST(Cli, InfixFailsAsTheOneEvaluation) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"1 q +"}, {"x +", "x"}, {"1 2", ""}, {"1 1e5000 +"}, {"x \xE2\x88\x9A", "x"}, {"x", "x \xE2\x88\x9A"}}) {
+    std::vector<std::string> infix{"--infixe"};
+    infix.insert(infix.end(), args.begin(), args.end());
+    const Result once = RunCli(args, ""), read = RunCli(infix, "");
+    EXPECT_EQ(read.status, 1) << args[0];
+    EXPECT_EQ(once.status, 1) << args[0];
+    EXPECT_EQ(read.err, once.err) << args[0];
+    EXPECT_EQ(read.out, "") << args[0];
+  }
+  std::string doubling = "x";
+  for (int i = 0; i < 40; ++i) doubling += " dup *";
+  const Result r = RunCli({"--etendu", "--infixe", doubling, "x"}, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("lecture infixe trop longue"), std::string::npos) << r.err;
 }
 
 // The manual page names every word of the extended language.

@@ -234,7 +234,8 @@ Transform DrawPlot(QPainter& painter, const QRectF& area, const PlotScene& scene
   std::vector<QLineF> segments;
   for (const PlotCurve& curve : scene.curves) {
     if (!curve.samples) continue;
-    QPen pen(CurveColor(curve.color, dark), kCurvePen);
+    const QColor colour = CurveColor(curve.color, dark);
+    QPen pen(curve.dimmed ? Mix(base, colour, 0.4) : colour, kCurvePen);
     pen.setCapStyle(vector ? Qt::RoundCap : Qt::SquareCap);
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
@@ -268,8 +269,9 @@ Transform DrawPlot(QPainter& painter, const QRectF& area, const PlotScene& scene
       const std::size_t i = names.size() - 1 - k;
       const double y = legend.top() + kPad / 2 + line * static_cast<double>(k) + line / 2;
       // A filled bar, not a line: an export's lines are the curves alone.
+      const QColor colour = CurveColor(scene.curves[i].color, dark);
       painter.fillRect(QRectF(legend.left() + kPad, y - kCurvePen, swatch, 2 * kCurvePen),
-                       CurveColor(scene.curves[i].color, dark));
+                       scene.curves[i].dimmed ? Mix(base, colour, 0.4) : colour);
       painter.setPen(QPen(text, 1));
       painter.drawText(QPointF(legend.left() + 2 * kPad + swatch, y + metrics.ascent() / 2 - 1), names[i]);
     }

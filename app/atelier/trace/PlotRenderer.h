@@ -23,6 +23,7 @@ struct PlotCurve {
   QString name;                           // its expression, for the legend
   int color = 0;                          // CurveColor's index: the colour follows the theme
   std::shared_ptr<const Samples> samples; // null: nothing to draw
+  bool dimmed = false;                    // the last curve that compiled, while the expression does not
 };
 
 // The reading under the cursor, its texts ready.

@@ -181,6 +181,7 @@ PlotRequest TracePanel::Request() const {
   PlotRequest request;
   for (const Pinned& p : FPinned) request.inputs.push_back(p.input);
   request.inputs.push_back(FInputs.Input(FVariable->currentIndex(), FDecimalComma));
+  if (FShowingLast) request.inputs.push_back(FLastInput); // sampled again for the view
   request.x = FPlot->ViewX();
   const Transform t = FPlot->Mapping();
   request.options.count = FCount->value();
@@ -196,6 +197,11 @@ void TracePanel::SetShown(bool shown) {
 }
 
 void TracePanel::Resample() {
+  if (FInputs.Expression().trimmed().isEmpty()) {
+    // Emptied: the last curve is forgotten, not left standing in.
+    FLast.reset();
+    FShowingLast = false;
+  }
   if (!FShown) {
     FStale = true;
     return;
@@ -229,22 +235,39 @@ void TracePanel::Resample() {
 }
 
 void TracePanel::Show(const PlotResult& result) {
+  // The request's curves: the pinned ones, the current one, and the last
+  // that compiled when it stood in for the current one.
+  if (result.curves.empty()) return;
+  const std::size_t current = std::min(FPinned.size(), result.curves.size() - 1);
   std::vector<PlotCurve> curves;
-  Range y;
-  for (std::size_t i = 0; i < result.curves.size(); ++i) {
+  Range pinnedY;
+  for (std::size_t i = 0; i < current; ++i) {
     const CurveResult& c = result.curves[i];
-    const bool current = i + 1 == result.curves.size();
-    if (current) {
-      FCurrent = c.samples;
-      FCurrentError = QString::fromStdString(c.error);
-      FCurrentVariable = QString::fromStdString(c.variable);
-    }
     if (!c.samples) continue;
     const Range r = c.samples->yRange;
-    y = y.Empty() ? r : Range{std::min(y.lo, r.lo), std::max(y.hi, r.hi)};
-    curves.push_back({current ? FInputs.Expression() : FPinned[i].name, current ? 0 : FPinned[i].color, c.samples});
+    pinnedY = pinnedY.Empty() ? r : Range{std::min(pinnedY.lo, r.lo), std::max(pinnedY.hi, r.hi)};
+    curves.push_back({FPinned[i].name, FPinned[i].color, c.samples});
   }
-  FPlot->SetAutomaticY(y);
+  const CurveResult& c = result.curves[current];
+  FCurrent = c.samples;
+  FCurrentError = QString::fromStdString(c.error);
+  FCurrentVariable = QString::fromStdString(c.variable);
+  FShowingLast = false;
+  if (FCurrent) {
+    FLast = FCurrent;
+    FLastInput = FInputs.Input(FVariable->currentIndex(), FDecimalComma);
+    FLastName = FInputs.Expression();
+    curves.push_back({FInputs.Expression(), 0, FCurrent});
+  } else if (FLast && !FCurrentError.isEmpty()) {
+    if (current + 1 < result.curves.size() && result.curves[current + 1].samples)
+      FLast = result.curves[current + 1].samples; // over the view asked for
+    FShowingLast = true;
+    curves.push_back({FLastName, 0, FLast, true});
+  }
+  // The vertical range is the current curve's (or the one standing in for
+  // it): a pinned curve of another scale is clipped, not flattening it.
+  const bool ownCurve = FCurrent || FShowingLast;
+  FPlot->SetAutomaticY(ownCurve ? curves.back().samples->yRange : pinnedY);
   FPlot->SetCurves(std::move(curves), FInputs.Expression(), FCurrentVariable);
   UpdateStatus();
   emit Sampled();
@@ -260,6 +283,7 @@ void TracePanel::UpdateStatus() {
     text = QStringLiteral("Calcul en cours…");
   } else if (!FCurrentError.isEmpty()) {
     text = FCurrentError;
+    if (FShowingLast) text += QStringLiteral(" ; estompée, la dernière courbe calculée : ") + FLastName;
   } else if (FCurrent) {
     text = QStringLiteral("%1 points").arg(FCurrent->Size());
     if (FCurrent->failed > 0)

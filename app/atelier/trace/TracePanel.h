@@ -1,6 +1,9 @@
 // The panel "Tracé": the current expression drawn over one of its variables,
 // redrawn on every change of the window's inputs, up to five curves pinned
-// beside it for comparison, exports of the drawing and of its points.
+// beside it for comparison, exports of the drawing and of its points. While
+// the expression does not compile (every other keystroke, in reverse
+// Polish), the last curve that did stays drawn, dimmed; the vertical range
+// follows the current curve, the pinned ones clipped to it.
 #pragma once
 
 #include <QWidget>
@@ -60,6 +63,8 @@ public:
 
   PlotWidget* Plot() const noexcept { return FPlot; }
   std::shared_ptr<const Samples> CurrentSamples() const { return FCurrent; }
+  // The last curve that compiled, drawn dimmed while the expression does not; else null.
+  std::shared_ptr<const Samples> LastSamples() const { return FShowingLast ? FLast : nullptr; }
   QString StatusText() const;
   bool Pending() const noexcept { return FPending; } // a sampling runs on the worker
 
@@ -93,6 +98,11 @@ private:
   QString FCurrentError;
   QString FCurrentVariable;
   frontend::Function FReader; // the cursor's f(x), on this thread
+  // The last curve that compiled, and whether it stands in for the current one.
+  std::shared_ptr<const Samples> FLast;
+  frontend::FunctionInput FLastInput;
+  QString FLastName;
+  bool FShowingLast = false;
 
   CurveSampler FSampler; // this thread's engines
   SamplingWorker FWorker;

@@ -39,6 +39,8 @@ private slots:
   void chosenVariable();
   void rangeFields();
   void pinning();
+  void keepsTheLastCurveWhileTyping();
+  void verticalRangeIsTheCurrentCurves();
   void shortcuts();
   void offTheWindowsThread();
   void exports();
@@ -195,6 +197,58 @@ void TracePanelTest::pinning() {
   // A curve that does not compile cannot be pinned.
   FPanel->SetInput("x +", "x", "");
   QVERIFY(!FPanel->Pin());
+}
+
+// In reverse Polish every other keystroke leaves the expression incomplete:
+// the last curve that compiled stays, dimmed, with the error, follows the
+// view, and gives way to the next curve that compiles.
+void TracePanelTest::keepsTheLastCurveWhileTyping() {
+  FPanel->SetInput("x sin", "x", "");
+  const auto sine = FPanel->CurrentSamples();
+  FPanel->SetInput("x sin 2", "x", "");
+  QVERIFY(!FPanel->CurrentSamples());
+  QCOMPARE(FPanel->LastSamples(), sine);
+  const auto& curves = FPanel->Plot()->Scene().curves;
+  QCOMPARE(curves.size(), std::size_t{1});
+  QVERIFY(curves[0].dimmed);
+  QCOMPARE(curves[0].name, QStringLiteral("x sin"));
+  QCOMPARE(FPanel->Plot()->Scene().title, QStringLiteral("x sin 2"));
+  QCOMPARE(FPanel->StatusText(), QStringLiteral("Compilation : Dépilage insuffisant ! (fin de l'expression) ; "
+                                                "estompée, la dernière courbe calculée : x sin"));
+  QCOMPARE(FPanel->Plot()->ViewY(), sine->yRange);
+  // Panned, it is sampled again over the new view.
+  QTest::keyClick(FPanel->Plot(), Qt::Key_Plus);
+  QCOMPARE(FPanel->Plot()->Scene().curves.at(0).samples->xs.front(), FPanel->Plot()->ViewX().lo);
+  QVERIFY(FPanel->Plot()->Scene().curves.at(0).dimmed);
+  FPanel->SetInput("x sin 2 *", "x", "");
+  QVERIFY(FPanel->CurrentSamples());
+  QVERIFY(!FPanel->LastSamples());
+  QCOMPARE(FPanel->Plot()->Scene().curves.size(), std::size_t{1});
+  QVERIFY(!FPanel->Plot()->Scene().curves[0].dimmed);
+  QCOMPARE(FPanel->StatusText(), QStringLiteral("%1 points").arg(FPanel->CurrentSamples()->Size()));
+  // An empty expression draws nothing, and forgets it.
+  FPanel->SetInput("", "x", "");
+  FPanel->SetInput("x +", "x", "");
+  QVERIFY(FPanel->Plot()->Scene().curves.empty());
+}
+
+// A pinned curve of another scale does not flatten the current one.
+void TracePanelTest::verticalRangeIsTheCurrentCurves() {
+  FPanel->SetInput("x 1000 *", "x", "");
+  const Range wide = FPanel->Plot()->ViewY();
+  QVERIFY(FPanel->Pin());
+  FPanel->SetInput("x sin", "x", "");
+  const Range y = FPanel->Plot()->ViewY();
+  QCOMPARE(y, FPanel->CurrentSamples()->yRange);
+  QVERIFY(y.hi - y.lo < 5);
+  QVERIFY(wide.hi - wide.lo > 1000);
+  // Incomplete, the dimmed curve keeps its range too; without a curve of its
+  // own the pinned one decides.
+  FPanel->SetInput("x sin +", "x", "");
+  QCOMPARE(FPanel->Plot()->ViewY(), y);
+  FPanel->SetInput("", "x", "");
+  FPanel->SetInput("x +", "x", "");
+  QCOMPARE(FPanel->Plot()->ViewY(), wide);
 }
 
 void TracePanelTest::shortcuts() {
