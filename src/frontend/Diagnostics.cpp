@@ -193,7 +193,6 @@ Diagnostic Diagnostic::Recorded(const TPolonaise_inverse& Engine, const TokenTex
   case P::None:
     break;
   }
-  // (the engine's texts: a code recorded beyond the table keeps its type)
   Diagnostic d;
   d.FSource = Source::Engine;
   d.FCode = Engine.ErrorCode();
