@@ -202,8 +202,9 @@ def test_nullable_columns_of_a_frame_are_masked_and_names_match_in_any_case(clie
 
 def test_a_text_beyond_the_range_fails_its_row_on_the_cluster(client):
     x = da.arange(4, chunks=2)
-    values, codes = dask.compute(*polonaise.dask.evaluate("x y +", "x y", x=x, y=["1", "1e5000", "2", "3"], errors="codes"))
+    y = ["1", "1e5000", "2", "3"]
+    values, codes = dask.compute(*polonaise.dask.evaluate("x y +", "x y", x=x, y=y, errors="codes"))
     assert list(codes) == [0, polonaise.FAULT_OVERFLOW, 0, 0] and np.isnan(values[1])
     with pytest.raises(polonaise.EvaluationError) as caught:
-        polonaise.dask.evaluate("x y +", "x y", x=x, y=["1", "1e5000", "2", "3"]).compute()
+        polonaise.dask.evaluate("x y +", "x y", x=x, y=y).compute()
     assert (caught.value.row, caught.value.variable) == (1, "y")

@@ -150,7 +150,10 @@ def test_lists_decimals_fractions_and_long_ints_are_read_correctly_rounded():
         # Ints of thousands of digits (beyond the limit of Python's int to
         # str), ties rounded to an even significand.
         ([10**4400, -(10**4400)], [polonaise.parse("1e4400"), -polonaise.parse("1e4400")]),
-        ([(2**64 + 1) << 4000, (2**64 + 3) << 4000], [np.ldexp(np.longdouble(1), 4064), np.ldexp(np.longdouble(2**63 + 2), 4001)]),
+        (
+            [(2**64 + 1) << 4000, (2**64 + 3) << 4000],
+            [np.ldexp(np.longdouble(1), 4064), np.ldexp(np.longdouble(2**63 + 2), 4001)],
+        ),
         ([Fraction(1, 10**4940)], [polonaise.parse("1e-4940")]),  # a subnormal
     ]:
         result = polonaise.evaluate("x", "x", x=value)
