@@ -119,7 +119,7 @@ public:
   /// Whether this build makes machine code at all (CMake option POLONAISE_NATIVE_CODE).
   static bool CanMakeNativeCode() noexcept;
 
-  /// Records error Code (1 to 29; 24 is free for callers) and stops a run; 0 clears the record for the next row.
+  /// Records error Code (1 to 29; 24 free for callers) and stops a run; 0 clears it; others throw std::out_of_range.
   void SetError(int Code);
 
   std::string ErrorMessageText() const; ///< Latin-1 message of the recorded code; "" for none.

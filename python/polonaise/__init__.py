@@ -8,9 +8,11 @@ over NumPy arrays.
     18.0
 
 Every value is read into the engine's extended real exactly (float32,
-float64, longdouble, integers up to 64 bits, booleans; a str, or a Python
-int beyond 64 bits, is read as a decimal number, correctly rounded) and every result is the engine's own
-80-bit value, in an np.longdouble array of the broadcast shape.
+float64, longdouble, integers up to 64 bits, booleans), or correctly rounded
+(a str or a Decimal read as a decimal number, a Fraction, a Python int beyond
+64 bits, and lists of them), and every result is the engine's own 80-bit
+value, in an np.longdouble array of the broadcast shape (.astype(float) for
+float64).
 """
 
 from __future__ import annotations
@@ -19,6 +21,8 @@ import functools
 import os
 import threading
 from collections.abc import Iterable, Mapping
+from decimal import Decimal
+from fractions import Fraction
 from typing import Any, Literal, Optional, Tuple, Union, overload
 
 import numpy as np
@@ -60,13 +64,18 @@ _MODES = {"raise": 0, "nan": 1, "codes": 2}
 
 
 def _latin1(text: Union[str, bytes], what: str, place: str = "token") -> bytes:
-    """text in Latin-1; a character beyond it raises ValueError, named at its
-    token, name or value (place) as the calculator words it."""
+    """text in Latin-1; a NUL byte (where the engine would stop reading) or a
+    character beyond Latin-1 raises ValueError, named at its token, name or
+    value (place) as the calculator words it."""
     if isinstance(text, (bytes, bytearray)):
+        if 0 in text:
+            raise ValueError(_polonaise.encoding_error(bytes(text).decode("latin-1").encode("utf-8"), place))
         return bytes(text)
     if not isinstance(text, str):
         raise TypeError(f"{what} must be str or bytes, not {type(text).__name__}")
     try:
+        if "\0" in text:
+            raise UnicodeEncodeError("latin-1", text, text.index("\0"), text.index("\0") + 1, "NUL")
         return text.encode("latin-1")
     except UnicodeEncodeError:
         raise ValueError(_polonaise.encoding_error(text.encode("utf-8", "surrogatepass"), place)) from None
@@ -77,7 +86,7 @@ def _names_text(names: Names) -> bytes:
         return _latin1(names, "names", "name")
     parts = []
     for name in names:
-        if not isinstance(name, str) or not name or any(c in name for c in " \r\n\0"):
+        if not isinstance(name, str) or not name or any(c in name for c in " \r\n"):
             raise ValueError(f"a variable name must be a non-empty str without blanks, not {name!r}")
         parts.append(name)
     return _latin1(" ".join(parts), "names", "name")
@@ -90,20 +99,121 @@ def _default_threads() -> int:
         return os.cpu_count() or 1
 
 
-def _as_array(value: Values, name: str) -> np.ndarray:
+class _Read:
+    """Values read from texts, Decimals, Fractions or Python ints: their
+    np.longdouble array, and the int32 codes of those beyond the extended
+    range (the fault's code; 0 for a value read), the same shape."""
+
+    __slots__ = ("values", "faults")
+
+    def __init__(self, values: np.ndarray, faults: np.ndarray) -> None:
+        self.values = values
+        self.faults = faults
+
+
+# The extended real: a 64-bit significand; the smallest subnormal is 2^-16445,
+# the largest finite value below 2^16384.
+_LEAST_EXPONENT = -16445
+_BEYOND_EXPONENT = 16384 - 64
+
+
+def _rational(p: int, q: int) -> Tuple[np.longdouble, int]:
+    """p/q (q > 0) rounded to the nearest extended real, ties to even: (value,
+    0), or (0, the overflow fault's code) beyond the range. Exact integer
+    arithmetic, whatever the size of p and q."""
+    if p == 0:
+        return np.longdouble(0), 0
+    negative, p = p < 0, abs(p)
+    e = p.bit_length() - q.bit_length() - 64  # then p/q / 2^e lies within (2^63, 2^65)
+    if p << max(-e, 0) >= q << max(e, 0) << 64:
+        e += 1
+    e = max(e, _LEAST_EXPONENT)  # a subnormal keeps fewer digits
+    num, den = (p, q << e) if e >= 0 else (p << -e, q)
+    m, r = divmod(num, den)
+    if 2 * r > den or (2 * r == den and m & 1):
+        m += 1
+    if m == 1 << 64:
+        m, e = m >> 1, e + 1
+    if e > _BEYOND_EXPONENT:
+        return np.longdouble(0), FAULT_OVERFLOW
+    value = np.ldexp(np.longdouble(m), e)  # exact: m < 2^64, within the range
+    return (-value if negative else value), 0
+
+
+def _text_value(text: Union[str, bytes]) -> Tuple[np.longdouble, int]:
+    """A number text read correctly rounded: (value, 0), or (0, the fault's
+    code) beyond the range; ValueError when it is not a number."""
+    status, value = _polonaise.parse(_latin1(text, "the number", "value"))
+    if status > 0:
+        raise ValueError(f"{text!r} is not a number (character {status} rejected)")
+    return (value[0], -status) if status < 0 else (value[0], 0)
+
+
+def _element(value: Any, name: str) -> Tuple[np.longdouble, int]:
+    """One value of a list read into the extended real: (value, fault code)."""
+    if isinstance(value, (str, bytes)):
+        return _text_value(value)
+    if isinstance(value, Decimal):
+        if value.is_finite():
+            return _text_value(str(value))
+        return np.longdouble("nan" if value.is_nan() else "-inf" if value.is_signed() else "inf"), 0
+    if isinstance(value, (bool, np.bool_)):
+        return np.longdouble(bool(value)), 0
+    if isinstance(value, (int, np.integer)):
+        value = int(value)
+        if -(2**63) <= value < 2**64:
+            return np.longdouble(value), 0  # exact
+        return _rational(value, 1)
+    if isinstance(value, Fraction):
+        return _rational(value.numerator, value.denominator)
+    if isinstance(value, (float, np.floating)):
+        return np.longdouble(value), 0  # exact
+    raise TypeError(f"the values of {name} must be real numbers, not {type(value).__name__}")
+
+
+def _read(value: Any, name: str) -> _Read:
+    """A value or a (nested) list of values read one by one (see _element)."""
+    items = np.empty((), dtype=object)
+    items[()] = value
+    if isinstance(value, (list, tuple)):
+        try:
+            items = np.array(value, dtype=object)
+        except ValueError:
+            raise ValueError(f"the values of {name} are lists of different lengths") from None
+    values = np.empty(items.shape, dtype=np.longdouble)
+    faults = np.zeros(items.shape, dtype=np.int32)
+    for i, item in enumerate(items.flat):
+        values.flat[i], faults.flat[i] = _element(item, name)
+    return _Read(values, faults)
+
+
+def _read_one_by_one(value: Any) -> bool:
+    """Whether value is read as exact numbers, one by one: a str, Decimal,
+    Fraction or Python int beyond 64 bits, or a list (tuple) holding one."""
+    if isinstance(value, (str, bytes, Decimal, Fraction)):
+        return True
+    if isinstance(value, int):
+        return not -(2**63) <= value < 2**64
+    if isinstance(value, (list, tuple)):
+        return any(_read_one_by_one(v) for v in value)
+    return False
+
+
+def _as_array(value: Values, name: str) -> Union[np.ndarray, _Read]:
     """value as a NumPy array of a dtype the engine reads; a masked array (or
     a pandas column of a nullable dtype, its missing values masked) stays
-    masked."""
+    masked; texts, Decimals, Fractions and ints beyond 64 bits (alone or in
+    lists) are read one by one (_Read)."""
+    if isinstance(value, _Read):
+        return value
     if isinstance(value, np.ma.MaskedArray):
         return np.ma.MaskedArray(_as_array(np.ma.getdata(value), name), mask=np.ma.getmaskarray(value))
     missing = _missing(value)
     if missing is not None:
         data = value.to_numpy(dtype=value.dtype.numpy_dtype, na_value=0)
         return np.ma.MaskedArray(_as_array(data, name), mask=missing)
-    if isinstance(value, (str, bytes)):
-        return np.asarray(parse(value))
-    if isinstance(value, int) and not -(2**63) <= value < 2**64:
-        return np.asarray(parse(str(value)))  # beyond NumPy's integers: read correctly rounded
+    if _read_one_by_one(value):
+        return _read(value, name)
     a = np.asarray(value)
     kind = a.dtype.kind
     if kind not in "fiub":
@@ -136,6 +246,16 @@ def _columns(table: Any) -> Optional[Tuple[Any, ...]]:
     if columns is not None and hasattr(table, "__getitem__") and not isinstance(table, np.ndarray):
         return tuple(columns)
     return None
+
+
+# The engine's letter case: A to Z and the Latin-1 capitals (but the
+# multiplication sign) read as their small letters.
+_FOLDED = {c: c + 0x20 for c in [*range(0x41, 0x5B), *range(0xC0, 0xDF)] if c != 0xD7}
+
+
+def _fold(name: str) -> str:
+    """name as the engine compares names: letters of either case alike."""
+    return name.translate(_FOLDED)
 
 
 def _unmasked_into(computed: np.ndarray, mask: np.ndarray, dtype, fill) -> np.ma.MaskedArray:
@@ -190,19 +310,25 @@ class Expression:
         extended = ", extended=True" if self._extended else ""
         return f"Expression({self.text!r}, {' '.join(self._names)!r}{extended})"
 
-    def _arrays(self, args: Tuple[Any, ...], values: Mapping[str, Any], convert=None) -> list:
+    def _arrays(
+        self, args: Tuple[Any, ...], values: Mapping[str, Any], convert=None, columns: Optional[Mapping] = None
+    ) -> list:
         """The values in the order of the names (one per name), each through
-        convert (by default, to a NumPy array of a dtype the engine reads)."""
+        convert (by default, to a NumPy array of a dtype the engine reads).
+        columns: for a table, the column of some names."""
         convert = convert or _as_array
         if args and values:
             raise TypeError("give the values either by position or by name, not both")
         if len(args) == 1:
-            columns = _columns(args[0])
-            if columns is not None:
-                return self._from_table(args[0], columns, convert)
+            labels = _columns(args[0])
+            if labels is not None:
+                table = args[0]
+                return [convert(table[c], n) for c, n in zip(self._table_columns(labels, columns), self._names)]
             if isinstance(args[0], Mapping):
                 values = args[0]
                 args = ()
+        if columns is not None:
+            raise TypeError("columns= goes with a table of columns (a DataFrame or a structured array)")
         if args:
             if len(args) != len(self._names):
                 raise TypeError(f"expected {len(self._names)} values ({' '.join(self._names)}), got {len(args)}")
@@ -216,39 +342,86 @@ class Expression:
         converted = {n: convert(values[n], n) for n in dict.fromkeys(self._names)}
         return [converted[n] for n in self._names]
 
-    def _from_table(self, table: Any, columns: Tuple[Any, ...], convert) -> list:
-        """Each variable reads the column of its name; other columns are left."""
-        missing = [n for n in dict.fromkeys(self._names) if n not in columns]
+    def _table_columns(self, labels: Tuple[Any, ...], columns: Optional[Mapping]) -> list:
+        """The column of each name among the table's labels: the one columns
+        binds it to, else the one of its name, letters in any case as the
+        engine reads names (a column of exactly the name first); other
+        columns are left."""
+        bound = {}
+        if columns is not None:
+            if not isinstance(columns, Mapping):
+                raise TypeError(f"columns must map names to columns, not {type(columns).__name__}")
+            for name, label in columns.items():
+                found = [n for n in self._names if isinstance(name, str) and _fold(n) == _fold(name)]
+                if not found:
+                    raise TypeError(f"no variable named {name!r} (names: {' '.join(self._names)})")
+                if label not in labels:
+                    raise KeyError(f"no column {label!r}")
+                bound.update((_fold(n), label) for n in found)
+        chosen, missing = [], []
+        for name in self._names:
+            if _fold(name) in bound:
+                chosen.append(bound[_fold(name)])
+                continue
+            same = [c for c in labels if c == name] or [
+                c for c in labels if isinstance(c, str) and _fold(c) == _fold(name)
+            ]
+            if not same:
+                missing.append(name)
+            elif len(same) > 1:
+                shown = ", ".join(repr(c) for c in same)
+                raise ValueError(f"the table has {len(same)} columns named {name!r} ({shown})")
+            else:
+                chosen.append(same[0])
         if missing:
-            shown = ", ".join(map(str, columns))
+            shown = ", ".join(map(str, labels))
+            missing = list(dict.fromkeys(missing))
             raise TypeError(f"missing values for {', '.join(missing)} (the table's columns: {shown})")
-        doubled = [n for n in dict.fromkeys(self._names) if columns.count(n) > 1]
-        if doubled:
-            raise ValueError(f"the table has {columns.count(doubled[0])} columns named {doubled[0]!r}")
-        converted = {n: convert(table[n], n) for n in dict.fromkeys(self._names)}
-        return [converted[n] for n in self._names]
+        return chosen
 
     @overload
     def evaluate(
-        self, /, *args: Any, errors: Literal["raise", "nan"] = ..., threads: Optional[int] = ..., **values: Any
+        self,
+        /,
+        *args: Any,
+        errors: Literal["raise", "nan"] = ...,
+        threads: Optional[int] = ...,
+        columns: Optional[Mapping[str, Any]] = ...,
+        **values: Any,
     ) -> Result: ...
 
     @overload
     def evaluate(
-        self, /, *args: Any, errors: Literal["codes"], threads: Optional[int] = ..., **values: Any
+        self,
+        /,
+        *args: Any,
+        errors: Literal["codes"],
+        threads: Optional[int] = ...,
+        columns: Optional[Mapping[str, Any]] = ...,
+        **values: Any,
     ) -> Tuple[Result, Codes]: ...
 
     def evaluate(
-        self, /, *args: Any, errors: Errors = "raise", threads: Optional[int] = None, **values: Any
+        self,
+        /,
+        *args: Any,
+        errors: Errors = "raise",
+        threads: Optional[int] = None,
+        columns: Optional[Mapping[str, Any]] = None,
+        **values: Any,
     ) -> Union[Result, Tuple[Result, Codes]]:
         """Evaluates the expression on every row of the broadcast values.
 
         Values by name (evaluate(x=..., y=...)), as one mapping, as one table
         of columns (a pandas DataFrame or a NumPy structured array: each
-        variable reads the column of its name, other columns are left), or
-        by position in the order of the names; scalars and arrays of any real
-        dtype, broadcast as NumPy does. Returns an np.longdouble array of the
-        broadcast shape (an np.longdouble for scalars only).
+        variable reads the column of its name, letters in any case as the
+        engine reads names, or the column that columns={name: column} binds
+        it to; other columns are left), or by position in the order of the
+        names; scalars and arrays of any real dtype, broadcast as NumPy does;
+        a str, Decimal, Fraction or Python int (or a list of them) is read
+        correctly rounded. Returns an np.longdouble array of the broadcast
+        shape (an np.longdouble for scalars only); .astype(float) gives
+        float64.
 
         Masked arrays (and the missing values of pandas nullable columns):
         a row masked in any value is not computed, and the results (and
@@ -258,7 +431,9 @@ class Expression:
         where a row fails; "codes": (values, codes), codes an int32 array, 0
         where the row succeeded, else the engine's code (1 to 29) or the
         processor fault's (101 overflow, 102 invalid operation, 103 division
-        by zero); values hold NaN where codes are not 0.
+        by zero); values hold NaN where codes are not 0. A value that is NaN
+        or infinite fails its row with code 5, a text beyond the extended
+        range (x="1e5000") with 101.
 
         threads: the number of threads (one engine each) sharing a large
         evaluation; default the cores this process may use. The results do
@@ -273,7 +448,10 @@ class Expression:
             threads = _default_threads()
         elif not isinstance(threads, (int, np.integer)) or threads < 1:
             raise ValueError(f"threads must be a positive int, not {threads!r}")
-        arrays = self._arrays(args, values)
+        arrays = self._arrays(args, values, columns=columns)
+        # Values read from texts: the codes of those beyond the range go along.
+        faults = [a.faults if isinstance(a, _Read) and a.faults.any() else None for a in arrays]
+        arrays = [a.values if isinstance(a, _Read) else a for a in arrays]
         # Masked rows (of any value) are not computed: their results are masked.
         mask = None
         if any(isinstance(a, np.ma.MaskedArray) for a in arrays):
@@ -281,21 +459,29 @@ class Expression:
             for a in arrays:
                 mask = mask | np.ma.getmaskarray(a)
             arrays = [np.ma.getdata(a) for a in arrays]
-        arrays = np.broadcast_arrays(*arrays) if self._names else []
+        faulted = [j for j, f in enumerate(faults) if f is not None]
+        together = np.broadcast_arrays(*arrays, *(faults[j] for j in faulted)) if self._names else []
+        arrays = together[: len(arrays)]
+        for j, f in zip(faulted, together[len(arrays) :]):
+            faults[j] = f
         shape = arrays[0].shape if arrays else ()
         if mask is not None:
             mask = np.broadcast_to(mask, shape)
             arrays = [a[~mask] for a in arrays]
+            faults = [None if f is None else f[~mask] for f in faults]
         n = arrays[0].size if arrays else 1
         out = np.empty(n, dtype=np.longdouble)
         codes = np.empty(n, dtype=np.int32) if mode == 2 else None
         main = threading.current_thread() is threading.main_thread()
-        failure = _polonaise.evaluate(self._program, arrays, out, codes, mode, int(threads), main)
+        failure = _polonaise.evaluate(
+            self._program, arrays, faults if faulted else None, out, codes, mode, int(threads), main
+        )
         if failure is not None and mode == 0:
-            row, code, position = failure
+            row, code, position, variable = failure
             if mask is not None:
                 row = int(np.flatnonzero(~mask)[row])
-            raise self._failure(row, tuple(int(i) for i in np.unravel_index(row, shape)), code, position)
+            index = tuple(int(i) for i in np.unravel_index(row, shape))
+            raise self._failure(row, index, code, position, variable)
         if mask is not None:
             out = _unmasked_into(out, mask, np.longdouble, np.nan)
             codes = None if codes is None else _unmasked_into(codes, mask, np.int32, 0)
@@ -307,10 +493,10 @@ class Expression:
 
     __call__ = evaluate
 
-    def _failure(self, row: int, index: Tuple[int, ...], code: int, position: int) -> EvaluationError:
+    def _failure(self, row: int, index: Tuple[int, ...], code: int, position: int, variable: int) -> EvaluationError:
         message, type_ = _polonaise.error_texts(code)
-        if code == 5:  # a value that is not finite: position is its variable
-            return EvaluationError(row, index, code, message, type_, variable=self._names[position])
+        if variable >= 0:  # a value that is not finite, or a text beyond the range
+            return EvaluationError(row, index, code, message, type_, variable=self._names[variable])
         if position < 0:
             return EvaluationError(row, index, code, message, type_)
         tokens = _polonaise.tokens(_latin1(self._text, "the expression"))
@@ -326,6 +512,7 @@ def evaluate(
     errors: Literal["raise", "nan"] = ...,
     threads: Optional[int] = ...,
     extended: bool = ...,
+    columns: Optional[Mapping[str, Any]] = ...,
     **values: Any,
 ) -> Result: ...
 
@@ -339,6 +526,7 @@ def evaluate(
     errors: Literal["codes"],
     threads: Optional[int] = ...,
     extended: bool = ...,
+    columns: Optional[Mapping[str, Any]] = ...,
     **values: Any,
 ) -> Tuple[Result, Codes]: ...
 
@@ -351,34 +539,52 @@ def evaluate(
     errors: Errors = "raise",
     threads: Optional[int] = None,
     extended: bool = False,
+    columns: Optional[Mapping[str, Any]] = None,
     **values: Any,
 ) -> Union[Result, Tuple[Result, Codes]]:
     """Compiles text against names (in the extended language with
     extended=True) and evaluates it once (see Expression.evaluate)."""
-    return Expression(text, names, extended=extended).evaluate(*args, errors=errors, threads=threads, **values)
+    expression = Expression(text, names, extended=extended)
+    return expression.evaluate(*args, errors=errors, threads=threads, columns=columns, **values)
 
 
 def parse(text: Union[str, bytes]) -> np.longdouble:
     """Reads a decimal number into the extended real nearest to it (correctly
     rounded, "." as the separator whatever the locale). ValueError when the
-    text is not a number, OverflowError beyond the extended range."""
-    result = _polonaise.parse(_latin1(text, "the number", "value"))
-    if isinstance(result, int):
-        raise ValueError(f"{text!r} is not a number (character {result} rejected)")
-    return result[0]
+    text is not a number (or holds a NUL byte), OverflowError beyond the
+    extended range."""
+    value, fault = _text_value(text)
+    if fault:
+        shown = text if isinstance(text, str) else bytes(text).decode("latin-1")
+        raise OverflowError(_polonaise.describe(fault, None, None, None, False, shown))
+    return value
 
 
-def format(value: npt.ArrayLike) -> str:
+def format(value: npt.ArrayLike, digits: Optional[int] = None) -> str:
     """The calculator's text of a value: 15 significant digits, fixed notation
     for exponents -3 to 15, otherwise E notation ("INF", "NAN" for the
-    non-finite). The value is read as an extended real without rounding."""
+    non-finite). With digits (1 to 21), that many significant digits,
+    correctly rounded (21 read back by parse give the same value), fixed
+    notation up to the exponent max(digits, 15). The value is read as an
+    extended real without rounding."""
     a = np.asarray(value)
     if a.dtype.kind not in "fiub" or a.size != 1:
         raise TypeError(f"format takes one real number, not {value!r}")
-    return _polonaise.format(np.ascontiguousarray(_as_array(a, "value").reshape(1), dtype=np.longdouble))
+    if digits is not None and (
+        isinstance(digits, bool) or not isinstance(digits, (int, np.integer)) or not 1 <= digits <= 21
+    ):
+        raise ValueError(f"digits must be an int from 1 to 21, not {digits!r}")
+    scalar = np.ascontiguousarray(_as_array(a, "value").reshape(1), dtype=np.longdouble)
+    return _polonaise.format(scalar, 0 if digits is None else int(digits))
+
+
+_CODES = frozenset(range(1, 30)) | {FAULT_OVERFLOW, FAULT_INVALID_OPERATION, FAULT_DIVISION_BY_ZERO}
 
 
 def error_text(code: int) -> Tuple[str, str]:
     """(message, type) of an error code: the engine's French texts for 1 to 29,
-    the processor fault's message (of type "Processeur") for 101 to 103."""
+    the processor fault's message (of type "Processeur") for 101 to 103.
+    ValueError for any other code."""
+    if isinstance(code, bool) or not isinstance(code, (int, np.integer)) or int(code) not in _CODES:
+        raise ValueError(f"no error has the code {code!r} (1 to 29, 101 to 103)")
     return _polonaise.error_texts(int(code))

@@ -1,5 +1,5 @@
 # The C++ extension under the polonaise package; use the package instead.
-from typing import Optional, Tuple, Union
+from typing import Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -19,17 +19,23 @@ class Program:
 def evaluate(
     program: Program,
     arrays: list[np.ndarray],
+    faults: Optional[list[Optional[npt.NDArray[np.int32]]]],
     out: npt.NDArray[np.longdouble],
     codes: Optional[npt.NDArray[np.int32]],
     mode: int,
     threads: int,
     main_thread: bool,
-) -> Optional[Tuple[int, int, int]]: ...
+) -> Optional[Tuple[int, int, int, int]]: ...
 def tokens(text: bytes) -> Tuple[str, ...]: ...
 def error_texts(code: int) -> Tuple[str, str]: ...
 def describe(
-    code: int, position: Optional[int], token: Optional[str], variable: Optional[str], at_end: bool
+    code: int,
+    position: Optional[int],
+    token: Optional[str],
+    variable: Optional[str],
+    at_end: bool,
+    value: Optional[str] = ...,
 ) -> str: ...
 def encoding_error(utf8: bytes, kind: str) -> Optional[str]: ...
-def format(value: npt.NDArray[np.longdouble]) -> str: ...
-def parse(text: bytes) -> Union[int, npt.NDArray[np.longdouble]]: ...
+def format(value: npt.NDArray[np.longdouble], digits: int = ...) -> str: ...
+def parse(text: bytes) -> Tuple[int, npt.NDArray[np.longdouble]]: ...

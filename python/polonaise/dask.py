@@ -16,11 +16,12 @@ import functools
 import itertools
 import pickle
 import sys
+from collections.abc import Mapping
 from typing import Any, Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
-from . import EvaluationError, Expression, Names, _as_array, _names_text
+from . import EvaluationError, Expression, Names, _as_array, _missing, _names_text, _Read
 
 __all__ = ["evaluate", "evaluate_frame"]
 
@@ -73,13 +74,18 @@ def _located(error: EvaluationError, start: Tuple[int, ...], shape: Tuple[int, .
     )
 
 
-def _block(*blocks: Any, text, names, extended, errors, threads, variables=True, block_info=None):
+def _block(*blocks: Any, text, names, extended, errors, threads, variables=True, faulted=(), block_info=None):
     """One block's results; with errors="raise", the pair (values, None), or
-    (None, the block's first failure counted in the whole array)."""
+    (None, the block's first failure counted in the whole array). The blocks
+    of the values come first, then those of the fault codes of the values
+    faulted (read from texts, some beyond the range)."""
     _carry_long_fill_values()
     expr = _compiled(text, names, extended)
+    values = list(blocks[: len(blocks) - len(faulted)]) if variables else []
+    for j, faults in zip(faulted, blocks[len(blocks) - len(faulted) :]):
+        values[j] = _Read(values[j], faults)
     try:
-        result = expr.evaluate(*(blocks if variables else ()), errors=errors, threads=threads)
+        result = expr.evaluate(*values, errors=errors, threads=threads)
     except EvaluationError as e:
         if block_info is None or None not in block_info:
             raise
@@ -136,7 +142,7 @@ def _raising(pairs: Any, keys: Sequence[Tuple[Any, ...]], first_of) -> Tuple[str
     from dask.base import tokenize
     from dask.highlevelgraph import HighLevelGraph
 
-    token = tokenize(pairs.name)
+    token = tokenize(list(keys))  # (a frame's name is its column's, not its key's)
     failures, first, name = f"polonaise-failure-{token}", f"polonaise-first-{token}", f"polonaise-raise-{token}"
     layer: dict = {(failures,) + k[1:]: (_failure_of, k) for k in keys}
     layer[(first,)] = (first_of, [(failures,) + k[1:] for k in keys])
@@ -185,7 +191,11 @@ def evaluate(
     names_text = _names_of(names)
     extended = bool(extended)
     expr = _compiled(text, names_text, extended)
-    arrays = [da.asarray(a) for a in expr._arrays(args, values, keep_lazy)]
+    converted = expr._arrays(args, values, keep_lazy)
+    # Values read from texts: the codes of those beyond the range go along.
+    faulted = tuple(j for j, a in enumerate(converted) if isinstance(a, _Read) and a.faults.any())
+    faults = [da.asarray(converted[j].faults) for j in faulted]
+    arrays = [da.asarray(a.values if isinstance(a, _Read) else a) for a in converted]
     kernel = functools.partial(
         _block,
         text=text,
@@ -194,9 +204,10 @@ def evaluate(
         errors=errors,
         threads=threads,
         variables=bool(arrays),
+        faulted=faulted,
     )
     # With no variable, one row: a placeholder block of that shape.
-    arrays = da.broadcast_arrays(*arrays) if arrays else [da.zeros((), dtype=np.int8)]
+    arrays = da.broadcast_arrays(*arrays, *faults) if arrays else [da.zeros((), dtype=np.int8)]
     if errors == "codes":
         both = da.map_blocks(kernel, *arrays, dtype=np.longdouble, new_axis=0, chunks=((2,),) + arrays[0].chunks)
         return both[0], both[1].astype(np.int32)
@@ -211,21 +222,32 @@ def evaluate(
 
 
 def _frame_partition(frame, *, text, names, extended, columns, errors, threads):
+    """One partition's results. The missing values of columns of pandas
+    nullable dtypes are masked, as by polonaise.evaluate: their rows are not
+    computed, the value NaN and the code missing (<NA>)."""
     import pandas as pd
 
     expr = _compiled(text, names, extended)
     try:
-        result = expr.evaluate(*[frame[c].to_numpy() for c in columns], errors=errors, threads=threads)
+        result = expr.evaluate(*[frame[c] for c in columns], errors=errors, threads=threads)
     except EvaluationError as e:
         if errors == "raise":
             return None, (len(frame), e)
         raise
+
+    def values_of(v: Any) -> Any:
+        v = np.ma.filled(np.ma.asarray(v, dtype=np.longdouble), np.nan) if np.ma.isMaskedArray(v) else v
+        return pd.Series(np.asarray(v, dtype=np.longdouble).reshape(-1), index=frame.index, name="value")
+
     if errors == "raise":
-        return pd.Series(result, index=frame.index, name="value", dtype=np.longdouble), (len(frame), None)
+        return values_of(result), (len(frame), None)
     if errors == "codes":
         values, codes = result
-        return pd.DataFrame({"value": values, "code": codes}, index=frame.index)
-    return pd.Series(result, index=frame.index, name="value", dtype=np.longdouble)
+        if np.ma.isMaskedArray(codes):
+            codes = pd.array(np.ma.getdata(codes), dtype="Int32", copy=True)
+            codes[np.ma.getmaskarray(result[1])] = pd.NA
+        return pd.DataFrame({"value": values_of(values), "code": codes}, index=frame.index)
+    return values_of(result)
 
 
 def evaluate_frame(
@@ -233,17 +255,21 @@ def evaluate_frame(
     names: Names,
     frame: Any,
     /,
-    columns: Optional[Sequence[str]] = None,
+    columns: Union[None, Sequence[Any], Mapping[str, Any]] = None,
     *,
     errors: Errors = "raise",
     threads: Optional[int] = 1,
     extended: bool = False,
 ) -> Any:
     """Evaluates the expression on every row of a Dask DataFrame, partition by
-    partition: the variables read the columns of the same names, or the
-    columns given (one per name, in order). Returns a Dask Series "value" of
-    np.longdouble, or with errors="codes" a DataFrame with the columns
-    "value" and "code" (int32). With errors="raise", computing it raises
+    partition: the variables read the columns of the same names (letters in
+    any case, as the engine reads names), or the columns given (one per name,
+    in order), or those a mapping {name: column} binds (the others by name).
+    Columns of pandas nullable dtypes (Int64, Float64, boolean) have their
+    missing values masked: those rows are not computed, their value is NaN
+    (and their code <NA>, the codes then Int32). Returns a Dask Series
+    "value" of np.longdouble, or with errors="codes" a DataFrame with the
+    columns "value" and "code" (int32). With errors="raise", computing it raises
     EvaluationError for the first failing row of the whole frame (row counted
     from its first row), the same on every run: every partition is evaluated
     before any result is released. extended=True: the extended language, as
@@ -253,15 +279,20 @@ def evaluate_frame(
     names_text = _names_of(names)
     extended = bool(extended)
     expr = _compiled(text, names_text, extended)
-    columns = list(expr.names if columns is None else columns)
-    if len(columns) != len(expr.names):
-        raise ValueError(f"expected {len(expr.names)} columns ({' '.join(expr.names)}), got {len(columns)}")
-    absent = [c for c in columns if c not in frame.columns]
-    if absent:
-        raise KeyError(f"no column {absent[0]!r}")
+    if columns is None or isinstance(columns, Mapping):
+        columns = expr._table_columns(tuple(frame.columns), columns)
+    else:
+        columns = list(columns)
+        if len(columns) != len(expr.names):
+            raise ValueError(f"expected {len(expr.names)} columns ({' '.join(expr.names)}), got {len(columns)}")
+        absent = [c for c in columns if c not in frame.columns]
+        if absent:
+            raise KeyError(f"no column {absent[0]!r}")
     if errors == "codes":
+        # Codes that may be missing (a column of a nullable dtype): Int32.
+        nullable = any(_missing(frame[c]._meta) is not None for c in columns)
         meta: Any = pd.DataFrame(
-            {"value": pd.Series(dtype=np.longdouble), "code": pd.Series(dtype=np.int32)}
+            {"value": pd.Series(dtype=np.longdouble), "code": pd.Series(dtype="Int32" if nullable else np.int32)}
         )
     else:
         meta = pd.Series(dtype=np.longdouble, name="value")

@@ -187,11 +187,14 @@ long double Load(Kind kind, const char* p) {
 }
 
 // One input: its elements in the common (broadcast) shape, with its strides.
+// The values of the variables come first, one input each; then the int32
+// codes of the values read wrong (a text beyond the range: its fault's code).
 struct Input {
   const char* base;
   Kind kind;
   bool real; // may hold a NaN or an infinity
   std::vector<py::ssize_t> strides;
+  int faults = -1; // a variable's: the index of its codes among the inputs, or -1
 };
 
 enum Mode { Raise = 0, Nan = 1, Codes = 2 };
@@ -199,7 +202,8 @@ enum Mode { Raise = 0, Nan = 1, Codes = 2 };
 struct Failure {
   std::int64_t row = -1;
   int code = 0;
-  int position = -1; // token index, or for code 5 the index of the variable
+  int position = -1; // token index, or -1
+  int variable = -1; // the variable whose value is at fault, or -1
 };
 
 // Walks the rows [begin, end) of the common shape in C order, keeping one
@@ -276,19 +280,18 @@ private:
 // soon as a failure is known before its current rows. It stops between
 // batches once interrupted; the calling thread (polls) looks for signals there.
 Failure RunRows(TPolonaise_inverse& engine, const std::vector<py::ssize_t>& shape, const std::vector<Input>& inputs,
-                std::int64_t begin, std::int64_t end, long double* out, std::int32_t* codes, Mode mode,
-                std::atomic<std::int64_t>& firstFailure, Interrupt& interrupt, bool polls) {
+                std::size_t width, std::int64_t begin, std::int64_t end, long double* out, std::int32_t* codes,
+                Mode mode, std::atomic<std::int64_t>& firstFailure, Interrupt& interrupt, bool polls) {
   constexpr long double nan = std::numeric_limits<long double>::quiet_NaN();
   constexpr std::int64_t kGathered = 256;
-  const std::size_t width = inputs.size();
   std::vector<long double> gathered(static_cast<std::size_t>(kGathered) * width);
   Rows rows(shape, inputs, begin);
   Failure failure;
   // A failed row: NaN, its code, the first failure kept; true to stop.
-  const auto fail = [&](std::int64_t r, int code, int position) {
+  const auto fail = [&](std::int64_t r, int code, int position, int variable) {
     out[r] = nan;
     if (codes) codes[r] = code;
-    if (failure.row < 0) failure = {r, code, position};
+    if (failure.row < 0) failure = {r, code, position, variable};
     if (mode != Raise) return false;
     std::int64_t known = firstFailure.load();
     while (r < known && !firstFailure.compare_exchange_weak(known, r)) {
@@ -299,14 +302,20 @@ Failure RunRows(TPolonaise_inverse& engine, const std::vector<py::ssize_t>& shap
     if (mode == Raise && firstFailure.load(std::memory_order_relaxed) < r) break;
     if (polls ? interrupt.Poll() : interrupt.Stopped()) break;
     // The rows up to the next one with a value the engine cannot hold: a NaN
-    // or an infinity cannot be read as a value, like an unreadable value text.
+    // or an infinity cannot be read as a value, like an unreadable value text
+    // (code 5); a text beyond the range fails with its fault.
     std::int64_t n = 0;
-    int unreadable = -1;
+    int unreadable = -1, unreadableCode = 0;
     for (; n < kGathered && r + n < end; ++n, rows.Next()) {
       long double* row = gathered.data() + static_cast<std::size_t>(n) * width;
       for (std::size_t j = 0; j < width && unreadable < 0; ++j) {
+        std::int32_t fault = 0;
+        if (inputs[j].faults >= 0) std::memcpy(&fault, rows[static_cast<std::size_t>(inputs[j].faults)], sizeof fault);
         row[j] = Load(inputs[j].kind, rows[j]);
-        if (inputs[j].real && !std::isfinite(row[j])) unreadable = static_cast<int>(j);
+        if (fault != 0 || (inputs[j].real && !std::isfinite(row[j]))) {
+          unreadable = static_cast<int>(j);
+          unreadableCode = fault != 0 ? fault : 5;
+        }
       }
       if (unreadable >= 0) break;
     }
@@ -324,13 +333,13 @@ Failure RunRows(TPolonaise_inverse& engine, const std::vector<py::ssize_t>& shap
                           if (engine.ErrorPlace() == TPolonaise_inverse::TErrorPlace::Token)
                             position = engine.ErrorIndex();
                         }
-                        stop = fail(r + static_cast<std::int64_t>(i), code, position);
+                        stop = fail(r + static_cast<std::int64_t>(i), code, position, -1);
                         return !stop;
                       });
     if (stop) return failure;
     r += n;
     if (unreadable >= 0) {
-      if (fail(r, 5, unreadable)) return failure;
+      if (fail(r, unreadableCode, -1, unreadable)) return failure;
       ++r;
       rows.Next();
     }
@@ -338,22 +347,30 @@ Failure RunRows(TPolonaise_inverse& engine, const std::vector<py::ssize_t>& shap
   return failure;
 }
 
-// Evaluates every row of the broadcast inputs into out (and codes). Returns
-// None, or (row, code, position) for the first failing row. mainThread: called
-// from Python's main thread, where Ctrl-C stops it (see Interrupt).
-py::object Evaluate(Program& program, const py::list& arrays, py::array_t<long double> out, py::object codesArg,
-                    int modeArg, int threads, bool mainThread) {
+// Evaluates every row of the broadcast inputs into out (and codes). faults:
+// None, or per array None or the int32 codes of its values read wrong (0 for
+// a value read). Returns None, or (row, code, position, variable) for the
+// first failing row. mainThread: called from Python's main thread, where
+// Ctrl-C stops it (see Interrupt).
+py::object Evaluate(Program& program, const py::list& arrays, py::object faultsArg, py::array_t<long double> out,
+                    py::object codesArg, int modeArg, int threads, bool mainThread) {
   const Mode mode = static_cast<Mode>(modeArg);
   if (arrays.size() != program.Slots())
     throw py::value_error("expected " + std::to_string(program.Slots()) + " arrays, got " +
                           std::to_string(arrays.size()));
+  py::list faults;
+  if (faultsArg.is_none())
+    for (std::size_t j = 0; j < arrays.size(); ++j) faults.append(py::none());
+  else
+    faults = faultsArg.cast<py::list>();
+  if (faults.size() != arrays.size()) throw py::value_error("faults must have one entry per array");
   std::vector<py::ssize_t> shape;
   std::vector<Input> inputs;
   std::vector<py::array> keep;
-  for (std::size_t j = 0; j < arrays.size(); ++j) {
-    if (!py::isinstance<py::array>(arrays[j])) throw py::type_error("arrays must be NumPy arrays");
-    py::array a = py::reinterpret_borrow<py::array>(arrays[j]);
-    if (j == 0) shape.assign(a.shape(), a.shape() + a.ndim());
+  const auto add = [&](const py::handle& item, bool first) {
+    if (!py::isinstance<py::array>(item)) throw py::type_error("arrays must be NumPy arrays");
+    py::array a = py::reinterpret_borrow<py::array>(item);
+    if (first) shape.assign(a.shape(), a.shape() + a.ndim());
     if (static_cast<std::size_t>(a.ndim()) != shape.size() || !std::equal(shape.begin(), shape.end(), a.shape()))
       throw py::value_error("arrays must share one shape");
     if (!a.dtype().attr("isnative").cast<bool>()) throw py::value_error("arrays must be in native byte order");
@@ -362,6 +379,14 @@ py::object Evaluate(Program& program, const py::list& arrays, py::array_t<long d
                       kind == Kind::F32 || kind == Kind::F64 || kind == Kind::F80,
                       std::vector<py::ssize_t>(a.strides(), a.strides() + a.ndim())});
     keep.push_back(a);
+    return kind;
+  };
+  for (std::size_t j = 0; j < arrays.size(); ++j) add(arrays[j], j == 0);
+  const std::size_t width = inputs.size();
+  for (std::size_t j = 0; j < width; ++j) {
+    if (faults[j].is_none()) continue;
+    if (add(faults[j], false) != Kind::I32) throw py::type_error("faults must be int32 arrays");
+    inputs[j].faults = static_cast<int>(inputs.size() - 1);
   }
   std::int64_t n = 1;
   for (const auto s : shape) n *= s;
@@ -394,7 +419,7 @@ py::object Evaluate(Program& program, const py::list& arrays, py::array_t<long d
         const std::int64_t begin = n * part / parts, end = n * (part + 1) / parts;
         auto engine = program.Acquire();
         failures[part] =
-            RunRows(*engine, shape, inputs, begin, end, outData, codes, mode, firstFailure, interrupt, polls);
+            RunRows(*engine, shape, inputs, width, begin, end, outData, codes, mode, firstFailure, interrupt, polls);
         program.Release(std::move(engine));
       } catch (...) {
         errors[part] = std::current_exception();
@@ -426,7 +451,7 @@ py::object Evaluate(Program& program, const py::list& arrays, py::array_t<long d
   for (const auto& e : errors)
     if (e) std::rethrow_exception(e);
   for (const Failure& f : failures) // parts in row order: the first found is the first row
-    if (f.row >= 0) return py::make_tuple(f.row, f.code, f.position);
+    if (f.row >= 0) return py::make_tuple(f.row, f.code, f.position, f.variable);
   return py::none();
 }
 
@@ -468,8 +493,8 @@ PYBIND11_MODULE(_polonaise, m) {
         return py::tuple(names);
       });
 
-  m.def("evaluate", &Evaluate, py::arg("program"), py::arg("arrays"), py::arg("out"), py::arg("codes"), py::arg("mode"),
-        py::arg("threads"), py::arg("main_thread"));
+  m.def("evaluate", &Evaluate, py::arg("program"), py::arg("arrays"), py::arg("faults"), py::arg("out"),
+        py::arg("codes"), py::arg("mode"), py::arg("threads"), py::arg("main_thread"));
 
   m.def("tokens", [](py::bytes text) {
     py::list tokens;
@@ -483,51 +508,64 @@ PYBIND11_MODULE(_polonaise, m) {
   });
 
   // The whole text of an error: at token position (with its text), at the
-  // expression's end, or for the value of a variable.
+  // expression's end, for the value of a variable, or for a value text.
   m.def(
       "describe",
       [](int code, std::optional<int> position, std::optional<std::string> token, std::optional<std::string> variable,
-         bool atEnd) {
+         bool atEnd, std::optional<std::string> value) {
         frontend::Place place;
         if (variable)
           place = {frontend::PlaceKind::Variable, -1, *variable};
+        else if (value)
+          place = frontend::Place::Value(0, *value);
         else if (position)
           place = frontend::Place::Token(*position, token.value_or(""));
         else if (atEnd)
           place.Kind = frontend::PlaceKind::ExpressionEnd;
         return OfCode(code, std::move(place)).Text();
       },
-      py::arg("code"), py::arg("position"), py::arg("token"), py::arg("variable"), py::arg("at_end"));
+      py::arg("code"), py::arg("position"), py::arg("token"), py::arg("variable"), py::arg("at_end"),
+      py::arg("value") = py::none());
 
   // The encoding error of a text (UTF-8, surrogates passed) that Latin-1
   // cannot hold, its place a token, a name or a value.
+  // A NUL byte, where the engine would stop reading the text, comes first;
+  // then a character beyond Latin-1.
   m.def("encoding_error", [](py::bytes utf8, const std::string& kind) {
     const frontend::PlaceKind place = kind == "name"    ? frontend::PlaceKind::Name
                                       : kind == "value" ? frontend::PlaceKind::Value
                                                         : frontend::PlaceKind::Token;
+    const std::string text(utf8);
     std::string latin1;
-    const auto error = frontend::ToLatin1(std::string(utf8), place, latin1);
+    auto error = frontend::FindNul(text, place);
+    if (!error) error = frontend::ToLatin1(text, place, latin1);
     return error ? py::object(py::str(error->Text())) : py::object(py::none());
   });
 
-  m.def("format", [](const py::array_t<long double>& value) { return frontend::NumberText(ScalarOf(value), false); });
+  // digits 0: the engine's text; 1 to 21 significant digits, correctly rounded.
+  m.def(
+      "format",
+      [](const py::array_t<long double>& value, int digits) {
+        if (digits < 0 || digits > 21) throw py::value_error("digits must be 1 to 21");
+        return frontend::NumberText(ScalarOf(value), false, digits);
+      },
+      py::arg("value"), py::arg("digits") = 0);
 
-  // Returns None and the 1-based position of the first rejected character, or
-  // the value in a one-element array.
-  m.def("parse", [](py::bytes text) -> py::object {
-    long double value;
-    int rejected;
+  // Reads a number text: (status, the value in a one-element array), status 0
+  // for a value, the 1-based position of the first rejected character, or
+  // minus the code of the fault beyond the range (the value then 0).
+  m.def("parse", [](py::bytes text) {
+    long double value = 0;
+    int status;
     try {
-      rejected = frontend::ReadNumber(std::string(text), false, value);
+      status = frontend::ReadNumber(std::string(text), false, value);
     } catch (const FloatingPointFault& fault) {
-      const frontend::Place place = frontend::Place::Value(0, polonaise::Latin1ToUtf8(std::string(text)));
-      PyErr_SetString(PyExc_OverflowError, frontend::Diagnostic::Fault(fault.kind(), place).Text().c_str());
-      throw py::error_already_set();
+      status = -FaultCode(fault.kind());
+      value = 0;
     }
-    if (rejected != 0) return py::int_(rejected);
     py::array_t<long double> result(1);
     *result.mutable_data() = value;
-    return result;
+    return py::make_tuple(status, result);
   });
 
   m.attr("FAULT_OVERFLOW") = FaultCode(FloatingPointFault::Kind::Overflow);

@@ -173,3 +173,38 @@ def test_masked_blocks_give_masked_results(client):
     assert bits(values[~y.mask]) == bits(expected_values[~y.mask])
     raised = polonaise.dask.evaluate("3 y + ln", "y", y=lazy).compute()
     assert (raised.mask == y.mask).all() and bits(raised[~y.mask]) == bits(expected_values[~y.mask])
+
+
+def test_nullable_columns_of_a_frame_are_masked_and_names_match_in_any_case(client):
+    # Int64 and Float64 columns: their missing values are rows not computed.
+    table = pd.DataFrame(
+        {
+            "X": pd.array([1, None, 3, 4, 0], dtype="Int64"),
+            "y": pd.array([2.5, 1.0, None, 4.0, 1.0], dtype="Float64"),
+            "z": np.arange(5.0),
+        }
+    )
+    frame = dd.from_pandas(table, npartitions=2)
+    both = polonaise.dask.evaluate_frame("x y /", "x y", frame, errors="codes").compute()  # y / x
+    assert both["code"].dtype == "Int32"
+    assert both["code"].isna().tolist() == [False, True, True, False, False]
+    assert both["code"].tolist()[3:] == [0, 18]
+    assert both["value"].dtype == np.longdouble and both["value"].tolist()[:1] == [2.5]
+    assert np.isnan(both["value"].to_numpy()[[1, 2, 4]].astype(float)).all()
+    series = polonaise.dask.evaluate_frame("x y +", "x y", frame, {"y": "z"}).compute()
+    assert series.dtype == np.longdouble and np.isnan(float(series[1])) and series.tolist()[2:] == [5, 7, 4]
+    # Another frame's evaluation with errors="raise", on the same cluster:
+    # its own tasks, not the results of the one before.
+    with pytest.raises(polonaise.EvaluationError) as caught:
+        polonaise.dask.evaluate_frame("x y /", "x y", frame).compute()
+    assert (caught.value.row, caught.value.code) == (4, 18)
+
+
+def test_a_text_beyond_the_range_fails_its_row_on_the_cluster(client):
+    x = da.arange(4, chunks=2)
+    y = ["1", "1e5000", "2", "3"]
+    values, codes = dask.compute(*polonaise.dask.evaluate("x y +", "x y", x=x, y=y, errors="codes"))
+    assert list(codes) == [0, polonaise.FAULT_OVERFLOW, 0, 0] and np.isnan(values[1])
+    with pytest.raises(polonaise.EvaluationError) as caught:
+        polonaise.dask.evaluate("x y +", "x y", x=x, y=y).compute()
+    assert (caught.value.row, caught.value.variable) == (1, "y")

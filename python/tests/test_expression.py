@@ -9,6 +9,8 @@ import subprocess
 import sys
 import threading
 import time
+from decimal import Decimal
+from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -57,6 +59,28 @@ def test_texts_are_latin1_and_other_characters_are_refused():
         polonaise.parse("1\u20ac")
     with pytest.raises(OverflowError, match="^Processeur : .* \\(valeur 1 : 1e99999\\)$"):
         polonaise.parse("1e99999")
+
+
+NUL = "Encodage : octet nul \u00ab \\x00 \u00bb ! "
+
+
+@pytest.mark.parametrize(
+    "call, where",
+    [
+        # The engine would stop reading at the NUL: x 2 * gave 10.
+        (lambda: polonaise.evaluate("x 2 *\0 1000 +", "x", x=5), "jeton 3 : *\\x00"),
+        (lambda: polonaise.Expression(b"x\0", b"x"), "jeton 1 : x\\x00"),
+        (lambda: polonaise.Expression("x", "x\0y"), "nom 1 : x\\x00y"),  # gave the names ('x',)
+        (lambda: polonaise.Expression("x", ["x", "y\0"]), "nom 2 : y\\x00"),
+        (lambda: polonaise.evaluate("x", "x", x="1\0" "2"), "valeur 1 : 1\\x002"),
+        (lambda: polonaise.evaluate("x", "x", x=["1", "\0"]), "valeur 1 : \\x00"),
+        (lambda: polonaise.parse(b"7\0"), "valeur 1 : 7\\x00"),
+    ],
+)
+def test_a_nul_byte_is_refused_at_its_token_name_or_value(call, where):
+    with pytest.raises(ValueError) as caught:
+        call()
+    assert str(caught.value) == NUL + f"({where})"
 
 
 def test_messages_are_the_calculators_own_texts():
@@ -114,6 +138,58 @@ def test_text_and_big_int_values_are_read_correctly_rounded_not_through_double()
     assert third != np.longdouble(0.1)
     # A Python int beyond 64 bits: 2**70 + 1 rounds to 2**70 (64-bit significand).
     assert polonaise.evaluate("x", "x", x=2**70 + 1) == polonaise.parse(str(2**70)) == np.longdouble(2) ** 70
+
+
+def test_lists_decimals_fractions_and_long_ints_are_read_correctly_rounded():
+    third = np.longdouble(1) / 3
+    for value, expected in [
+        (["0.1", "2"], [polonaise.parse("0.1"), 2]),
+        ((Decimal("0.1"), Decimal("-2.5E+3")), [polonaise.parse("0.1"), -2500]),
+        ([Fraction(1, 3), Fraction(-1, 10)], [third, -polonaise.parse("0.1")]),
+        ([["1", 2], [Fraction(1, 2), 0.1]], [[1, 2], [0.5, np.longdouble(0.1)]]),
+        # Ints of thousands of digits (beyond the limit of Python's int to
+        # str), ties rounded to an even significand.
+        ([10**4400, -(10**4400)], [polonaise.parse("1e4400"), -polonaise.parse("1e4400")]),
+        (
+            [(2**64 + 1) << 4000, (2**64 + 3) << 4000],
+            [np.ldexp(np.longdouble(1), 4064), np.ldexp(np.longdouble(2**63 + 2), 4001)],
+        ),
+        ([Fraction(1, 10**4940)], [polonaise.parse("1e-4940")]),  # a subnormal
+    ]:
+        result = polonaise.evaluate("x", "x", x=value)
+        assert bits(result) == bits(np.array(expected, dtype=np.longdouble)), value
+    assert polonaise.evaluate("x", "x", x=Decimal("0.1")) == polonaise.evaluate("x", "x", x=Fraction(1, 10))
+    assert polonaise.evaluate("x", "x", x=Fraction(1, 3)) == third
+    # A NaN or an infinite Decimal is a value the engine cannot hold, like a float's.
+    _, codes = polonaise.evaluate("x", "x", x=[Decimal("NaN"), Decimal("-Infinity"), Decimal(1)], errors="codes")
+    assert list(codes) == [5, 5, 0]
+    for value, error in [(["1", None], TypeError), (["1", "abc"], ValueError)]:
+        with pytest.raises(error):
+            polonaise.evaluate("x", "x", x=value)
+
+
+@pytest.mark.parametrize(
+    "value",
+    ["1e5000", "-1E+5000", Decimal("1E+5000"), 10**5000, Fraction(-(10**5000), 3)],
+    ids=["text", "negative text", "Decimal", "int", "Fraction"],
+)
+def test_a_value_beyond_the_range_fails_its_row_in_every_mode(value):
+    e = polonaise.Expression("y x +", "x y")
+    x = [value, "1", 2]
+    values, codes = e.evaluate(x=x, y=[[1], [2]], errors="codes")
+    assert (codes == [[polonaise.FAULT_OVERFLOW, 0, 0]] * 2).all()
+    assert np.isnan(values[:, 0]).all() and (values[:, 1:] == [[2, 3], [3, 4]]).all()
+    nan = e.evaluate(x=x, y=1, errors="nan")
+    assert np.isnan(nan[0]) and list(nan[1:]) == [2, 3]
+    with pytest.raises(polonaise.EvaluationError) as caught:
+        e.evaluate(x=x, y=1)
+    err = caught.value
+    assert (err.row, err.code, err.variable, err.position) == (0, polonaise.FAULT_OVERFLOW, "x", None)
+    assert str(err) == "row 0: Processeur : D\u00e9bordement en virgule flottante ! (variable x)"
+    # An earlier row that fails in the engine is the one raised.
+    with pytest.raises(polonaise.EvaluationError) as caught:
+        polonaise.evaluate("x 1 /", "x", x=["0", value])
+    assert (caught.value.row, caught.value.code) == (0, 18)
 
 
 def test_results_are_80_bit_not_rounded_through_double():
@@ -192,6 +268,30 @@ def test_a_table_of_columns_gives_each_variable_its_column_by_name():
     ]:
         with pytest.raises(error, match=match):
             e.evaluate(table)
+
+
+def test_columns_match_names_in_any_case_or_as_bound():
+    import pandas as pd
+
+    e = polonaise.Expression("x \u00e9t\u00e9 -", "x \u00e9t\u00e9")  # \u00e9t\u00e9 - x
+    frame = pd.DataFrame({"X": [1.0, 2.0], "\u00c9T\u00c9": [10, 20], "speed": [5, 7], "x ": [0, 0]})
+    assert list(e.evaluate(frame)) == [9, 18]
+    assert list(e.evaluate(frame, columns={"X": "speed"})) == [5, 13]  # a name in any case, any column
+    assert list(polonaise.evaluate("x y -", "x y", frame, columns={"y": "speed", "x": "X"})) == [4, 5]
+    structured = np.array([(1.0, 4.0)], dtype=[("X", "f8"), ("\u00e9T\u00e9", "f8")])
+    assert list(e.evaluate(structured)) == [3]
+    # A column of exactly the name wins over one in another case.
+    assert list(e.evaluate(frame.assign(x=[3, 3]))) == [7, 17]
+    for table, columns, error, match in [
+        (pd.DataFrame([[1, 2, 3]], columns=["X", "\u00e9t\u00e9", "X"]), None, ValueError, "2 columns named 'x'"),
+        (frame, {"z": "speed"}, TypeError, "no variable named 'z'"),
+        (frame, {"x": "nowhere"}, KeyError, "no column 'nowhere'"),
+        (frame, ["speed"], TypeError, "columns must map names"),
+    ]:
+        with pytest.raises(error, match=match):
+            e.evaluate(table, columns=columns)
+    with pytest.raises(TypeError, match="goes with a table"):
+        e.evaluate(1, 2, columns={"x": "X"})
 
 
 def test_masked_values_give_masked_results_and_are_never_computed():
@@ -458,6 +558,23 @@ def test_values_match_the_engine_bit_for_bit(engine_rows, text):
 )
 def test_format_gives_the_calculator_text(value, text):
     assert polonaise.format(value) == text
+
+
+def test_format_with_digits_reads_back_the_same_value():
+    third = np.longdouble(1) / 3
+    assert polonaise.format(third, digits=21) == "0.333333333333333333342"
+    assert polonaise.parse(polonaise.format(third, digits=21)) == third
+    assert polonaise.format(np.longdouble(2) / 3, digits=3) == "0.667"
+    assert (polonaise.format(1e20, digits=21), polonaise.format(1e20)) == ("100000000000000000000", "1E20")
+    for digits in [0, 22, -1, 2.5, True, "3"]:
+        with pytest.raises(ValueError, match="digits must be"):
+            polonaise.format(third, digits=digits)
+
+
+@pytest.mark.parametrize("code", [0, -1, 30, 100, 104, 999, 2.5, True])
+def test_error_text_refuses_a_code_no_error_has(code):
+    with pytest.raises(ValueError, match="no error has the code"):
+        polonaise.error_text(code)
 
 
 def test_parse_is_correctly_rounded_and_refuses_what_is_not_a_number():

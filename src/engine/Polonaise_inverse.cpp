@@ -2,6 +2,7 @@
 #include <polonaise/Polonaise_inverse.h>
 
 #include <memory>
+#include <stdexcept>
 
 #include "engine/EngineImpl.h"
 #include "engine/ExtendedWords.h"
@@ -186,6 +187,8 @@ int TPolonaise_inverse::KeywordIndex(std::string_view Token) noexcept {
 }
 
 void TPolonaise_inverse::SetError(int Code) {
+  if (Code < 0 || Code >= kCodeCount)
+    throw std::out_of_range("SetError: code " + std::to_string(Code) + " is not 0 to 29");
   if (FRunning) {
     // A fast run hands every error to the step run, which records it (or
     // finds a fault before it) exactly.
@@ -214,7 +217,7 @@ void TPolonaise_inverse::SetError(int Code) {
   FError = Code > 0;
   FPC = MaxInt;
   FStack[0] = 0.0L;
-  if (Code >= 0 && Code < kCodeCount) FErrorType = kTypeOfCode[Code];
+  FErrorType = kTypeOfCode[Code];
   if (FRaiseLevel > 0 && FRaiseLevel <= FErrorType)
     throw Erreur_Polonaise_inverse(ErrorTypeText() + " : " + ErrorMessageText());
 }

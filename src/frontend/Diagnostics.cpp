@@ -171,6 +171,15 @@ Diagnostic Diagnostic::NotUtf8(unsigned char Byte, Place Where) {
   return d;
 }
 
+Diagnostic Diagnostic::Nul(Place Where) {
+  Diagnostic d;
+  d.FSource = Source::Encoding;
+  d.FType = "Encodage";
+  d.FMessage = "octet nul \xC2\xAB \\x00 \xC2\xBB !";
+  d.FPlace = std::move(Where);
+  return d;
+}
+
 Diagnostic Diagnostic::Recorded(const TPolonaise_inverse& Engine, const TokenTexts& Expression,
                                 const TokenTexts& Values) {
   if (!Engine.FError) return {};
@@ -193,7 +202,6 @@ Diagnostic Diagnostic::Recorded(const TPolonaise_inverse& Engine, const TokenTex
   case P::None:
     break;
   }
-  // (the engine's texts: a code recorded beyond the table keeps its type)
   Diagnostic d;
   d.FSource = Source::Engine;
   d.FCode = Engine.ErrorCode();
@@ -248,6 +256,12 @@ std::optional<Diagnostic> ToLatin1(std::string_view Utf8, PlaceKind Kind, std::s
     return Diagnostic::NotLatin1(Utf8.substr(i, length), where);
   }
   return std::nullopt; // (not reached: Utf8ToLatin1 refused the text)
+}
+
+std::optional<Diagnostic> FindNul(std::string_view Utf8, PlaceKind Kind, std::string_view Breaks) {
+  const std::size_t at = Utf8.find('\0');
+  if (at == std::string_view::npos) return std::nullopt;
+  return Diagnostic::Nul(TokenAt(Kind, Utf8, at, Breaks));
 }
 
 } // namespace frontend

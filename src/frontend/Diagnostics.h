@@ -90,6 +90,8 @@ public:
   static Diagnostic NotLatin1(std::string_view Character, Place Where = {});
   // A byte of no valid UTF-8 sequence: "Encodage : octet hors UTF-8 « \xFF » !".
   static Diagnostic NotUtf8(unsigned char Byte, Place Where = {});
+  // A NUL byte, which would end the engine's reading of the text: "Encodage : octet nul « \x00 » !".
+  static Diagnostic Nul(Place Where = {});
 
   // The error the engine records (Source::None when there is none), at its
   // place: a token of Expression, the end, a value of Values, the number of
@@ -133,5 +135,9 @@ inline constexpr std::string_view kEngineBreaks = " \r\n";
 // kind Kind: Token, Name or Value) that holds it, tokens being cut at Breaks.
 std::optional<Diagnostic> ToLatin1(std::string_view Utf8, PlaceKind Kind, std::string& Latin1,
                                    std::string_view Breaks = kEngineBreaks);
+
+// The first NUL byte of Utf8, where the engine would stop reading it, at the
+// token (of kind Kind: Token, Name or Value) that holds it; nothing without one.
+std::optional<Diagnostic> FindNul(std::string_view Utf8, PlaceKind Kind, std::string_view Breaks = kEngineBreaks);
 
 } // namespace frontend

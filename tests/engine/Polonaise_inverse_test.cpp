@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include <polonaise/StringListUtil.h>
@@ -206,17 +207,18 @@ TEST(SetError, ZeroOnAFreshEngineClearsTheRecordAndStopsARun) {
   EXPECT_EQ(engine.Stack()[0], 0.0L);
 }
 
-TEST(SetError, CodeOutsideTheTableKeepsTheTypeAndHasNoMessage) {
+TEST(SetError, CodeOutsideTheTableIsRefusedAndTheRecordKept) {
   E engine;
   engine.FRaiseLevel = 0;
   engine.SetError(18);
-  engine.SetError(99);
-  EXPECT_EQ(engine.ErrorCode(), 99);
-  EXPECT_TRUE(engine.FError);
-  EXPECT_EQ(engine.ErrorType(), 2);
-  EXPECT_EQ(engine.ErrorMessageText(), "");
-  engine.SetError(-1);
-  EXPECT_FALSE(engine.FError); // a signed comparison
+  for (int code : {30, 99, -1, E::MaxInt, -E::MaxInt - 1}) {
+    SCOPED_TRACE(code);
+    EXPECT_THROW(engine.SetError(code), std::out_of_range);
+    EXPECT_EQ(engine.ErrorCode(), 18);
+    EXPECT_TRUE(engine.FError);
+    EXPECT_EQ(engine.ErrorType(), 2);
+    EXPECT_EQ(engine.ErrorMessageText(), "/ : x = 0 !");
+  }
 }
 
 struct RaiseCase {

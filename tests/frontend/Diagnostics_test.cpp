@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <polonaise/FloatingPointFault.h>
@@ -246,6 +247,28 @@ TEST(ToLatin1, ConvertsOrNamesTheFirstCharacterThatStopsIt) {
   const auto stray = frontend::ToLatin1("x \xC3", PlaceKind::Name, latin1);
   ASSERT_TRUE(stray);
   EXPECT_EQ(stray->Text(), "Encodage : octet hors UTF-8 \xC2\xAB \\xC3 \xC2\xBB ! (nom 2 : \\xC3)");
+}
+
+TEST(FindNul, NamesTheTokenThatHoldsTheFirstNul) {
+  using namespace std::string_view_literals;
+  EXPECT_FALSE(frontend::FindNul("x 2 * 1000 +", PlaceKind::Token));
+  struct Row {
+    std::string_view text;
+    PlaceKind kind;
+    const char* shown;
+  };
+  for (const Row& row :
+       {Row{"x 2 *\0 1000 +\0"sv, PlaceKind::Token,
+            "Encodage : octet nul \xC2\xAB \\x00 \xC2\xBB ! (jeton 3 : *\\x00)"},
+        Row{"x\0y"sv, PlaceKind::Name, "Encodage : octet nul \xC2\xAB \\x00 \xC2\xBB ! (nom 1 : x\\x00y)"},
+        Row{"\0"sv, PlaceKind::Value, "Encodage : octet nul \xC2\xAB \\x00 \xC2\xBB ! (valeur 1 : \\x00)"},
+        Row{"1 \0 2"sv, PlaceKind::Value, "Encodage : octet nul \xC2\xAB \\x00 \xC2\xBB ! (valeur 2 : \\x00)"}}) {
+    SCOPED_TRACE(row.shown);
+    const auto d = frontend::FindNul(row.text, row.kind);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->From(), Source::Encoding);
+    EXPECT_EQ(d->Text(), row.shown);
+  }
 }
 
 TEST(TokenTexts, CutsAsTheEngineDoesAndSurvivesCopies) {
