@@ -29,6 +29,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace polonaise {
 
@@ -156,7 +158,32 @@ inline TSoftExtended Ldexp(TSoftExtended x, int e) noexcept { return Scalbn(x, e
 /// x = m 2^e with 1/2 <= |m| < 1 (m = x and e = 0 for zeros, infinities and NaNs).
 TSoftExtended Frexp(TSoftExtended x, int* e) noexcept;
 
+/// The N (1 to 36) significant decimal digits of a finite nonzero x,
+/// correctly rounded (ties to even), into Digits, and the decimal exponent E
+/// of the rounded value: 10^(E-1) <= |x| < 10^E. Exact, with integers of any
+/// length (SoftExtended_text.cpp).
+void DecimalDigits(TSoftExtended x, int n, char* digits, int& E);
+
 } // namespace soft
+
+// The decimal conversions of NumberText.h for the software type, with the
+// same grammar, layout and results (without the C library: every conversion
+// exact, then rounded once). They neither read nor change the fault flags.
+// A pseudo-denormal is written at the value the x87 unit gives it, where the
+// engine's writer (through the compiler's conversion to binary128) drops its
+// integer bit.
+
+/// As TextToExtended: 0, or the 1-based position of the first rejected
+/// character (Value is then 0); the value correctly rounded, subnormals
+/// included; throws FloatingPointFault(Overflow) beyond the range.
+int TextToSoftExtended(std::string_view Text, TSoftExtended& Value);
+/// As ExtendedToText: 15 significant digits (after rounding to 18).
+std::string SoftExtendedToText(TSoftExtended Value);
+void SoftExtendedToText(TSoftExtended Value, std::string& Out);
+/// As ExtendedToDigitsText: Digits (1 to 21) significant digits, correctly
+/// rounded.
+std::string SoftExtendedToDigitsText(TSoftExtended Value, int Digits);
+void SoftExtendedToDigitsText(TSoftExtended Value, int Digits, std::string& Out);
 
 } // namespace polonaise
 

@@ -36,14 +36,17 @@ inline std::string Hex(TSoftExtended x) {
   return text;
 }
 
-// The number of operand sets per operation: POLONAISE_SOFT_SETS, or the
-// default.
-inline long long SetsPerOperation(long long fallback) {
+// The number of operand sets per operation: POLONAISE_SOFT_SETS, or 10^7
+// (10^6 in the sanitizer build, POLONAISE_SOFT_SETS_DEFAULT).
+#ifndef POLONAISE_SOFT_SETS_DEFAULT
+#define POLONAISE_SOFT_SETS_DEFAULT 10'000'000
+#endif
+inline long long SetsPerOperation() {
   if (const char* text = std::getenv("POLONAISE_SOFT_SETS")) {
     const long long n = std::atoll(text);
     if (n > 0) return n;
   }
-  return fallback;
+  return POLONAISE_SOFT_SETS_DEFAULT;
 }
 
 class Operands {
@@ -134,7 +137,7 @@ public:
     const std::uint16_t s = Below(2) ? 0x8000 : 0;
     const unsigned e = Exponent(nearA, nearB);
     std::uint64_t m = Significand();
-    if (e == 0) m >>= 1 + Below(64); // subnormal, or zero
+    if (e == 0) m = Below(64) == 0 ? 0 : m >> (1 + Below(63)); // subnormal, or zero
     return TSoftExtended::FromBits(static_cast<std::uint16_t>(s | e), m);
   }
 

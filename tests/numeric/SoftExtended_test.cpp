@@ -171,7 +171,7 @@ void Sweep(const char* name, long long sets, std::uint64_t seed, const C& check)
   EXPECT_EQ(mismatches, 0) << name << shown;
 }
 
-const long long kSets = SetsPerOperation(10'000'000);
+const long long kSets = SetsPerOperation();
 
 // The edge values every binary operation meets with every other one.
 std::vector<S> EdgeValues() {
