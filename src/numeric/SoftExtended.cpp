@@ -101,10 +101,12 @@ TSoftExtended AddSigned(TSoftExtended a, TSoftExtended b, bool flip) noexcept {
   return Pack(ub.negative, ua.exponent + 2, B - A);
 }
 
-// 128-bit square root: q = floor(sqrt(r)), with r - q^2.
+// q = floor(sqrt(r)) for r in [2^126, 2^128), with r - q^2: the root of the
+// top 64 bits digit by digit (32 bits of it), one Newton step to 64, then the
+// last units by the exact square.
 u64 Isqrt128(u128 r, u128& rem) noexcept {
-  u128 root = 0, bit = u128{1} << 126, x = r;
-  while (bit > x) bit >>= 2;
+  const u64 hi = static_cast<u64>(r >> 64);
+  u64 root = 0, bit = u64{1} << 62, x = hi;
   while (bit != 0) {
     if (x >= root + bit) {
       x -= root + bit;
@@ -114,8 +116,13 @@ u64 Isqrt128(u128 r, u128& rem) noexcept {
     }
     bit >>= 2;
   }
-  rem = x;
-  return static_cast<u64>(root);
+  const u128 x0 = u128{root} << 32; // within 2^-31 of sqrt(r), relatively
+  u128 q = (x0 + r / x0) >> 1;      // within a few units, not below
+  if (q > ~u64{0}) q = ~u64{0};
+  while (q * q > r) --q;
+  while (q < ~u64{0} && (q + 1) * (q + 1) <= r) ++q;
+  rem = r - q * q;
+  return static_cast<u64>(q);
 }
 
 // The whole part of x in the mode: 0 nearest even, 1 down, 2 up, 3 towards

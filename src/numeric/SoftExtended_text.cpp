@@ -245,7 +245,7 @@ void Natural::MultiplyPow5(long n) {
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // The saturation of a written exponent, as NumberText's.
-constexpr long kExponentCap = 100'000'000'000'000'000; // 10^17
+constexpr std::int64_t kExponentCap = 100'000'000'000'000'000; // 10^17
 
 // Significant digits kept exactly: beyond them a nonzero tail only counts as
 // one more digit 1. No midpoint between two extended reals has as many (the
@@ -254,8 +254,8 @@ constexpr std::size_t kKeptDigits = 12'000;
 
 // D x 10^scale rounded to the format; D is the digit string (no leading
 // zero). False on overflow.
-bool DecimalToBinary(const std::string& digits, long scale, bool negative, TSoftExtended& out) {
-  const long count = static_cast<long>(digits.size());
+bool DecimalToBinary(const std::string& digits, std::int64_t scale, bool negative, TSoftExtended& out) {
+  const auto count = static_cast<std::int64_t>(digits.size());
   if (count + scale > 4933) return false; // at least 10^4933
   if (count + scale < -4952) {            // below 10^-4952, a quarter of the smallest subnormal
     out = Zero(negative);
@@ -273,13 +273,13 @@ bool DecimalToBinary(const std::string& digits, long scale, bool negative, TSoft
   const unsigned kept = soft::Flags();
   soft::ClearFlags();
   if (scale >= 0) {
-    d.MultiplyPow5(scale);
-    d.ShiftLeft(scale);
+    d.MultiplyPow5(static_cast<long>(scale));
+    d.ShiftLeft(static_cast<long>(scale));
     out = Pack(negative, static_cast<int>(d.BitLength() - 1), d.Top128());
   } else {
     // D / 5^k x 2^-k, the quotient scaled to 127 or 128 bits.
     Natural den(1);
-    den.MultiplyPow5(-scale);
+    den.MultiplyPow5(static_cast<long>(-scale));
     const long t = den.BitLength() - d.BitLength() + 127;
     if (t >= 0) {
       d.ShiftLeft(t);
@@ -303,7 +303,7 @@ void DecimalDigits(TSoftExtended x, int n, char* digits, int& E) {
   const Unpacked u = Unpack(x);
   const long b = u.exponent - 63; // |x| = s 2^b
   // 10^(E-1) <= |x| < 10^E, within one: 78913 / 2^18 is log10(2) to 2^-20.
-  E = static_cast<int>((static_cast<long>(u.exponent) * 78913) >> 18) + 1;
+  E = static_cast<int>((static_cast<std::int64_t>(u.exponent) * 78913) >> 18) + 1;
   u128 limit = 1;
   for (int k = 0; k < n; ++k) limit *= 10;
   const u128 lower = limit / 10;
@@ -359,7 +359,7 @@ int TextToSoftExtended(std::string_view Text, TSoftExtended& Value) {
   }
   std::string significant;
   bool truncated = false;
-  long scale = 0;
+  std::int64_t scale = 0;
   const auto add = [&](char c, bool afterPoint) {
     if (significant.empty() && c == '0') {
       if (afterPoint) --scale;
@@ -378,7 +378,7 @@ int TextToSoftExtended(std::string_view Text, TSoftExtended& Value) {
   if (i < n && Text[i] == '.') {
     for (++i; i < n && IsDigit(Text[i]); ++i, ++digits) add(Text[i], true);
   }
-  long exponent = 0;
+  std::int64_t exponent = 0;
   if (i < n && (Text[i] == 'E' || Text[i] == 'e')) {
     ++i;
     const bool negativeExponent = i < n && Text[i] == '-';
