@@ -55,6 +55,9 @@ public:
 
   std::uint64_t Bits() { return FRng(); }
   unsigned Below(unsigned n) { return static_cast<unsigned>(FRng() % n); }
+  // Random bits below bit N (N < 64). Every function draws in a fixed order,
+  // so that the operands are the same on every machine.
+  std::uint64_t LowBits(unsigned n) { return Bits() & ((std::uint64_t{1} << n) - 1); }
 
   // A significand with its integer bit (not yet for subnormals).
   std::uint64_t Significand() {
@@ -133,7 +136,10 @@ public:
   TSoftExtended Value(unsigned nearA = 16383, unsigned nearB = 16383) {
     const unsigned pick = Below(64);
     if (pick < 6) return Special();
-    if (pick == 6) return TSoftExtended::FromBits(static_cast<std::uint16_t>(Bits()), Bits()); // any pattern
+    if (pick == 6) { // any pattern (the two draws in a fixed order, the same on every machine)
+      const auto se = static_cast<std::uint16_t>(Bits());
+      return TSoftExtended::FromBits(se, Bits());
+    }
     const std::uint16_t s = Below(2) ? 0x8000 : 0;
     const unsigned e = Exponent(nearA, nearB);
     std::uint64_t m = Significand();
@@ -164,7 +170,7 @@ public:
       e += static_cast<int>(Below(5)) - 2;
       break;
     default:
-      m ^= Bits() & ((std::uint64_t{1} << Below(64)) - 1);
+      m ^= LowBits(Below(64));
       e += static_cast<int>(Below(131)) - 65;
       break;
     }
