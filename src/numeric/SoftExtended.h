@@ -12,8 +12,11 @@
 // sticky flag word of each thread (soft::Flags), in the bits of the x87
 // status word (IE 0x01, ZE 0x04, OE 0x08), raised exactly where the x87 unit
 // raises them for the same long double operation compiled by g++ -O2 for
-// x86-64 (for the operations the compiler leaves to the C library, floor of
-// its code there). Inexact, underflow and denormal-operand are not recorded.
+// x86-64 (and, for what g++ leaves to the C library, roundl, nearbyintl,
+// fmodl, scalbnl, ldexpl and frexpl, where glibc's code raises them). The
+// word is only ever set by an operation, never cleared: a caller reads it and
+// clears it as the engine does the x87 status word. Inexact, underflow and
+// denormal-operand are not recorded.
 //
 // Encodings the x87 unit rejects as operands (unnormals: an exponent that is
 // not zero with the integer bit clear; pseudo-infinities and pseudo-NaNs) are

@@ -2,7 +2,8 @@
 // conversion, the result's bits and the three fault flags on random operands
 // (SoftExtended_operands.h) and on every pair of the edge values.
 // POLONAISE_SOFT_SETS sets the number of operand sets per operation
-// (10^7 by default; scripts/soft_extended_longrun runs 10^9).
+// (10^7 by default, 10^6 under the sanitizers; scripts/soft_extended/longrun.sh
+// runs 10^9).
 #include "numeric/SoftExtended.h"
 
 #include <cfenv>
