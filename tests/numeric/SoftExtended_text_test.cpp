@@ -114,6 +114,27 @@ TEST(SoftExtendedText, ReadsAsTheEngine) {
   for (const char* text : rows) EXPECT_EQ(SoftRead(text), HardwareRead(text)) << '"' << text << '"';
 }
 
+// Texts longer than the digits kept exactly: the exact midpoints of the
+// reference data (the subnormal ones have some 11,500 significant digits)
+// followed by thousands of zeros, then by a last 1 or not.
+TEST(SoftExtendedText, LongTextsAsTheEngine) {
+  std::ifstream in(POLONAISE_TEST_DATA_DIR "/soft_text.txt");
+  ASSERT_TRUE(in) << "no soft_text.txt";
+  std::string line;
+  int checked = 0;
+  while (std::getline(in, line)) {
+    if (line.size() < 5000 || line[0] != 'R') continue;
+    const std::string text = line.substr(2, line.find(' ', 2) - 2);
+    const std::size_t e = text.find('e');
+    for (const char* tail : {"", "1"}) {
+      const std::string longer = text.substr(0, e) + std::string(6000, '0') + tail + text.substr(e);
+      EXPECT_EQ(SoftRead(longer), HardwareRead(longer)) << text.substr(0, 40) << "... " << tail;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 10);
+}
+
 // Random texts: the engine's own digits of random values (a round trip at
 // 21), random digit strings of any length in any layout, and near misses of
 // the grammar.
