@@ -11,6 +11,7 @@
 #include <polonaise/FloatingPointFault.h>
 
 #include "numeric/NumberText_digits.h"
+#include "numeric/NumberText_layout.h"
 
 namespace polonaise {
 namespace {
@@ -74,40 +75,6 @@ constexpr TExtended kPowersOfTen[kExactPowers + 1] = {
 
 // The saturation of a written exponent.
 constexpr long kExponentCap = 100'000'000'000'000'000; // 10^17
-
-// Writes the significant digits Digits[0, M) (no trailing zero) of a value of
-// decimal exponent E (10^(E-1) <= |v| < 10^E): fixed notation for E from -3
-// to Fixed, otherwise "E" notation with the exponent E - 1.
-void WriteDigits(const char* digits, int m, int E, bool negative, int fixed, std::string& Out) {
-  // At most: sign, "0.", three zeros and 21 digits; or 21 digits, "E-" and 4.
-  char text[40];
-  char* p = text;
-  if (negative) *p++ = '-';
-  if (E >= -3 && E <= fixed) {
-    if (E <= 0) {
-      *p++ = '0';
-      *p++ = '.';
-      for (int z = 0; z < -E; ++z) *p++ = '0';
-      p = std::copy(digits, digits + m, p);
-    } else if (m <= E) {
-      p = std::copy(digits, digits + m, p);
-      for (int z = m; z < E; ++z) *p++ = '0';
-    } else {
-      p = std::copy(digits, digits + E, p);
-      *p++ = '.';
-      p = std::copy(digits + E, digits + m, p);
-    }
-  } else {
-    *p++ = digits[0];
-    if (m > 1) {
-      *p++ = '.';
-      p = std::copy(digits + 1, digits + m, p);
-    }
-    *p++ = 'E';
-    p = std::to_chars(p, text + sizeof text, E - 1).ptr;
-  }
-  Out.assign(text, static_cast<std::size_t>(p - text));
-}
 
 } // namespace
 
@@ -260,7 +227,7 @@ void ExtendedToText(TExtended Value, std::string& Out) {
   }
   while (m > 1 && digits[m - 1] == '0') --m;
 
-  WriteDigits(digits, m, E, std::signbit(Value), 15, Out);
+  detail::WriteDigits(digits, m, E, std::signbit(Value), 15, Out);
 }
 
 std::string ExtendedToText(TExtended Value) {
@@ -285,7 +252,7 @@ void ExtendedToDigitsText(TExtended Value, int Digits, std::string& Out) {
   int exponent = 0;
   std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
   while (m > 1 && digits[m - 1] == '0') --m;
-  WriteDigits(digits, m, exponent + 1, std::signbit(Value), std::max(Digits, 15), Out);
+  detail::WriteDigits(digits, m, exponent + 1, std::signbit(Value), std::max(Digits, 15), Out);
 }
 
 std::string ExtendedToDigitsText(TExtended Value, int Digits) {
