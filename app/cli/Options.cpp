@@ -16,6 +16,7 @@
 
 #include "Evaluator.h"
 #include "Io.h"
+#include "frontend/Diagnostics.h"
 #include "frontend/Numbers.h"
 
 namespace cli {
@@ -157,6 +158,25 @@ const char* MissingValue(int argc, char** argv) {
   return nullptr;
 }
 
+// An option that takes one value and is given twice, or null.
+const char* GivenTwice(int argc, char** argv) {
+  static const char* const kOnce[][2] = {{"-f", "--file"},      {"--csv", nullptr}, {"--separator", nullptr},
+                                         {"--digits", nullptr}, {"-j", "--jobs"},   {"--table", nullptr},
+                                         {"--format", nullptr}};
+  int seen[std::size(kOnce)] = {};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    const std::string_view name = arg.substr(0, arg.starts_with("--") ? arg.find('=') : std::string_view::npos);
+    for (std::size_t k = 0; k < std::size(kOnce); ++k)
+      for (const char* form : kOnce[k])
+        if (form && (name == form || (form[1] != '-' && arg.size() > 2 && arg.starts_with(form))) && ++seen[k] == 2)
+          return kOnce[k][1] ? kOnce[k][1] : kOnce[k][0];
+    if (TakesValue(arg)) ++i;
+  }
+  return nullptr;
+}
+
 int WrongValue(std::string_view option, std::string_view value, std::string_view expected) {
   return Usage(std::string(option) + " " + Escape(std::string(value)) +
                " : valeur incorrecte ; attendu : " + std::string(expected));
@@ -235,6 +255,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
                    "e standard)");
     return Usage("l'option " + std::string(option) + " attend une valeur");
   }
+
+  if (const char* option = GivenTwice(argc, argv))
+    return Usage("l'option " + std::string(option) + " ne se donne qu'une fois");
 
   CLI::App app("polonaise-cli");
   app.set_help_flag();
@@ -316,6 +339,16 @@ int ParseOptions(int argc, char** argv, Options& options) {
   if (next < arguments.size()) options.values = arguments[next++];
   if (next < arguments.size()) return Usage("trop d'arguments");
   if (options.csv && options.values) return Usage("--csv lit les valeurs dans le fichier, pas dans les arguments");
+  const bool rowsOnInput = (options.csv && *options.csv == "-") || (options.names && !options.values && !options.table);
+  if (options.expressionFile && *options.expressionFile == "-" && rowsOnInput)
+    return Usage(options.csv ? "-f - et --csv - lisent tous deux l'entr\xC3\xA9"
+                               "e standard : l'un des deux doit \xC3\xAAtre un fichier"
+                             : "-f - lit les expressions sur l'entr\xC3\xA9"
+                               "e standard, o\xC3\xB9 NOMS sans VALEURS lit les lignes de valeurs");
+  for (const std::string& name : options.outputNames)
+    if (!frontend::ValidUtf8(name)) return WrongValue("--output-name", name, "un nom en UTF-8");
+  if (!options.outputNames.empty() && !options.csv && !options.table)
+    return Usage("--output-name ne sert qu'avec --csv ou --table");
   return -1;
 }
 

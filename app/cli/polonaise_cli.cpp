@@ -3,6 +3,7 @@
 // a grid of values of one variable.
 // Arguments, input and output are UTF-8; the engine works on Latin-1.
 #include <algorithm>
+#include <csignal>
 #include <new>
 #include <string>
 #include <vector>
@@ -21,12 +22,21 @@ namespace {
 const char* const kStandardInput = "l'entr\xC3\xA9"
                                    "e standard";
 
-// The lines of a file of expressions (a final line feed adds no line).
-std::vector<std::string> ReadLines(const std::string& path) {
+// The lines of a file of expressions (a final line feed adds no line); a
+// file with a NUL byte, where the engine would stop reading, is refused with
+// the line and position of the first (error set).
+std::vector<std::string> ReadLines(const std::string& path, const std::string& shownName, std::string& error) {
   Input input(Input::Open(path), path == "-" ? kStandardInput : path);
   while (input.Read() > 0) {
   }
   std::string_view text(input.Data(), input.Size());
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    const std::size_t lineStart = text.rfind('\n', nul) == std::string_view::npos ? 0 : text.rfind('\n', nul) + 1;
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + nul, '\n'));
+    error = "ligne " + std::to_string(line) + " de " + shownName + " : " +
+            frontend::Diagnostic::NulByte(nul - lineStart + 1, frontend::LooksLikeUtf16(text)).Text();
+    return {};
+  }
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string> lines;
   while (!text.empty()) {
@@ -161,9 +171,14 @@ int Main(int argc, char** argv) {
     bool lineEach = false;
     if (options.expressionFile) {
       const std::string& path = *options.expressionFile;
-      const std::vector<std::string> lines = ReadLines(path);
-      lineEach = !options.csv && !options.table && !(options.names && !options.values);
       expressions.file = path == "-" ? std::string(kStandardInput) : Escape(path);
+      std::string error;
+      const std::vector<std::string> lines = ReadLines(path, expressions.file, error);
+      if (!error.empty()) {
+        Complain(error);
+        return kFailed;
+      }
+      lineEach = !options.csv && !options.table && !(options.names && !options.values);
       for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty() && !lineEach) continue; // an empty line is no column
         expressions.texts.push_back(lines[i]);
@@ -174,6 +189,9 @@ int Main(int argc, char** argv) {
       Complain("aucune expression");
       return kUsage;
     }
+    if (const std::size_t n = expressions.texts.size(); options.outputNames.size() > n)
+      return UsageError(std::to_string(options.outputNames.size()) + " --output-name pour " + std::to_string(n) +
+                        (n > 1 ? " expressions" : " expression") + " : un nom par expression");
     if (options.table) return RunTable(options, expressions.texts, expressions.Labels());
     if (options.csv) return RunCsv(options, expressions.texts, expressions.Labels());
     return Run(options, expressions, lineEach);
