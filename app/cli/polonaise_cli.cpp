@@ -109,7 +109,8 @@ int Run(const Options& options, const Expressions& expressions, bool lineEach) {
     // A file of expressions: one line each, its result or its error.
     std::vector<std::size_t> failed; // the first ten
     std::size_t failures = 0;
-    for (std::size_t i = 0; i < expressions.texts.size(); ++i) {
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < expressions.texts.size() && !Interrupted(); ++i, ++done) {
       if (!expressions.texts[i].empty()) {
         Job job;
         std::string line = job.Prepare({expressions.texts[i]}, names, format);
@@ -122,13 +123,18 @@ int Run(const Options& options, const Expressions& expressions, bool lineEach) {
       output.MaybeFlush();
     }
     output.Flush();
-    if (failures == 0) return kOk;
+    const auto interrupted = [&] {
+      if (done == expressions.texts.size()) return failures ? kFailed : kOk;
+      Complain("interrompu apr\xC3\xA8s " + std::to_string(done) + (done > 1 ? " lignes" : " ligne"));
+      return kInterrupted;
+    };
+    if (failures == 0) return interrupted();
     Complain(std::to_string(failures) + (failures > 1 ? " expressions" : " expression") +
              " en \xC3\xA9"
              "chec sur " +
              std::to_string(expressions.texts.size()) + " : " + expressions.List(failed) +
              (failures > failed.size() ? "\xE2\x80\xA6" : ""));
-    return kFailed;
+    return interrupted();
   }
 
   Job job;
@@ -144,9 +150,7 @@ int Run(const Options& options, const Expressions& expressions, bool lineEach) {
     Workers workers(options.jobs);
     PlainMode mode(job, std::max(1u, workers.Count()));
     Progress progress;
-    const Summary summary = RunStream(input, output, mode, workers, progress);
-    if (summary.failed) Complain(summary.Text("ligne", "lignes"));
-    return summary.failed ? kFailed : kOk;
+    return RunStream(input, output, mode, workers, progress).Close("ligne", "lignes");
   }
 
   // One evaluation: the results on standard output, every error on standard
@@ -166,6 +170,7 @@ int Main(int argc, char** argv) {
   GuardStandardDescriptors();
   Options options;
   if (const int status = ParseOptions(argc, argv, options); status >= 0) return status;
+  CatchInterruption();
   try {
     Expressions expressions{options.expressions, std::vector<std::size_t>(options.expressions.size()), {}};
     bool lineEach = false;
@@ -195,6 +200,9 @@ int Main(int argc, char** argv) {
     if (options.table) return RunTable(options, expressions.texts, expressions.Labels());
     if (options.csv) return RunCsv(options, expressions.texts, expressions.Labels());
     return Run(options, expressions, lineEach);
+  } catch (const Interruption&) {
+    Complain("interrompu"); // (reading a file of expressions: nothing computed)
+    return kInterrupted;
   } catch (const SystemError& error) {
     Complain(error.what());
   } catch (const std::bad_alloc&) {

@@ -326,6 +326,10 @@ std::optional<Diagnostic> FindNul(std::string_view Text, Place Where, std::strin
   return Diagnostic::NulByte(at + 1, LooksLikeUtf16(Utf16Source.empty() ? Text : Utf16Source), std::move(Where));
 }
 
+Diagnostic UnclosedQuote(std::size_t Line) {
+  return Diagnostic::Error(5, Place::Other("guillemet ouvert ligne " + std::to_string(Line) + ", jamais ferm\xC3\xA9"));
+}
+
 std::string Excerpt(std::string_view Utf8, std::size_t Limit) {
   if (Utf8.size() <= Limit) return std::string(Utf8);
   std::size_t cut = Limit / 2;

@@ -158,6 +158,11 @@ bool LooksLikeUtf16(std::string_view Bytes) noexcept;
 // Utf16Source is the whole text it comes from (a file), for the UTF-16 hint.
 std::optional<Diagnostic> FindNul(std::string_view Text, Place Where, std::string_view Utf16Source = {});
 
+// A CSV record whose quoted field, opened on Line (from 1), is never closed
+// before the end of the input: "Convertion : … (guillemet ouvert ligne 3,
+// jamais fermé)".
+Diagnostic UnclosedQuote(std::size_t Line);
+
 // Text (UTF-8) as a message quotes it: whole up to Limit bytes, otherwise its
 // start (cut between characters) then "… (N octets)".
 std::string Excerpt(std::string_view Utf8, std::size_t Limit = 64);
