@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Encodage : caract\xC3\xA8re hors Latin-1 \xC2\xAB \xF0\x9D\x91\xA5 \xC2\xBB ! (valeur 1 : "
                  "\xF0\x9D\x91\xA5)"},
         TextCase{"ExpressionNotUtf8", "1 caf\xE9 +", "", "", false,
-                 "Encodage : octet hors UTF-8 \xC2\xAB \\xE9 \xC2\xBB ! (jeton 2 : caf\\xE9)"}),
+                 "Encodage : UTF-8 invalide \xC2\xAB \\xE9 \xC2\xBB ! (jeton 2 : caf\\xE9)"}),
     [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 TEST(Wording, OfEachFaultKind) {
@@ -245,7 +245,7 @@ TEST(ToLatin1, ConvertsOrNamesTheFirstCharacterThatStopsIt) {
 
   const auto stray = frontend::ToLatin1("x \xC3", PlaceKind::Name, latin1);
   ASSERT_TRUE(stray);
-  EXPECT_EQ(stray->Text(), "Encodage : octet hors UTF-8 \xC2\xAB \\xC3 \xC2\xBB ! (nom 2 : \\xC3)");
+  EXPECT_EQ(stray->Text(), "Encodage : UTF-8 invalide \xC2\xAB \\xC3 \xC2\xBB ! (nom 2 : \\xC3)");
 }
 
 TEST(TokenTexts, CutsAsTheEngineDoesAndSurvivesCopies) {
