@@ -158,6 +158,73 @@ TEST(Wording, OfEachFaultKind) {
   }
 }
 
+// The wordings the front ends add to the engine's: each has one, with its
+// place and its proposal.
+TEST(Wording, OfTheFrontEndsOwnDiagnostics) {
+  const struct {
+    Diagnostic diagnostic;
+    std::string text;
+  } rows[] = {
+      {Diagnostic::NulByte(7, false), "Encodage : octet nul en position 7 !"},
+      {Diagnostic::NulByte(2, true, Place::Other("ligne 1 de calculs.txt")),
+       "Encodage : octet nul en position 2 ! UTF-16 ? (ligne 1 de calculs.txt)"},
+      {frontend::UnclosedQuote(3),
+       "Convertion : Repr\xC3\xA9sentation ASCII corrompue pour une variable ! (guillemet ouvert ligne 3, jamais "
+       "ferm\xC3\xA9)"},
+      {Diagnostic::NotUtf8(0xFF, Place::Value(0, "\xFF")),
+       "Encodage : UTF-8 invalide \xC2\xAB \\xFF \xC2\xBB ! (valeur 1 : \\xFF)"},
+      {Diagnostic::Error(1, Place::Token(1, "sinn")).WithHint(frontend::Suggestion("sinn", "sin")),
+       "Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : sinn) ; sinn : sin ?"},
+      {Diagnostic::Error(5, Place::Value(0, "1,5")).WithHint(frontend::Suggestion("1,5", "--decimal-comma")),
+       "Convertion : Repr\xC3\xA9sentation ASCII corrompue pour une variable ! (valeur 1 : 1,5) ; 1,5 : "
+       "--decimal-comma ?"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.diagnostic.Text(), row.text);
+  EXPECT_EQ(Diagnostic::NulByte(1, false).From(), Source::Encoding);
+}
+
+TEST(Diagnostics, NulFoundAndUtf16Recognised) {
+  EXPECT_FALSE(frontend::FindNul("x 1 +", {}));
+  EXPECT_EQ(frontend::FindNul(std::string("x 2 *\0 1000 +", 13), {})->Text(), "Encodage : octet nul en position 6 !");
+  const struct {
+    std::string bytes;
+    bool utf16;
+  } rows[] = {
+      {std::string("x\0 \0001\0 \0+\0", 10), true}, // little-endian, no mark
+      {std::string("\0x\0 \0001\0 \0+", 10), true}, // big-endian
+      {"\xFF\xFEx", true},                          // a mark
+      {std::string("1\0", 2), false},               // too short to tell
+      {std::string("ab\0cdefgh\0ijk", 14), false},  // a stray NUL
+      {"plain text", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(frontend::LooksLikeUtf16(row.bytes), row.utf16) << row.bytes;
+}
+
+TEST(Diagnostics, CloseKeywordIsOneSlipAway) {
+  const struct {
+    const char* token;
+    bool extended;
+    std::string keyword;
+  } rows[] = {
+      {"sinn", false, "sin"},    {"SNI", false, "sin"}, {"expp", false, "exp"}, {"snas", false, "sans"},
+      {"racin", true, "racine"}, {"racin", false, ""},  {"sin", false, ""},     {"zzz", false, ""},
+      {"ab", false, ""},         {"s1n", false, ""},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(frontend::CloseKeyword(row.token, row.extended ? E::TLanguage::Extended : E::TLanguage::Standard),
+              row.keyword)
+        << row.token;
+}
+
+TEST(Diagnostics, ExcerptKeepsTheStartAndTellsTheLength) {
+  EXPECT_EQ(frontend::Excerpt("court"), "court");
+  EXPECT_EQ(frontend::Excerpt(std::string(100, '7')), std::string(32, '7') + "\xE2\x80\xA6 (100 octets)");
+  // never inside a character
+  std::string accents;
+  for (int i = 0; i < 40; ++i) accents += "\xC3\xA9";
+  EXPECT_EQ(frontend::Excerpt(accents, 9), "\xC3\xA9\xC3\xA9\xE2\x80\xA6 (80 octets)");
+}
+
 // The parts of a diagnostic, for front ends that show them apart.
 TEST(Diagnostic, KeepsCodeTypeMessageAndPlaceApart) {
   const Diagnostic d = Diagnose("0 1 /", "", "");
