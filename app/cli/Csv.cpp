@@ -225,7 +225,7 @@ public:
 
   std::string LongRow(std::size_t bytes) override {
     std::string line(FHeaderFields > 0 ? FHeaderFields - 1 : 0, FSeparator);
-    const std::string error = MemoryErrorText(bytes, "enregistrement");
+    const std::string error = MemoryErrorText(bytes, true);
     for (std::size_t i = 0; i < FJob.ExpressionCount(); ++i) {
       line += FSeparator;
       AppendCsvField(line, error, FSeparator);

@@ -32,10 +32,7 @@ void FormatResult(long double value, const Format& format, std::string& out) {
 
 std::string ValueErrorText(Place place) { return Diagnostic::Error(5, std::move(place)).Text(); }
 
-std::string MemoryErrorText(std::size_t bytes, const char* what) {
-  return "M\xC3\xA9moire : " + std::string(what) + " trop long" + (std::string_view(what) == "ligne" ? "ue" : "") +
-         " pour la m\xC3\xA9moire disponible (" + std::to_string(bytes) + " octets lus)";
-}
+std::string MemoryErrorText(std::size_t bytes, bool record) { return Diagnostic::TooLong(bytes, record).Text(); }
 
 std::string DecimalCommaHint(std::string_view token, const Format& format) {
   long double value;

@@ -79,8 +79,8 @@ private:
 std::string ValueErrorText(frontend::Place place);
 // The blanks and tabs between values.
 inline constexpr std::string_view kValueBreaks = " \t\r\n";
-// A row ("ligne") or record ("enregistrement") that memory cannot hold.
-std::string MemoryErrorText(std::size_t bytes, const char* what = "ligne");
+// A row (or a CSV record) that memory cannot hold.
+std::string MemoryErrorText(std::size_t bytes, bool record = false);
 // "1,5 : --decimal-comma ?" for a value written with a decimal comma
 // without the option; "" otherwise.
 std::string DecimalCommaHint(std::string_view token, const Format& format);

@@ -228,7 +228,9 @@ bool ReadFixedValues(const std::string& utf8, std::size_t variable, const std::s
       Complain(frontend::Diagnostic::Fault(fault.kind(), place).Text());
       return false;
     }
-    Complain(ValueErrorText(place));
+    Complain(frontend::Diagnostic::Error(5, place)
+                 .WithHint(DecimalCommaHint(tokens[k], Format{0, decimalComma, false}))
+                 .Text());
     return false;
   }
   return true;

@@ -193,6 +193,16 @@ Diagnostic Diagnostic::NulByte(std::size_t Position, bool Utf16, Place Where) {
   return d;
 }
 
+Diagnostic Diagnostic::TooLong(std::size_t Bytes, bool Record) {
+  Diagnostic d;
+  d.FSource = Source::Memory;
+  d.FType = "M\xC3\xA9moire";
+  d.FMessage =
+      std::string(Record ? "enregistrement trop long" : "ligne trop longue") + " pour la m\xC3\xA9moire disponible";
+  d.FPlace = Place::Other(std::to_string(Bytes) + " octets lus");
+  return d;
+}
+
 Diagnostic Diagnostic::Recorded(const TPolonaise_inverse& Engine, const TokenTexts& Expression,
                                 const TokenTexts& Values) {
   if (!Engine.FError) return {};

@@ -77,7 +77,8 @@ struct Place {
 enum class Source {
   Engine,   // an error code of the engine (1 to 29)
   Fault,    // a processor fault (FloatingPointFault)
-  Encoding, // a character beyond Latin-1, or bytes that are not UTF-8
+  Encoding, // a character beyond Latin-1, bytes that are not UTF-8, a NUL byte
+  Memory,   // a text too long for the memory available
   None      // no error: an engine with nothing recorded
 };
 
@@ -97,6 +98,10 @@ public:
   // its text: "Encodage : octet nul en position 7 !", followed by
   // " UTF-16 ?" when the text looks like UTF-16.
   static Diagnostic NulByte(std::size_t Position, bool Utf16, Place Where = {});
+  // A row of values (Record false) or a CSV record (true) too long for the
+  // memory available, after Bytes of it were read: "Mémoire : ligne trop
+  // longue pour la mémoire disponible (104857600 octets lus)".
+  static Diagnostic TooLong(std::size_t Bytes, bool Record);
 
   // The error the engine records (Source::None when there is none), at its
   // place: a token of Expression, the end, a value of Values, the number of

@@ -168,6 +168,10 @@ TEST(Wording, OfTheFrontEndsOwnDiagnostics) {
       {Diagnostic::NulByte(7, false), "Encodage : octet nul en position 7 !"},
       {Diagnostic::NulByte(2, true, Place::Other("ligne 1 de calculs.txt")),
        "Encodage : octet nul en position 2 ! UTF-16 ? (ligne 1 de calculs.txt)"},
+      {Diagnostic::TooLong(104857600, false),
+       "M\xC3\xA9moire : ligne trop longue pour la m\xC3\xA9moire disponible (104857600 octets lus)"},
+      {Diagnostic::TooLong(12, true),
+       "M\xC3\xA9moire : enregistrement trop long pour la m\xC3\xA9moire disponible (12 octets lus)"},
       {frontend::UnclosedQuote(3),
        "Convertion : Repr\xC3\xA9sentation ASCII corrompue pour une variable ! (guillemet ouvert ligne 3, jamais "
        "ferm\xC3\xA9)"},
