@@ -362,7 +362,7 @@ std::size_t SeparatorCount(std::string_view header, char separator) {
 // uses most outside quotes (ties: , then ; then tab; not , with decimal
 // commas). Returns false when the input holds no record at all.
 bool ReadHeader(Input& input, const Options& options, char& separator, Record& header, const char*& lineEnd,
-                std::size_t& lines) {
+                std::size_t& lines, bool& utf16) {
   const char candidates[3] = {',', ';', '\t'};
   const std::size_t count = options.separator ? 1 : 3;
   struct Probe {
@@ -423,6 +423,7 @@ bool ReadHeader(Input& input, const Options& options, char& separator, Record& h
   }
   bool pendingCr = false;
   lines = LineEnds(input.Data(), input.Data() + end, pendingCr);
+  utf16 = frontend::LooksLikeUtf16(std::string_view(input.Data(), end));
   input.Consume(end);
   return true;
 }
@@ -586,11 +587,13 @@ int RunCsv(const Options& options, const std::vector<std::string>& expressions,
   Record header;
   const char* lineEnd;
   std::size_t headerLines;
-  if (!ReadHeader(input, options, separator, header, lineEnd, headerLines)) return kOk; // nothing at all
+  bool utf16;
+  if (!ReadHeader(input, options, separator, header, lineEnd, headerLines, utf16)) return kOk; // nothing at all
   for (std::size_t i = 0; i < header.Count(); ++i)
-    if (auto nul = frontend::FindNul(
-            header[i], frontend::Place::Other("en-t\xC3\xAAte, colonne " + std::to_string(i + 1)), header.text)) {
-      Complain(nul->Text());
+    if (const std::size_t nul = header[i].find('\0'); nul != std::string_view::npos) {
+      Complain(frontend::Diagnostic::NulByte(nul + 1, utf16,
+                                             frontend::Place::Other("en-t\xC3\xAAte, colonne " + std::to_string(i + 1)))
+                   .Text());
       return kFailed;
     }
 

@@ -339,7 +339,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
   if (next < arguments.size()) options.values = arguments[next++];
   if (next < arguments.size()) return Usage("trop d'arguments");
   if (options.csv && options.values) return Usage("--csv lit les valeurs dans le fichier, pas dans les arguments");
-  const bool rowsOnInput = (options.csv && *options.csv == "-") || (options.names && !options.values && !options.table);
+  const bool rowsOnInput = options.csv ? *options.csv == "-" : options.names && !options.values && !options.table;
   if (options.expressionFile && *options.expressionFile == "-" && rowsOnInput)
     return Usage(options.csv ? "-f - et --csv - lisent tous deux l'entr\xC3\xA9"
                                "e standard : l'un des deux doit \xC3\xAAtre un fichier"

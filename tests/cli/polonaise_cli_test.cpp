@@ -922,6 +922,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Cli, CsvFileArgument) {
   const std::string path = TempPath("data.csv");
   WriteFile(path, "a;b\n1;2\n");
+  // The expressions may then come from standard input.
+  const Result expressions = RunCli({"--csv", path, "-f", "-", "b a"}, "a b +\n");
+  EXPECT_EQ(expressions.out, "a;b;r\xC3\xA9sultat\n1;2;3\n");
+  EXPECT_EQ(expressions.status, 0) << expressions.err;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--csv", path, "a b +"}, {"a b +", "--csv", path}, {"--csv=" + path, "a b +"}}) {
     const Result r = RunCli(args, "");
@@ -1404,6 +1408,13 @@ TEST(Cli, NulByteIsRefusedWithItsPosition) {
        utf16("a,b\n1,2\n", true),
        "",
        "polonaise-cli: " NUL_AT(4) " UTF-16 ? (en-t\xC3\xAAte, colonne 1)\n",
+       1},
+      {"UTF-16 CSV without a mark",
+       "",
+       {"--csv", "-", "a b +"},
+       utf16("a,b\n1,2\n", false),
+       "",
+       "polonaise-cli: " NUL_AT(2) " UTF-16 ? (en-t\xC3\xAAte, colonne 1)\n",
        1},
   };
 #undef NUL_AT
