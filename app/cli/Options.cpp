@@ -72,7 +72,8 @@ constexpr char kHelpOptions[] =
     "  --column NOM=COLONNE   la variable NOM vaut la colonne COLONNE, quel que soit\n"
     "                         son nom (blancs, mot-cl\xC3\xA9 comme net ou sans) ; \xC3\xA0 r\xC3\xA9p\xC3\xA9ter\n"
     "  --output-name NOM      nom de la colonne de r\xC3\xA9sultat (d\xC3\xA9"
-    "faut : r\xC3\xA9sultat)\n"
+    "faut : r\xC3\xA9sultat), avec\n"
+    "                         --csv ou --table ; un par expression\n"
     "  --separator SEP        s\xC3\xA9parateur CSV : , ; ou tab (d\xC3\xA9tect\xC3\xA9 sinon)\n"
     "  --table VAR=A:B:N      un tableau : N valeurs de VAR \xC3\xA9galement espac\xC3\xA9"
     "es de A \xC3\xA0 B\n"
@@ -98,7 +99,9 @@ constexpr char kHelpOptions[] =
     "chou\xC3\xA9, si l'expression ne se\n"
     "compile pas ou si une lecture ou une \xC3\xA9"
     "criture a \xC3\xA9"
-    "chou\xC3\xA9, 2 pour un mauvais usage.\n"
+    "chou\xC3\xA9, 2 pour un mauvais usage,\n"
+    "130 apr\xC3\xA8s Ctrl+C (une fois \xC3\xA9"
+    "crites les lignes en cours).\n"
     "Voir aussi : man polonaise-cli\n";
 
 // The help: the keywords, the words of the extended language (from the
