@@ -32,10 +32,32 @@ void FormatResult(long double value, const Format& format, std::string& out) {
 
 std::string ValueErrorText(Place place) { return Diagnostic::Error(5, std::move(place)).Text(); }
 
-std::string MemoryErrorText(std::size_t bytes) {
-  return "M\xC3\xA9moire : ligne trop longue pour la m\xC3\xA9moire disponible (" + std::to_string(bytes) +
-         " octets lus)";
+std::string MemoryErrorText(std::size_t bytes, bool record) { return Diagnostic::TooLong(bytes, record).Text(); }
+
+std::string DecimalCommaHint(std::string_view token, const Format& format) {
+  long double value;
+  if (format.decimalComma || token.find(',') == std::string_view::npos || !frontend::TryReadValue(token, true, value))
+    return {};
+  return frontend::Suggestion(token, "--decimal-comma");
 }
+
+namespace {
+
+// What to do about a compile error at a token: the option of the extended
+// language for one of its words, the decimal comma for a number written
+// with one, or the keyword one slip away.
+std::string CompileHint(const TPolonaise_inverse& engine, std::string_view latin1Token, std::string_view token,
+                        const Format& format) {
+  if (engine.ErrorCode() != 1 || engine.ErrorPlace() != TPolonaise_inverse::TErrorPlace::Token) return {};
+  if (!format.extended && TPolonaise_inverse::KeywordIndex(latin1Token, TPolonaise_inverse::TLanguage::Extended) >= 0)
+    return frontend::Suggestion(token, "--etendu");
+  if (std::string hint = DecimalCommaHint(token, format); !hint.empty()) return hint;
+  if (const std::string word = frontend::CloseKeyword(latin1Token, format.Language()); !word.empty())
+    return frontend::Suggestion(token, word);
+  return {};
+}
+
+} // namespace
 
 std::string Job::Prepare(const std::vector<std::string>& expressions, const std::string& names, const Format& format,
                          const std::vector<std::string>& labels) {
@@ -46,21 +68,48 @@ std::string Job::Prepare(const std::vector<std::string>& expressions, const std:
   FExpressions.resize(expressions.size());
   FTokens.clear();
   for (std::size_t i = 0; i < expressions.size(); ++i) {
+    if (auto error = frontend::FindNul(expressions[i], {})) return Prefix(i) + error->Text();
     if (auto error = frontend::ToLatin1(expressions[i], PlaceKind::Token, FExpressions[i]))
       return Prefix(i) + error->Text();
     FTokens.emplace_back(expressions[i]);
+    if (FFormat.decimalComma) CommaConstants(FExpressions[i]);
   }
   for (std::size_t i = 0; i < FExpressions.size(); ++i) {
     TPolonaise_inverse engine;
     engine.FRaiseLevel = 0;
     engine.SetLanguage(FFormat.Language());
     try {
-      if (!engine.Compile(FExpressions[i], FNames)) return Prefix(i) + Diagnostic::Recorded(engine, FTokens[i]).Text();
+      if (!engine.Compile(FExpressions[i], FNames)) {
+        Diagnostic d = Diagnostic::Recorded(engine, FTokens[i]);
+        const int at = engine.ErrorIndex();
+        polonaise::TokenReader reader(FExpressions[i]);
+        std::string_view latin1Token;
+        for (int k = 0; reader.Next(latin1Token) && k < at; ++k) {
+        }
+        d.WithHint(CompileHint(engine, latin1Token, FTokens[i][at], FFormat));
+        return Prefix(i) + d.Text();
+      }
     } catch (const FloatingPointFault& fault) {
       return Prefix(i) + Diagnostic::CompileFault(engine, fault.kind(), FTokens[i]).Text();
     }
   }
   return {};
+}
+
+void Job::CommaConstants(std::string& latin1) const {
+  // The same length: every token keeps its place.
+  polonaise::TokenReader reader(latin1);
+  for (std::string_view token; reader.Next(token);) {
+    if (token.find(',') == std::string_view::npos) continue;
+    bool name = false;
+    polonaise::TokenReader names(FNames);
+    for (std::string_view n; !name && names.Next(n);) name = polonaise::SameText(n, token);
+    long double value;
+    if (name || !frontend::TryReadValue(token, true, value)) continue;
+    const std::size_t start = reader.Position() - token.size();
+    std::replace(latin1.begin() + static_cast<std::ptrdiff_t>(start),
+                 latin1.begin() + static_cast<std::ptrdiff_t>(start + token.size()), ',', '.');
+  }
 }
 
 std::string ExpressionPrefix(const std::vector<std::string>& labels, std::size_t i, std::size_t count) {
@@ -111,13 +160,23 @@ bool Evaluator::BindRow(std::string_view row, std::string& error) {
       std::copy(values.begin(), values.end(), FEngines[k]->BindValues().begin());
     return true;
   }
-  if (auto encoding = frontend::ToLatin1(row, PlaceKind::Value, FScratch, kValueBreaks)) {
+  if (const std::size_t nul = row.find('\0'); nul != std::string_view::npos) {
+    // The value that holds it, counted as the values are.
+    int index = -1;
+    for (std::size_t i = 0; i <= nul; ++i)
+      if (!IsBlank(row[i]) && (i == 0 || IsBlank(row[i - 1]))) ++index;
+    std::size_t start = nul, end = nul;
+    while (start > 0 && !IsBlank(row[start - 1])) --start;
+    while (end < row.size() && !IsBlank(row[end])) ++end;
+    error = frontend::FindNul(row, Place::Value(index, frontend::Excerpt(row.substr(start, end - start))))->Text();
+  } else if (auto encoding = frontend::ToLatin1(row, PlaceKind::Value, FScratch, kValueBreaks)) {
     error = encoding->Text();
   } else if (count != n) {
     error = ValueErrorText(Place::ValueCount(count, n));
   } else {
-    const Place place = Place::Value(static_cast<int>(failed), failedToken);
-    error = overflow ? Diagnostic::Fault(FloatingPointFault::Kind::Overflow, place).Text() : ValueErrorText(place);
+    const Place place = Place::Value(static_cast<int>(failed), frontend::Excerpt(failedToken));
+    error = overflow ? Diagnostic::Fault(FloatingPointFault::Kind::Overflow, place).Text()
+                     : Diagnostic::Error(5, place).WithHint(DecimalCommaHint(failedToken, FJob.Formatting())).Text();
   }
   return false;
 }
@@ -130,10 +189,18 @@ bool Evaluator::BindValue(std::size_t i, std::string_view text, std::string_view
       return true;
     }
   } catch (const FloatingPointFault& fault) {
-    error = Diagnostic::Fault(fault.kind(), Place::Other(std::string(position) + " : " + std::string(text))).Text();
+    error =
+        Diagnostic::Fault(fault.kind(), Place::Other(std::string(position) + " : " + frontend::Excerpt(text))).Text();
     return false;
   }
-  error = ValueErrorText(Place::Other(std::string(position) + " : " + std::string(text)));
+  const Place place = Place::Other(std::string(position) + " : " + frontend::Excerpt(text));
+  if (auto nul = frontend::FindNul(text, place)) {
+    error = nul->Text();
+  } else if (auto encoding = frontend::ToLatin1(text, PlaceKind::Value, FScratch, kValueBreaks)) {
+    error = encoding->WithPlace(place).Text(); // at the column, not at a value of a row
+  } else {
+    error = Diagnostic::Error(5, place).WithHint(DecimalCommaHint(text, FJob.Formatting())).Text();
+  }
   return false;
 }
 

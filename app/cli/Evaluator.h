@@ -63,6 +63,10 @@ public:
   const frontend::TokenTexts& Tokens(std::size_t i) const noexcept { return FTokens[i]; }
 
 private:
+  // The constants of an expression written with a decimal comma made the
+  // engine's (a point), names left as they are.
+  void CommaConstants(std::string& latin1) const;
+
   std::vector<std::string> FExpressions; // Latin-1
   std::vector<frontend::TokenTexts> FTokens;
   std::vector<std::string> FLabels;
@@ -75,8 +79,11 @@ private:
 std::string ValueErrorText(frontend::Place place);
 // The blanks and tabs between values.
 inline constexpr std::string_view kValueBreaks = " \t\r\n";
-// A row that memory cannot hold.
-std::string MemoryErrorText(std::size_t bytes);
+// A row (or a CSV record) that memory cannot hold.
+std::string MemoryErrorText(std::size_t bytes, bool record = false);
+// "1,5 : --decimal-comma ?" for a value written with a decimal comma
+// without the option; "" otherwise.
+std::string DecimalCommaHint(std::string_view token, const Format& format);
 
 // Compiles the job's expressions once and evaluates rows; one per thread.
 class Evaluator {

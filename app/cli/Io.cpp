@@ -1,6 +1,7 @@
 #include "Io.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -17,6 +18,21 @@ constexpr std::size_t kFirstCapacity = 1 << 19;
 
 SystemError::SystemError(const std::string& what, int error)
     : std::runtime_error(what + " : " + SystemReason(error)), FError(error) {}
+
+namespace {
+volatile std::sig_atomic_t gInterrupted = 0;
+extern "C" void OnInterrupt(int) { gInterrupted = 1; }
+} // namespace
+
+void CatchInterruption() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0; // no SA_RESTART: a waiting read returns at once
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool Interrupted() noexcept { return gInterrupted != 0; }
 
 void Complain(std::string_view text) {
   std::string line = "polonaise-cli: ";
@@ -110,6 +126,7 @@ std::size_t Input::Exchange(std::size_t count, Buffer& spare) {
 
 std::size_t Input::Read() {
   if (FEof) return 0;
+  if (Interrupted()) throw Interruption{};
   char* data = FBuffer.data.get();
   if (FBegin > 0 && (FEnd == FBuffer.capacity || FBegin >= FBuffer.capacity / 2)) {
     std::memmove(data, data + FBegin, FEnd - FBegin);
@@ -124,7 +141,10 @@ std::size_t Input::Read() {
   for (;;) {
     const ssize_t n = ::read(FFd, data + FEnd, FBuffer.capacity - FEnd);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        if (Interrupted()) throw Interruption{};
+        continue;
+      }
       throw SystemError("lecture de " + FName, errno);
     }
     if (n == 0) FEof = true;

@@ -24,6 +24,14 @@ private:
   int FError;
 };
 
+// SIGINT asks the run to end after the lines being written: from
+// CatchInterruption on, Interrupted() says whether it came, and a read that
+// it breaks throws Interruption.
+void CatchInterruption();
+bool Interrupted() noexcept;
+struct Interruption {};
+constexpr int kInterrupted = 130; // the exit status, as a shell gives it for SIGINT
+
 // "polonaise-cli: TEXT\n" on standard error, written at once.
 void Complain(std::string_view text);
 
@@ -86,7 +94,7 @@ public:
   void Consume(std::size_t count) noexcept { FBegin += count; }
   // Reads more, growing the buffer when it is full. Returns the number of
   // bytes added (0 at the end of the input). Throws SystemError on a read
-  // error and std::bad_alloc when the buffer cannot grow.
+  // error, std::bad_alloc when the buffer cannot grow and Interruption.
   std::size_t Read();
   // Hands the first `count` held bytes over without copying them: the input's
   // buffer goes to `spare`, where they start at the offset returned, and the

@@ -16,6 +16,7 @@
 
 #include "Evaluator.h"
 #include "Io.h"
+#include "frontend/Diagnostics.h"
 #include "frontend/Numbers.h"
 
 namespace cli {
@@ -72,7 +73,8 @@ constexpr char kHelpOptions[] =
     "  --column NOM=COLONNE   la variable NOM vaut la colonne COLONNE, quel que soit\n"
     "                         son nom (blancs, mot-cl\xC3\xA9 comme net ou sans) ; \xC3\xA0 r\xC3\xA9p\xC3\xA9ter\n"
     "  --output-name NOM      nom de la colonne de r\xC3\xA9sultat (d\xC3\xA9"
-    "faut : r\xC3\xA9sultat)\n"
+    "faut : r\xC3\xA9sultat), avec\n"
+    "                         --csv ou --table ; un par expression\n"
     "  --separator SEP        s\xC3\xA9parateur CSV : , ; ou tab (d\xC3\xA9tect\xC3\xA9 sinon)\n"
     "  --table VAR=A:B:N      un tableau : N valeurs de VAR \xC3\xA9galement espac\xC3\xA9"
     "es de A \xC3\xA0 B\n"
@@ -101,7 +103,9 @@ constexpr char kHelpOptions[] =
     "chou\xC3\xA9, si l'expression ne se\n"
     "compile pas ou si une lecture ou une \xC3\xA9"
     "criture a \xC3\xA9"
-    "chou\xC3\xA9, 2 pour un mauvais usage.\n"
+    "chou\xC3\xA9, 2 pour un mauvais usage,\n"
+    "130 apr\xC3\xA8s Ctrl+C (une fois \xC3\xA9"
+    "crites les lignes en cours).\n"
     "Voir aussi : man polonaise-cli\n";
 
 // The help: the keywords, the words of the extended language (from the
@@ -141,11 +145,13 @@ int HelpOrVersion(int argc, char** argv) {
     if (TakesValue(arg)) {
       ++i; // the next argument is this option's value
     } else if (arg == "-h" || arg == "--help") {
-      std::fputs(HelpText().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? kOk : kFailed;
+      // A help longer than the buffer meets a failing write while it is
+      // written, not when it is flushed: both count.
+      const bool written = std::fputs(HelpText().c_str(), stdout) >= 0;
+      return std::fflush(stdout) == 0 && written && !std::ferror(stdout) ? kOk : kFailed;
     } else if (arg == "--version") {
-      std::printf("polonaise-cli %s\n", POLONAISE_VERSION);
-      return std::fflush(stdout) == 0 ? kOk : kFailed;
+      const bool written = std::printf("polonaise-cli %s\n", POLONAISE_VERSION) >= 0;
+      return std::fflush(stdout) == 0 && written && !std::ferror(stdout) ? kOk : kFailed;
     }
   }
   return -1;
@@ -157,6 +163,25 @@ const char* MissingValue(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--") break;
     if (TakesValue(arg) && ++i == argc) return argv[argc - 1];
+  }
+  return nullptr;
+}
+
+// An option that takes one value and is given twice, or null.
+const char* GivenTwice(int argc, char** argv) {
+  static const char* const kOnce[][2] = {{"-f", "--file"},      {"--csv", nullptr}, {"--separator", nullptr},
+                                         {"--digits", nullptr}, {"-j", "--jobs"},   {"--table", nullptr},
+                                         {"--format", nullptr}};
+  int seen[std::size(kOnce)] = {};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    const std::string_view name = arg.substr(0, arg.starts_with("--") ? arg.find('=') : std::string_view::npos);
+    for (std::size_t k = 0; k < std::size(kOnce); ++k)
+      for (const char* form : kOnce[k])
+        if (form && (name == form || (form[1] != '-' && arg.size() > 2 && arg.starts_with(form))) && ++seen[k] == 2)
+          return kOnce[k][1] ? kOnce[k][1] : kOnce[k][0];
+    if (TakesValue(arg)) ++i;
   }
   return nullptr;
 }
@@ -239,6 +264,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
                    "e standard)");
     return Usage("l'option " + std::string(option) + " attend une valeur");
   }
+
+  if (const char* option = GivenTwice(argc, argv))
+    return Usage("l'option " + std::string(option) + " ne se donne qu'une fois");
 
   CLI::App app("polonaise-cli");
   app.set_help_flag();
@@ -327,6 +355,16 @@ int ParseOptions(int argc, char** argv, Options& options) {
                    "e en argument");
     if (options.values) return Usage("--infixe lit une expression et ses noms, sans valeurs");
   }
+  const bool rowsOnInput = options.csv ? *options.csv == "-" : options.names && !options.values && !options.table;
+  if (options.expressionFile && *options.expressionFile == "-" && rowsOnInput)
+    return Usage(options.csv ? "-f - et --csv - lisent tous deux l'entr\xC3\xA9"
+                               "e standard : l'un des deux doit \xC3\xAAtre un fichier"
+                             : "-f - lit les expressions sur l'entr\xC3\xA9"
+                               "e standard, o\xC3\xB9 NOMS sans VALEURS lit les lignes de valeurs");
+  for (const std::string& name : options.outputNames)
+    if (!frontend::ValidUtf8(name)) return WrongValue("--output-name", name, "un nom en UTF-8");
+  if (!options.outputNames.empty() && !options.csv && !options.table)
+    return Usage("--output-name ne sert qu'avec --csv ou --table");
   return -1;
 }
 

@@ -1,6 +1,7 @@
 #include "Plain.h"
 
 #include <cstring>
+#include <string>
 
 namespace cli {
 
@@ -51,6 +52,11 @@ void PlainMode::Process(unsigned k, std::string_view text, PartResult& result) {
   }
 }
 
-std::string PlainMode::LongRow(std::size_t bytes) { return MemoryErrorText(bytes); }
+std::string PlainMode::LongRow(std::size_t bytes) { return MemoryErrorText(bytes) + '\n'; }
+
+std::size_t PlainMode::RowEnd(const char* data, std::size_t size) {
+  const void* lf = std::memchr(data, '\n', size);
+  return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : std::string::npos;
+}
 
 } // namespace cli

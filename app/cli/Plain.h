@@ -17,6 +17,7 @@ public:
   std::size_t Split(const char* data, std::size_t size, std::size_t start, std::size_t target) override;
   void Process(unsigned k, std::string_view text, PartResult& result) override;
   std::string LongRow(std::size_t bytes) override;
+  std::size_t RowEnd(const char* data, std::size_t size) override;
 
 private:
   // What a thread works with, on cache lines of its own; its engines are

@@ -29,6 +29,15 @@ std::string Summary::Text(const char* what, const char* whats) const {
   return text;
 }
 
+int Summary::Close(const char* what, const char* whats) const {
+  if (failed) Complain(Text(what, whats));
+  if (interrupted) {
+    Complain("interrompu apr\xC3\xA8s " + std::to_string(rows) + " " + (rows > 1 ? whats : what));
+    return kInterrupted;
+  }
+  return failed ? 1 : 0;
+}
+
 Progress::Progress() : FEnabled(isatty(2) && !isatty(1)), FStart(std::chrono::steady_clock::now()), FLast(FStart) {}
 
 void Progress::Update(std::size_t rows, std::size_t position, std::size_t size) {
@@ -55,16 +64,16 @@ void Progress::Finish() {
   if (::write(2, kErase, sizeof kErase - 1) < 0) return;
 }
 
-void SkipByteOrderMark(Input& input) {
+bool SkipByteOrderMark(Input& input) {
   static constexpr char kMark[] = "\xEF\xBB\xBF";
   for (;;) {
     const std::size_t n = std::min<std::size_t>(input.Size(), 3);
-    if (n > 0 && std::memcmp(input.Data(), kMark, n) != 0) return;
+    if (n > 0 && std::memcmp(input.Data(), kMark, n) != 0) return false;
     if (n == 3) {
       input.Consume(3);
-      return;
+      return true;
     }
-    if (input.Eof() || input.Read() == 0) return;
+    if (input.Eof() || input.Read() == 0) return false;
   }
 }
 
@@ -128,17 +137,20 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
   bool skipping = false; // inside a row too long for memory
   std::size_t skipped = 0;
   for (;;) {
+    if (Interrupted()) {
+      finish();
+      summary.interrupted = true;
+      break;
+    }
     if (skipping) {
-      const void* lf = std::memchr(input.Data(), '\n', input.Size());
-      if (lf || input.Eof()) {
-        const std::size_t length =
-            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - input.Data()) : input.Size();
+      const std::size_t end = mode.RowEnd(input.Data(), input.Size());
+      if (end != std::string::npos || input.Eof()) {
+        const std::size_t length = end != std::string::npos ? end : input.Size();
         skipped += length;
-        input.Consume(lf ? length + 1 : length);
-        mode.Consumed(lf ? length + 1 : length);
+        input.Consume(length);
+        mode.Consumed(length);
         PartResult row;
         row.out = mode.LongRow(skipped);
-        row.out += '\n';
         row.Fail();
         row.rows = 1;
         finish();
@@ -153,13 +165,21 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
     }
     if (!skipping) {
       const std::size_t ready = mode.Ready(input.Data(), input.Size(), input.Eof());
-      if (ready >= kParallelBytes && workers.Count() > 1) {
+      Block* large = ready >= kParallelBytes && workers.Count() > 1 ? &blocks[next] : nullptr;
+      std::size_t offset = 0;
+      if (large) {
+        try {
+          offset = input.Exchange(ready, large->buffer);
+        } catch (const std::bad_alloc&) {
+          large = nullptr; // no room for a second block: evaluated here
+        }
+      }
+      if (large) {
         // A large block: taken from the input without a copy, cut at row
         // boundaries, and evaluated on the threads while the caller writes
         // the block before it and reads the one after.
-        Block& block = blocks[next];
+        Block& block = *large;
         next ^= 1;
-        const std::size_t offset = input.Exchange(ready, block.buffer);
         const char* data = block.buffer.data.get() + offset;
         std::size_t start = 0;
         unsigned used = 0;
@@ -181,7 +201,7 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
         pending = &block;
         pendingParts = used;
       } else if (ready > 0) {
-        // A few rows: evaluated here, at once.
+        // A few rows (or no room for a second block): evaluated here, at once.
         finish();
         Block& block = blocks[next];
         block.parts[0].Clear(ready);
@@ -200,15 +220,15 @@ Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Pr
     } catch (const std::bad_alloc&) {
       // The row at the front fills the buffer and cannot grow further.
       finish();
-      std::string line = mode.LongRow(input.Size());
-      if (line.empty()) {
-        output.Flush();
-        throw RowTooLong{input.Position() + input.Size()};
-      }
+      mode.StartSkip();
       skipping = true;
       skipped = input.Size();
       input.Discard();
       mode.Consumed(0);
+    } catch (const Interruption&) {
+      finish();
+      summary.interrupted = true;
+      break;
     } catch (...) {
       // A read error: the answers before it are written first.
       finish();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,11 @@ struct alignas(64) PartResult {
   // (about twice as many: the buffer is then never moved while it grows).
   void Clear(std::size_t textBytes) {
     out.clear();
-    out.reserve(2 * textBytes + 64);
+    try {
+      out.reserve(2 * textBytes + 64);
+    } catch (const std::bad_alloc&) {
+      // (only room saved: the answers are written as they come)
+    }
     rows = failed = 0;
     failedRows.clear();
   }
@@ -38,10 +43,14 @@ struct alignas(64) PartResult {
 struct Summary {
   std::size_t rows = 0, failed = 0;
   std::vector<std::size_t> listed; // numbers from 1
+  bool interrupted = false;        // ended by SIGINT after `rows` rows
 
   void Add(const PartResult& part);
   // "N lignes en échec sur M : a, b, c…", or nothing when none failed.
   std::string Text(const char* what, const char* whats) const;
+  // Writes the closing lines on standard error (the failures, the
+  // interruption) and returns the exit status.
+  int Close(const char* what, const char* whats) const;
 };
 
 // A progress line on standard error when it is a terminal (and standard
@@ -74,20 +83,25 @@ public:
   virtual void Consumed(std::size_t /*bytes*/) {}
   // Evaluates the rows of a text on thread k.
   virtual void Process(unsigned k, std::string_view text, PartResult& result) = 0;
-  // The output line of a row too long for memory, or empty to end the run.
-  virtual std::string LongRow(std::size_t /*bytes*/) { return {}; }
+  // The output line of a row too long for memory (its line end included).
+  virtual std::string LongRow(std::size_t bytes) = 0;
+  // The row at the front, whose bytes so far were all given to Ready, is too
+  // long for memory: the bytes held are dropped, and RowEnd is given the
+  // bytes that follow, as they come.
+  virtual void StartSkip() {}
+  // The length of the rest of the row being skipped up to its end included,
+  // or npos when it goes on past these bytes.
+  virtual std::size_t RowEnd(const char* data, std::size_t size) = 0;
+  // Words for the rows in messages: "ligne", "lignes".
+  virtual const char* RowWord(bool plural) const { return plural ? "lignes" : "ligne"; }
 };
 
-// Thrown when a row too long for memory ends the run.
-struct RowTooLong {
-  std::size_t bytes;
-};
-
-// Reads the whole input through the mode and writes its output.
+// Reads the whole input through the mode and writes its output; an
+// interruption (SIGINT, see Interrupted) ends it after the rows written.
 Summary RunStream(Input& input, Output& output, Mode& mode, Workers& workers, Progress& progress);
 
 // Skips a UTF-8 byte-order mark at the start of an input (reading as few
-// bytes as it takes).
-void SkipByteOrderMark(Input& input);
+// bytes as it takes); whether there was one.
+bool SkipByteOrderMark(Input& input);
 
 } // namespace cli

@@ -135,7 +135,7 @@ Summary WriteRows(Output& output, TableRows& rows, Workers& workers, Progress& p
   };
   if (workers.Count() == 0) {
     PartResult part;
-    for (std::uint64_t first = 0; first < total;) {
+    for (std::uint64_t first = 0; first < total && !(summary.interrupted = Interrupted());) {
       const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kRowsPerPart, total - first));
       part.Clear(count * 16);
       rows.Process(0, first, count, part);
@@ -169,6 +169,10 @@ Summary WriteRows(Output& output, TableRows& rows, Workers& workers, Progress& p
   };
   int next = 0;
   for (std::uint64_t first = 0; first < total;) {
+    if (Interrupted()) {
+      summary.interrupted = true;
+      break;
+    }
     Block& block = blocks[next];
     next ^= 1;
     block.first = first;
@@ -224,7 +228,9 @@ bool ReadFixedValues(const std::string& utf8, std::size_t variable, const std::s
       Complain(frontend::Diagnostic::Fault(fault.kind(), place).Text());
       return false;
     }
-    Complain(ValueErrorText(place));
+    Complain(frontend::Diagnostic::Error(5, place)
+                 .WithHint(DecimalCommaHint(tokens[k], Format{0, decimalComma, false}))
+                 .Text());
     return false;
   }
   return true;
@@ -286,11 +292,7 @@ int RunTable(const Options& options, const std::vector<std::string>& expressions
   Progress progress;
   const Summary summary = WriteRows(output, rows, workers, progress, grid.count);
   progress.Finish();
-  if (summary.failed) {
-    Complain(summary.Text("ligne", "lignes"));
-    return kFailed;
-  }
-  return kOk;
+  return summary.Close("ligne", "lignes");
 }
 
 } // namespace cli

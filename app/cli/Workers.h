@@ -5,6 +5,9 @@
 // taken, so a thread that the caller's own work slows down takes fewer.
 #pragma once
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -18,10 +21,17 @@ namespace cli {
 
 class Workers {
 public:
-  // No thread at all for one: the caller does everything itself.
+  // No thread at all for one: the caller does everything itself. The
+  // threads never take SIGINT: it goes to the caller, whose wait for input
+  // it ends.
   explicit Workers(unsigned count) {
-    if (count > 1)
-      for (unsigned k = 0; k < count; ++k) FThreads.emplace_back([this, k] { Loop(k); });
+    if (count <= 1) return;
+    sigset_t interrupt, before;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, &before);
+    for (unsigned k = 0; k < count; ++k) FThreads.emplace_back([this, k] { Loop(k); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
   ~Workers() {
     {

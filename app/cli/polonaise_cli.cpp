@@ -3,6 +3,7 @@
 // a grid of values of one variable.
 // Arguments, input and output are UTF-8; the engine works on Latin-1.
 #include <algorithm>
+#include <csignal>
 #include <new>
 #include <string>
 #include <vector>
@@ -24,12 +25,21 @@ namespace {
 const char* const kStandardInput = "l'entr\xC3\xA9"
                                    "e standard";
 
-// The lines of a file of expressions (a final line feed adds no line).
-std::vector<std::string> ReadLines(const std::string& path) {
+// The lines of a file of expressions (a final line feed adds no line); a
+// file with a NUL byte, where the engine would stop reading, is refused with
+// the line and position of the first (error set).
+std::vector<std::string> ReadLines(const std::string& path, const std::string& shownName, std::string& error) {
   Input input(Input::Open(path), path == "-" ? kStandardInput : path);
   while (input.Read() > 0) {
   }
   std::string_view text(input.Data(), input.Size());
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    const std::size_t lineStart = text.rfind('\n', nul) == std::string_view::npos ? 0 : text.rfind('\n', nul) + 1;
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + nul, '\n'));
+    error = "ligne " + std::to_string(line) + " de " + shownName + " : " +
+            frontend::Diagnostic::NulByte(nul - lineStart + 1, frontend::LooksLikeUtf16(text)).Text();
+    return {};
+  }
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string> lines;
   while (!text.empty()) {
@@ -102,7 +112,8 @@ int Run(const Options& options, const Expressions& expressions, bool lineEach) {
     // A file of expressions: one line each, its result or its error.
     std::vector<std::size_t> failed; // the first ten
     std::size_t failures = 0;
-    for (std::size_t i = 0; i < expressions.texts.size(); ++i) {
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < expressions.texts.size() && !Interrupted(); ++i, ++done) {
       if (!expressions.texts[i].empty()) {
         Job job;
         std::string line = job.Prepare({expressions.texts[i]}, names, format);
@@ -115,13 +126,18 @@ int Run(const Options& options, const Expressions& expressions, bool lineEach) {
       output.MaybeFlush();
     }
     output.Flush();
-    if (failures == 0) return kOk;
+    const auto interrupted = [&] {
+      if (done == expressions.texts.size()) return failures ? kFailed : kOk;
+      Complain("interrompu apr\xC3\xA8s " + std::to_string(done) + (done > 1 ? " lignes" : " ligne"));
+      return kInterrupted;
+    };
+    if (failures == 0) return interrupted();
     Complain(std::to_string(failures) + (failures > 1 ? " expressions" : " expression") +
              " en \xC3\xA9"
              "chec sur " +
              std::to_string(expressions.texts.size()) + " : " + expressions.List(failed) +
              (failures > failed.size() ? "\xE2\x80\xA6" : ""));
-    return kFailed;
+    return interrupted();
   }
 
   Job job;
@@ -137,9 +153,7 @@ int Run(const Options& options, const Expressions& expressions, bool lineEach) {
     Workers workers(options.jobs);
     PlainMode mode(job, std::max(1u, workers.Count()));
     Progress progress;
-    const Summary summary = RunStream(input, output, mode, workers, progress);
-    if (summary.failed) Complain(summary.Text("ligne", "lignes"));
-    return summary.failed ? kFailed : kOk;
+    return RunStream(input, output, mode, workers, progress).Close("ligne", "lignes");
   }
 
   // One evaluation: the results on standard output, every error on standard
@@ -180,15 +194,21 @@ int Main(int argc, char** argv) {
   GuardStandardDescriptors();
   Options options;
   if (const int status = ParseOptions(argc, argv, options); status >= 0) return status;
+  CatchInterruption();
   try {
     if (options.infix) return WriteInfix(options);
     Expressions expressions{options.expressions, std::vector<std::size_t>(options.expressions.size()), {}};
     bool lineEach = false;
     if (options.expressionFile) {
       const std::string& path = *options.expressionFile;
-      const std::vector<std::string> lines = ReadLines(path);
-      lineEach = !options.csv && !options.table && !(options.names && !options.values);
       expressions.file = path == "-" ? std::string(kStandardInput) : Escape(path);
+      std::string error;
+      const std::vector<std::string> lines = ReadLines(path, expressions.file, error);
+      if (!error.empty()) {
+        Complain(error);
+        return kFailed;
+      }
+      lineEach = !options.csv && !options.table && !(options.names && !options.values);
       for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty() && !lineEach) continue; // an empty line is no column
         expressions.texts.push_back(lines[i]);
@@ -199,9 +219,15 @@ int Main(int argc, char** argv) {
       Complain("aucune expression");
       return kUsage;
     }
+    if (const std::size_t n = expressions.texts.size(); options.outputNames.size() > n)
+      return UsageError(std::to_string(options.outputNames.size()) + " --output-name pour " + std::to_string(n) +
+                        (n > 1 ? " expressions" : " expression") + " : un nom par expression");
     if (options.table) return RunTable(options, expressions.texts, expressions.Labels());
     if (options.csv) return RunCsv(options, expressions.texts, expressions.Labels());
     return Run(options, expressions, lineEach);
+  } catch (const Interruption&) {
+    Complain("interrompu"); // (reading a file of expressions: nothing computed)
+    return kInterrupted;
   } catch (const SystemError& error) {
     Complain(error.what());
   } catch (const std::bad_alloc&) {

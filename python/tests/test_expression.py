@@ -61,26 +61,26 @@ def test_texts_are_latin1_and_other_characters_are_refused():
         polonaise.parse("1e99999")
 
 
-NUL = "Encodage : octet nul \u00ab \\x00 \u00bb ! "
+NUL = "Encodage : octet nul en position "
 
 
 @pytest.mark.parametrize(
-    "call, where",
+    "call, at, where",
     [
         # The engine would stop reading at the NUL: x 2 * gave 10.
-        (lambda: polonaise.evaluate("x 2 *\0 1000 +", "x", x=5), "jeton 3 : *\\x00"),
-        (lambda: polonaise.Expression(b"x\0", b"x"), "jeton 1 : x\\x00"),
-        (lambda: polonaise.Expression("x", "x\0y"), "nom 1 : x\\x00y"),  # gave the names ('x',)
-        (lambda: polonaise.Expression("x", ["x", "y\0"]), "nom 2 : y\\x00"),
-        (lambda: polonaise.evaluate("x", "x", x="1\0" "2"), "valeur 1 : 1\\x002"),
-        (lambda: polonaise.evaluate("x", "x", x=["1", "\0"]), "valeur 1 : \\x00"),
-        (lambda: polonaise.parse(b"7\0"), "valeur 1 : 7\\x00"),
+        (lambda: polonaise.evaluate("x 2 *\0 1000 +", "x", x=5), 6, "jeton 3 : *\\x00"),
+        (lambda: polonaise.Expression(b"x\0", b"x"), 2, "jeton 1 : x\\x00"),
+        (lambda: polonaise.Expression("x", "x\0y"), 2, "nom 1 : x\\x00y"),  # gave the names ('x',)
+        (lambda: polonaise.Expression("x", ["x", "y\0"]), 4, "nom 2 : y\\x00"),
+        (lambda: polonaise.evaluate("x", "x", x="1\0" "2"), 2, "valeur 1 : 1\\x002"),
+        (lambda: polonaise.evaluate("x", "x", x=["1", "\0"]), 1, "valeur 1 : \\x00"),
+        (lambda: polonaise.parse(b"7\0"), 2, "valeur 1 : 7\\x00"),
     ],
 )
-def test_a_nul_byte_is_refused_at_its_token_name_or_value(call, where):
+def test_a_nul_byte_is_refused_at_its_token_name_or_value(call, at, where):
     with pytest.raises(ValueError) as caught:
         call()
-    assert str(caught.value) == NUL + f"({where})"
+    assert str(caught.value) == NUL + f"{at} ! ({where})"
 
 
 def test_messages_are_the_calculators_own_texts():

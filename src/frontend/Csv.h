@@ -35,7 +35,9 @@ enum class CsvState : unsigned char { RecordStart, FieldStart, Unquoted, Quoted,
 //   FieldEnd()                                    the field is complete,
 //   RecordEnd(const char* after)                 the record is complete; the next
 //                                                 one starts at `after` or later;
-//                                                 false stops the reading there.
+//                                                 false stops the reading there;
+//   QuoteOpen(const char* quote)                 (when the sink has it) a quoted field
+//                                                 opens at `quote`.
 // The text may be cut anywhere: reading on from the state returned gives what
 // reading it whole gives.
 template <class Sink>
@@ -50,6 +52,7 @@ CsvState ScanCsv(CsvState state, const char*& p, const char* const end, const ch
       [[fallthrough]];
     case CsvState::FieldStart:
       if (*p == '"') {
+        if constexpr (requires { sink.QuoteOpen(p); }) sink.QuoteOpen(p);
         ++p;
         state = CsvState::Quoted;
         continue;

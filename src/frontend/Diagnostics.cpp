@@ -1,5 +1,8 @@
 #include "frontend/Diagnostics.h"
 
+#include <algorithm>
+
+#include <polonaise/KeywordCatalogue.h>
 #include <polonaise/Latin1.h>
 #include <polonaise/StringListUtil.h>
 
@@ -79,6 +82,16 @@ std::string Escape(std::string_view utf8) {
     }
   }
   return out;
+}
+
+bool ValidUtf8(std::string_view Text) noexcept {
+  for (std::size_t i = 0; i < Text.size();) {
+    char32_t code;
+    const std::size_t length = Decode(Text, i, code);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
 }
 
 std::string CountText(std::size_t values, std::size_t variables) {
@@ -166,17 +179,27 @@ Diagnostic Diagnostic::NotUtf8(unsigned char Byte, Place Where) {
   d.FSource = Source::Encoding;
   d.FType = "Encodage";
   d.FMessage =
-      "octet hors UTF-8 \xC2\xAB " + Escape(std::string_view(reinterpret_cast<const char*>(&Byte), 1)) + " \xC2\xBB !";
+      "UTF-8 invalide \xC2\xAB " + Escape(std::string_view(reinterpret_cast<const char*>(&Byte), 1)) + " \xC2\xBB !";
   d.FPlace = std::move(Where);
   return d;
 }
 
-Diagnostic Diagnostic::Nul(Place Where) {
+Diagnostic Diagnostic::NulByte(std::size_t Position, bool Utf16, Place Where) {
   Diagnostic d;
   d.FSource = Source::Encoding;
   d.FType = "Encodage";
-  d.FMessage = "octet nul \xC2\xAB \\x00 \xC2\xBB !";
+  d.FMessage = "octet nul en position " + std::to_string(Position) + " !" + (Utf16 ? " UTF-16 ?" : "");
   d.FPlace = std::move(Where);
+  return d;
+}
+
+Diagnostic Diagnostic::TooLong(std::size_t Bytes, bool Record) {
+  Diagnostic d;
+  d.FSource = Source::Memory;
+  d.FType = "M\xC3\xA9moire";
+  d.FMessage =
+      std::string(Record ? "enregistrement trop long" : "ligne trop longue") + " pour la m\xC3\xA9moire disponible";
+  d.FPlace = Place::Other(std::to_string(Bytes) + " octets lus");
   return d;
 }
 
@@ -238,7 +261,89 @@ std::string Diagnostic::Text() const {
 std::string Diagnostic::Detail() const {
   if (FSource == Source::None) return {};
   const std::string place = FPlace.Shown();
-  return place.empty() ? FMessage : FMessage + " (" + place + ")";
+  std::string text = place.empty() ? FMessage : FMessage + " (" + place + ")";
+  if (!FHint.empty()) text += " ; " + FHint;
+  return text;
+}
+
+std::string Suggestion(std::string_view What, std::string_view Proposal) {
+  return Escape(What) + " : " + std::string(Proposal) + " ?";
+}
+
+namespace {
+
+// Whether a and b are one typing slip apart: a character changed, added,
+// removed, or two neighbours swapped (letters in any case).
+bool OneSlipApart(std::string_view a, std::string_view b) {
+  const auto same = [](char x, char y) {
+    return polonaise::SameText(std::string_view(&x, 1), std::string_view(&y, 1));
+  };
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  std::size_t i = 0;
+  while (i < a.size() && same(a[i], b[i])) ++i;
+  if (i == a.size()) return a.size() != b.size(); // (equal texts are no slip)
+  if (a.size() == b.size()) {
+    // changed, or swapped with the next
+    const auto rest = [&](std::size_t from) {
+      for (std::size_t k = from; k < a.size(); ++k)
+        if (!same(a[k], b[k])) return false;
+      return true;
+    };
+    if (rest(i + 1)) return true;
+    return i + 1 < a.size() && same(a[i], b[i + 1]) && same(a[i + 1], b[i]) && rest(i + 2);
+  }
+  for (std::size_t k = i; k < a.size(); ++k) // one more character in b at i
+    if (!same(a[k], b[k + 1])) return false;
+  return true;
+}
+
+} // namespace
+
+std::string CloseKeyword(std::string_view Token, TPolonaise_inverse::TLanguage Language) {
+  if (Token.size() < 3 || TPolonaise_inverse::KeywordIndex(Token, Language) >= 0) return {};
+  const auto letters = [](std::string_view word) {
+    for (char c : word)
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+  };
+  if (!letters(Token)) return {};
+  std::vector<std::string_view> words;
+  for (const polonaise::TKeywordEntry& k : polonaise::KeywordCatalogue()) words.push_back(k.Word);
+  if (Language == TPolonaise_inverse::TLanguage::Extended)
+    for (const polonaise::TExtendedWord& w : polonaise::ExtendedWords()) words.push_back(w.Word);
+  for (std::string_view word : words)
+    if (word.size() >= 2 && letters(word) && OneSlipApart(Token, word)) return std::string(word);
+  return {};
+}
+
+bool LooksLikeUtf16(std::string_view Bytes) noexcept {
+  if (Bytes.starts_with("\xFF\xFE") || Bytes.starts_with("\xFE\xFF")) return true;
+  // Among the first bytes, those of one parity nearly all NUL, the others not.
+  const std::size_t n = std::min<std::size_t>(Bytes.size(), 256) & ~std::size_t{1};
+  if (n < 4) return false;
+  std::size_t nul[2] = {0, 0};
+  for (std::size_t i = 0; i < n; ++i)
+    if (Bytes[i] == '\0') ++nul[i & 1];
+  const std::size_t half = n / 2;
+  return (nul[0] * 4 >= half * 3 && nul[1] * 4 < half) || (nul[1] * 4 >= half * 3 && nul[0] * 4 < half);
+}
+
+std::optional<Diagnostic> FindNul(std::string_view Text, Place Where, std::string_view Utf16Source) {
+  const std::size_t at = Text.find('\0');
+  if (at == std::string_view::npos) return std::nullopt;
+  return Diagnostic::NulByte(at + 1, LooksLikeUtf16(Utf16Source.empty() ? Text : Utf16Source), std::move(Where));
+}
+
+Diagnostic UnclosedQuote(std::size_t Line) {
+  return Diagnostic::Error(5, Place::Other("guillemet ouvert ligne " + std::to_string(Line) + ", jamais ferm\xC3\xA9"));
+}
+
+std::string Excerpt(std::string_view Utf8, std::size_t Limit) {
+  if (Utf8.size() <= Limit) return std::string(Utf8);
+  std::size_t cut = Limit / 2;
+  while (cut > 0 && (static_cast<unsigned char>(Utf8[cut]) & 0xC0) == 0x80) --cut; // not inside a character
+  return std::string(Utf8.substr(0, cut)) + "\xE2\x80\xA6 (" + std::to_string(Utf8.size()) + " octets)";
 }
 
 std::optional<Diagnostic> ToLatin1(std::string_view Utf8, PlaceKind Kind, std::string& Latin1,
@@ -261,7 +366,7 @@ std::optional<Diagnostic> ToLatin1(std::string_view Utf8, PlaceKind Kind, std::s
 std::optional<Diagnostic> FindNul(std::string_view Utf8, PlaceKind Kind, std::string_view Breaks) {
   const std::size_t at = Utf8.find('\0');
   if (at == std::string_view::npos) return std::nullopt;
-  return Diagnostic::Nul(TokenAt(Kind, Utf8, at, Breaks));
+  return Diagnostic::NulByte(at + 1, false, TokenAt(Kind, Utf8, at, Breaks));
 }
 
 } // namespace frontend

@@ -22,6 +22,9 @@ namespace frontend {
 // no valid UTF-8 sequence written \xHH: valid UTF-8, safe on a terminal.
 std::string Escape(std::string_view utf8);
 
+// Whether a text is valid UTF-8 throughout.
+bool ValidUtf8(std::string_view Text) noexcept;
+
 // "N valeurs pour M variables", each word singular or plural as its number asks.
 std::string CountText(std::size_t values, std::size_t variables);
 
@@ -74,7 +77,8 @@ struct Place {
 enum class Source {
   Engine,   // an error code of the engine (1 to 29)
   Fault,    // a processor fault (FloatingPointFault)
-  Encoding, // a character beyond Latin-1, or bytes that are not UTF-8
+  Encoding, // a character beyond Latin-1, bytes that are not UTF-8, a NUL byte
+  Memory,   // a text too long for the memory available
   None      // no error: an engine with nothing recorded
 };
 
@@ -88,10 +92,16 @@ public:
   static Diagnostic Fault(polonaise::FloatingPointFault::Kind Kind, Place Where = {});
   // A character (UTF-8) that Latin-1 cannot hold: "Encodage : caractère hors Latin-1 « € » !".
   static Diagnostic NotLatin1(std::string_view Character, Place Where = {});
-  // A byte of no valid UTF-8 sequence: "Encodage : octet hors UTF-8 « \xFF » !".
+  // A byte of no valid UTF-8 sequence: "Encodage : UTF-8 invalide « \xFF » !".
   static Diagnostic NotUtf8(unsigned char Byte, Place Where = {});
-  // A NUL byte, which would end the engine's reading of the text: "Encodage : octet nul « \x00 » !".
-  static Diagnostic Nul(Place Where = {});
+  // A NUL byte, where the engine would stop reading, at Position (from 1) of
+  // its text: "Encodage : octet nul en position 7 !", followed by
+  // " UTF-16 ?" when the text looks like UTF-16.
+  static Diagnostic NulByte(std::size_t Position, bool Utf16, Place Where = {});
+  // A row of values (Record false) or a CSV record (true) too long for the
+  // memory available, after Bytes of it were read: "Mémoire : ligne trop
+  // longue pour la mémoire disponible (104857600 octets lus)".
+  static Diagnostic TooLong(std::size_t Bytes, bool Record);
 
   // The error the engine records (Source::None when there is none), at its
   // place: a token of Expression, the end, a value of Values, the number of
@@ -118,14 +128,49 @@ public:
   std::string Text() const;
   // The same without the type, for a type shown apart: "/ : x = 0 ! (jeton 3 : /)".
   std::string Detail() const;
+  // What to do about it, shown after the place: "sinn : sin ?" (see Suggestion).
+  const std::string& Hint() const noexcept { return FHint; }
+  Diagnostic& WithPlace(Place Where) {
+    FPlace = std::move(Where);
+    return *this;
+  }
+  Diagnostic& WithHint(std::string Hint) {
+    FHint = std::move(Hint);
+    return *this;
+  }
 
 private:
   Source FSource = Source::None;
   int FCode = 0;
   std::optional<polonaise::FloatingPointFault::Kind> FFault;
-  std::string FType, FMessage;
+  std::string FType, FMessage, FHint;
   Place FPlace;
 };
+
+// A proposal for a diagnostic's hint: "sinn : sin ?", "1,5 : --decimal-comma ?".
+std::string Suggestion(std::string_view What, std::string_view Proposal);
+
+// The keyword (of the language given) one typing slip away from Token
+// (Latin-1: a letter wrong, missing, added, or two swapped), for a token of
+// three letters or more that is none; "" when there is none.
+std::string CloseKeyword(std::string_view Token, polonaise::TPolonaise_inverse::TLanguage Language);
+
+// Whether bytes look like UTF-16: a UTF-16 byte-order mark, or NUL bytes on
+// every other byte, as ASCII text in UTF-16 has them.
+bool LooksLikeUtf16(std::string_view Bytes) noexcept;
+
+// The NUL byte error of Text at its first NUL, or nothing when it holds none;
+// Utf16Source is the whole text it comes from (a file), for the UTF-16 hint.
+std::optional<Diagnostic> FindNul(std::string_view Text, Place Where, std::string_view Utf16Source = {});
+
+// A CSV record whose quoted field, opened on Line (from 1), is never closed
+// before the end of the input: "Convertion : … (guillemet ouvert ligne 3,
+// jamais fermé)".
+Diagnostic UnclosedQuote(std::size_t Line);
+
+// Text (UTF-8) as a message quotes it: whole up to Limit bytes, otherwise its
+// start (cut between characters) then "… (N octets)".
+std::string Excerpt(std::string_view Utf8, std::size_t Limit = 64);
 
 // The characters between the engine's tokens.
 inline constexpr std::string_view kEngineBreaks = " \r\n";

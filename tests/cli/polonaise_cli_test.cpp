@@ -229,6 +229,71 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"DigitsExponentForm", {"--digits", "16", "3 1e-10 /"}, "", "3.333333333333333E-11\n", 0},
         CliCase{"DigitsNegativeSmall", {"--digits", "17", "-3 2E-20 /"}, "", "-6.6666666666666667E-21\n", 0},
         CliCase{"DecimalCommaPlainRows", {"--decimal-comma", "x y *", "x y"}, "1,5 3\n", "4,5\n", 0},
+        CliCase{"DecimalCommaConstants", {"--decimal-comma", "x 2,5 * 0,5 +", "x", "2"}, "", "5,5\n", 0},
+        CliCase{"DecimalCommaNameKept", {"--decimal-comma", "1,5 2 *", "1,5", "4"}, "", "8\n", 0},
+        CliCase{"DecimalCommaValueProposesTheOption",
+                {"x y +", "x y", "2 1,5"},
+                "",
+                "",
+                1,
+                "polonaise-cli: " CONVERSION "(valeur 2 : 1,5) ; 1,5 : --decimal-comma ?\n"},
+        CliCase{"DecimalCommaConstantProposesTheOption",
+                {"x 2,5 *", "x", "2"},
+                "",
+                "",
+                1,
+                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : "
+                "2,5) ; 2,5 : --decimal-comma ?\n"},
+        CliCase{"FileOfExpressionsOnStandardInputWithRows",
+                {"-f", "-", "x"},
+                "x 1 +\n",
+                "",
+                2,
+                "polonaise-cli: -f - lit les expressions sur l'entr\xC3\xA9"
+                "e standard, o\xC3\xB9 NOMS sans VALEURS lit les lignes de valeurs" HELP},
+        CliCase{"FileOfExpressionsOnStandardInputWithValues", {"-f", "-", "x", "3"}, "x 1 +\n", "4\n", 0},
+        CliCase{"SecondTable",
+                {"--table", "x=0:1:2", "--table=x=0:1:3", "x"},
+                "",
+                "",
+                2,
+                "polonaise-cli: l'option --table ne se donne qu'une fois" HELP},
+        CliCase{"SecondCsv",
+                {"--csv", "a", "--csv=b", "x"},
+                "",
+                "",
+                2,
+                "polonaise-cli: l'option --csv ne se donne qu'une fois" HELP},
+        CliCase{"SecondJobs",
+                {"-j2", "--jobs", "3", "x"},
+                "",
+                "",
+                2,
+                "polonaise-cli: l'option --jobs ne se donne qu'une fois" HELP},
+        CliCase{"OutputNamesBeyondTheExpressions",
+                {"--csv", "-", "--output-name", "a", "--output-name", "b", "x"},
+                "x\n1\n",
+                "",
+                2,
+                "polonaise-cli: 2 --output-name pour 1 expression : un nom par expression" HELP},
+        CliCase{"OutputNamesBeyondTheFilesExpressions",
+                {"--table", "x=0:1:2", "-f", "-", "--output-name", "a", "--output-name", "b"},
+                "x\n",
+                "",
+                2,
+                "polonaise-cli: 2 --output-name pour 1 expression : un nom par expression" HELP},
+        CliCase{"OutputNameNotUtf8",
+                {"--csv", "-", "--output-name", "r\xE9", "x"},
+                "x\n1\n",
+                "",
+                2,
+                "polonaise-cli: --output-name r\\xE9 : valeur incorrecte ; attendu : un nom en UTF-8" HELP},
+        CliCase{"OutputNameWithoutCsvOrTable",
+                {"--output-name", "a", "x", "x", "1"},
+                "",
+                "",
+                2,
+                "polonaise-cli: --output-name ne sert qu'avec --csv ou --table" HELP},
         CliCase{"NoArgument", {}, "", "", 2}, CliCase{"TooManyArguments", {"1", "x", "1", "extra"}, "", "", 2},
         CliCase{
             "UnknownOption", {"--frobnicate", "1"}, "", "", 2, "polonaise-cli: option inconnue : --frobnicate" HELP},
@@ -288,13 +353,41 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"ValuesWithCsv", {"--csv", "-", "x", "x", "1"}, "", "", 2},
         // The extended language, with --etendu only; a name beats its words,
         // in CSV a column's name too.
-        CliCase{"ExtendedWordWithoutTheOption",
+        CliCase{"ExtendedWordWithoutTheOptionProposesIt",
                 {"2 racine"},
                 "",
                 "",
                 1,
                 "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : "
-                "racine)\n"},
+                "racine) ; racine : --etendu ?\n"},
+        CliCase{"ExtendedConstantWithoutTheOptionProposesIt",
+                {"pi"},
+                "",
+                "",
+                1,
+                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 1 : "
+                "pi) ; pi : --etendu ?\n"},
+        CliCase{"CloseKeywordProposed",
+                {"2 SINN"},
+                "",
+                "",
+                1,
+                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : "
+                "SINN) ; SINN : sin ?\n"},
+        CliCase{"SwappedLettersProposeTheKeyword",
+                {"1 2 3 snas"},
+                "",
+                "",
+                1,
+                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 4 : "
+                "snas) ; snas : sans ?\n"},
+        CliCase{"NothingCloseNothingProposed",
+                {"1 zzz +"},
+                "",
+                "",
+                1,
+                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : "
+                "zzz)\n"},
         CliCase{"ExtendedWords", {"--etendu", "2 racine pi *"}, "", "4.44288293815837\n", 0, "-"},
         CliCase{"ExtendedNamesWin", {"e min + e *", "e min", "2 3", "--etendu"}, "", "10\n", 0},
         CliCase{"ExtendedError",
@@ -333,7 +426,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 "",
                 1,
-                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : pi)\n"},
+                "polonaise-cli: Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : pi) ; "
+                "pi : --etendu ?\n"},
         CliCase{"InfixWithoutValues",
                 {"--infixe", "x 1 +", "x", "2"},
                 "",
@@ -467,10 +561,10 @@ INSTANTIATE_TEST_SUITE_P(
             "nom,prix,qte,r\xC3\xA9sultat\n\"Dupont, Jean\",2.5,4,10\n\"a \"\"b\"\"\",1,2,2\n\"deux\nlignes\",3,3,9\n",
             0,
             "-"},
-        CliCase{"CrLfAndByteOrderMark",
+        CliCase{"CrLfAndByteOrderMarkKept",
                 {"prix 2 *", "--csv", "-"},
                 "\xEF\xBB\xBFprix,nom\r\n1.5,\"a\r\nb\"\r\n2,c\r\n",
-                "prix,nom,r\xC3\xA9sultat\r\n1.5,\"a\r\nb\",3\r\n2,c,4\r\n",
+                "\xEF\xBB\xBFprix,nom,r\xC3\xA9sultat\r\n1.5,\"a\r\nb\",3\r\n2,c,4\r\n",
                 0},
         CliCase{"DecimalCommaWithSemicolons",
                 {"--csv", "-", "--decimal-comma", "a b +"},
@@ -484,7 +578,68 @@ INSTANTIATE_TEST_SUITE_P(
                 "a,b;c;r\xC3\xA9sultat\n1;x;Convertion : Repr\xC3\xA9sentation ASCII corrompue pour une variable ! "
                 "(colonne c : x)\n",
                 1},
-        CliCase{"BlankLinesSkipped", {"--csv", "-", "x 1 +"}, "x\n\n1\n   \n\n2\n", "x,r\xC3\xA9sultat\n1,2\n2,3\n", 0},
+        CliCase{"EmptyLinesSkippedBlankRecordsAnswered",
+                {"--csv", "-", "x 1 +"},
+                "x\n\n1\n   \n\n2\n",
+                "x,r\xC3\xA9sultat\n1,2\n   ," CONVERSION "(colonne x :    )\n2,3\n",
+                1,
+                "polonaise-cli: 1 enregistrement en \xC3\xA9"
+                "chec sur 3 : 2\n"},
+        CliCase{"DoubledColumnRefused",
+                {"--csv", "-", "a 1 +"},
+                "a,a\n1,2\n",
+                "",
+                1,
+                "polonaise-cli: l'en-t\xC3\xAAte a 2 colonnes a (colonnes 1, 2)\n"},
+        CliCase{"DoubledColumnInAnyCaseRefused",
+                {"--csv", "-", "--column", "v=a", "v 1 +"},
+                "A,b, a\n1,2,3\n",
+                "",
+                1,
+                "polonaise-cli: l'en-t\xC3\xAAte a 2 colonnes a (colonnes 1, 3)\n"},
+        CliCase{"DoubledColumnNotUsedIsNoMatter",
+                {"--csv", "-", "b 1 +"},
+                "a,a,b\n1,2,3\n",
+                "a,a,b,r\xC3\xA9sultat\n1,2,3,4\n",
+                0},
+        CliCase{"SeparatorMismatchShowsTheHeaderAsSplit",
+                {"--csv", "-", "--decimal-comma", "a b +"},
+                "a,b\n1,2\n",
+                "",
+                1,
+                "polonaise-cli: pas de colonne a dans l'en-t\xC3\xAAte (s\xC3\xA9parateur ; : 1 colonne \xC2\xAB a,b "
+                "\xC2\xBB)\n"},
+        CliCase{"SeparatorGivenMismatchShowsTheHeaderAsSplit",
+                {"--csv", "-", "--separator", ";", "b"},
+                "a,b\n1,2\n",
+                "",
+                1,
+                "polonaise-cli: pas de colonne b dans l'en-t\xC3\xAAte (s\xC3\xA9parateur ; : 1 colonne \xC2\xAB a,b "
+                "\xC2\xBB)\n"},
+        CliCase{"KeywordColumnPointsToTheColumnOption",
+                {"--csv", "-", "net b *"},
+                "net,b\n1,2\n",
+                "",
+                1,
+                "polonaise-cli: Compilation : Fonction sur pile non initialis\xC3\xA9"
+                "e ! (jeton 1 : net) ; net : --column n=net ?\n"},
+        CliCase{"DecimalCommaValueProposesTheOption",
+                {"--csv", "-", "a"},
+                "a;b\n1,5;2\n",
+                "a;b;r\xC3\xA9sultat\n1,5;2;\"" CONVERSION "(colonne a : 1,5) ; 1,5 : --decimal-comma ?\"\n",
+                1},
+        CliCase{"InvalidUtf8FieldIsCalledSo",
+                {"--csv", "-", "a"},
+                "a\n\xFF\n",
+                "a,r\xC3\xA9sultat\n\xFF,Encodage : UTF-8 invalide \xC2\xAB \\xFF \xC2\xBB ! (colonne a : \\xFF)\n",
+                1},
+        CliCase{"FileAndCsvBothOnStandardInput",
+                {"--csv", "-", "-f", "-"},
+                "x\n1\n",
+                "",
+                2,
+                "polonaise-cli: -f - et --csv - lisent tous deux l'entr\xC3\xA9"
+                "e standard : l'un des deux doit \xC3\xAAtre un fichier" HELP},
         CliCase{"ColumnsByNameInAnyCase",
                 {"--csv", "-", "Prix QTE *"},
                 "qte,nom,prix\n2,a,3\n",
@@ -605,14 +760,13 @@ INSTANTIATE_TEST_SUITE_P(
 using Records = std::vector<std::vector<std::string>>;
 
 // Writes the records of a CSV file as "count\n" then "length\n" + bytes for
-// each field. Empty lines and lines of blanks alone hold no record for the
-// tool; an input's byte-order mark is dropped, as the tool drops it.
+// each field (empty lines hold none); a byte-order mark is dropped.
 constexpr char kPythonReader[] = R"(import csv, io, sys
 csv.field_size_limit(sys.maxsize)
-data = open(sys.argv[1], 'rb').read().decode(sys.argv[3], 'surrogateescape')
+data = open(sys.argv[1], 'rb').read().decode('utf-8-sig', 'surrogateescape')
 out = sys.stdout.buffer
 for r in csv.reader(io.StringIO(data, newline=''), delimiter=chr(int(sys.argv[2]))):
-    if not r or (len(r) == 1 and r[0] and not r[0].strip(' \t')):
+    if not r:
         continue
     out.write(b'%d\n' % len(r))
     for f in r:
@@ -622,14 +776,13 @@ for r in csv.reader(io.StringIO(data, newline=''), delimiter=chr(int(sys.argv[2]
 
 constexpr char kPython[] = "/usr/bin/python3";
 
-// The records that Python reads from the bytes, `input` true for an input
-// file (a byte-order mark dropped), false for the tool's output.
-Records PythonRecords(const std::string& bytes, char separator, bool input) {
+// The records that Python reads from the bytes.
+Records PythonRecords(const std::string& bytes, char separator) {
   const std::string script = TempPath("reader.py"), data = TempPath("python_data");
   WriteFile(script, kPythonReader);
   WriteFile(data, bytes);
-  const std::string command = std::string(kPython) + " '" + script + "' '" + data + "' " +
-                              std::to_string(static_cast<int>(separator)) + (input ? " utf-8-sig" : " utf-8");
+  const std::string command =
+      std::string(kPython) + " '" + script + "' '" + data + "' " + std::to_string(static_cast<int>(separator));
   std::string text;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buf[1 << 16];
@@ -712,7 +865,7 @@ TEST_P(CsvByTheBook, RecordsAreThoseOfPythonsCsvModule) {
   const CsvBookCase& c = GetParam();
   if (access(kPython, X_OK) != 0) GTEST_SKIP() << "no " << kPython;
   const std::string input = c.header + c.body;
-  const Records in = PythonRecords(input, c.separator, true);
+  const Records in = PythonRecords(input, c.separator);
   ASSERT_EQ(in.size(), c.results.size() + 1) << "the case gives one result for each record Python reads";
   const Records expected = Expected(in, c.results);
   for (const char* jobs : {"1", "2"}) {
@@ -720,14 +873,15 @@ TEST_P(CsvByTheBook, RecordsAreThoseOfPythonsCsvModule) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Result r = RunCli(args, input);
     EXPECT_EQ(r.status, c.status) << jobs << " " << r.err;
-    EXPECT_EQ(FirstDifference(PythonRecords(r.out, c.separator, false), expected), "") << jobs;
+    EXPECT_EQ(r.out.starts_with("\xEF\xBB\xBF"), input.starts_with("\xEF\xBB\xBF")) << "the byte-order mark is kept";
+    EXPECT_EQ(FirstDifference(PythonRecords(r.out, c.separator), expected), "") << jobs;
   }
 
   // The body over and over, beyond a block: the threads take parts cut at
   // record ends, which must be those of one thread and of Python.
   std::string many = c.header;
   while (many.size() < (600u << 10)) many += c.body;
-  const Records manyIn = PythonRecords(many, c.separator, true);
+  const Records manyIn = PythonRecords(many, c.separator);
   std::vector<std::string> args{"-j", "1", "--csv", "-"};
   args.insert(args.end(), c.args.begin(), c.args.end());
   const Result one = RunCli(args, many);
@@ -735,7 +889,7 @@ TEST_P(CsvByTheBook, RecordsAreThoseOfPythonsCsvModule) {
   const Result two = RunCli(args, many);
   EXPECT_TRUE(one.out == two.out) << "two threads differ from one";
   EXPECT_EQ(one.err, two.err);
-  Records got = PythonRecords(one.out, c.separator, false);
+  Records got = PythonRecords(one.out, c.separator);
   std::vector<std::string> results;
   for (std::size_t i = 1; i < got.size(); ++i)
     results.push_back(in[0].size() < got[i].size() ? got[i][in[0].size()] : "(none)");
@@ -775,7 +929,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         CsvBookCase{
             "FewerFieldsThanHeader", "a,b,c\n", "1,2\n1\n", {"a b +"}, {"3", CONVERSION "(colonne b : absente)"}, 1},
-        CsvBookCase{"ByteOrderMarkNotCopied",
+        CsvBookCase{"ByteOrderMarkKept",
                     "\xEF\xBB\xBF"
                     "a,b\r\n",
                     "1,2\r\n",
@@ -787,9 +941,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "a,b\n",
                     "1,2\n\"3,4\n5,6",
                     {"a b +"},
-                    {"3", CONVERSION "(colonne a : 3,4\\x0A5,6)"},
+                    {"3", CONVERSION "(guillemet ouvert ligne 3, jamais ferm\xC3\xA9)"},
                     1},
         CsvBookCase{"EmptyLines", "a\n", "\n\r\n\r1\n\n\r\r\n2", {"a 1 +"}, {"2", "3"}, 0},
+        CsvBookCase{"BlankRecordsAnswered",
+                    "a,b\n",
+                    "1,2\n  \n\t\n3,4\n",
+                    {"a b +"},
+                    {"3", CONVERSION "(colonne a :   )", CONVERSION "(colonne a : \\x09)", "7"},
+                    1},
+        CsvBookCase{"QuoteOpenOnALaterLine",
+                    "a,b\r\n",
+                    "\"x\r\ny\",2\r3,\"4\r\n5,6\n",
+                    {"b"},
+                    {"2", CONVERSION "(guillemet ouvert ligne 4, jamais ferm\xC3\xA9)"},
+                    1},
         CsvBookCase{"NulInAField", "a,b\n", std::string("x\0y,1\n", 6), {"b"}, {"1"}, 0},
         CsvBookCase{"SeparatorInQuotedHeader", "\"x,y\",z\n", "1,2\n", {"z"}, {"2"}, 0},
         CsvBookCase{"SeparatorDetectedOutsideQuotes", "a;\"b,c,d\"\n", "1;2\n", {"a"}, {"1"}, 0, ';'},
@@ -801,6 +967,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Cli, CsvFileArgument) {
   const std::string path = TempPath("data.csv");
   WriteFile(path, "a;b\n1;2\n");
+  // The expressions may then come from standard input.
+  const Result expressions = RunCli({"--csv", path, "-f", "-", "b a"}, "a b +\n");
+  EXPECT_EQ(expressions.out, "a;b;r\xC3\xA9sultat\n1;2;3\n");
+  EXPECT_EQ(expressions.status, 0) << expressions.err;
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--csv", path, "a b +"}, {"a b +", "--csv", path}, {"--csv=" + path, "a b +"}}) {
     const Result r = RunCli(args, "");
@@ -1112,15 +1282,17 @@ TEST(Cli, ProgressLineOnATerminalIsErasedAtTheEnd) {
   EXPECT_TRUE(terminal.ends_with("\r\033[K")) << terminal;
 }
 
-// Runs the command line under a 128 MB address-space limit, with a row of
-// 100 MB between the given texts; returns what it wrote and its status.
-Result RunUnderMemoryLimit(const std::vector<std::string>& args, const std::string& before, const std::string& after) {
+// Runs the command line under an address-space limit of that many MB, with
+// a row of 100 MB between the given texts; returns what it wrote and its
+// status.
+Result RunUnderMemoryLimit(const std::vector<std::string>& args, const std::string& before, const std::string& after,
+                           rlim_t megabytes = 128) {
   const std::string errPath = TempPath("limit_err");
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return {"", "", -1};
   const pid_t pid = fork();
   if (pid == 0) {
-    const rlimit limit{128u << 20, 128u << 20};
+    const rlimit limit{megabytes << 20, megabytes << 20};
     setrlimit(RLIMIT_AS, &limit);
     ExecCli(args, in, out, errPath.c_str());
   }
@@ -1148,28 +1320,222 @@ Result RunUnderMemoryLimit(const std::vector<std::string>& args, const std::stri
 }
 
 // A row longer than the memory the process may have is that row's error,
-// after the answers of the rows before it; the rows after it go on. In a CSV
-// file, where a record may span lines, it ends the run after the records
-// before it.
+// after the answers of the rows before it, whatever the limit; the rows after
+// it go on, a CSV record as a row of values. A value that long is quoted by
+// its start and length, never whole.
 TEST(Cli, RowTooLongForMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address space limit does not fit the sanitizer's shadow memory";
 #endif
-  const Result plain = RunUnderMemoryLimit({"-j", "1", "x 1 +", "x"}, "1\n2", "\n3\n");
-  EXPECT_EQ(plain.status, 1);
-  const std::size_t first = plain.out.find('\n');
-  ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(plain.out.substr(0, first + 1), "2\n");
-  EXPECT_EQ(plain.out.rfind("M\xC3\xA9moire : ligne trop longue", first + 1), first + 1) << plain.out.substr(0, 200);
-  EXPECT_TRUE(plain.out.ends_with(")\n4\n")) << plain.out.substr(0, 200);
-  EXPECT_EQ(std::count(plain.out.begin(), plain.out.end(), '\n'), 3);
-  EXPECT_EQ(plain.err, "polonaise-cli: 1 ligne en \xC3\xA9"
-                       "chec sur 3 : 2\n");
+  for (const rlim_t megabytes : {128u, 192u, 256u, 384u, 1024u}) {
+    const Result plain = RunUnderMemoryLimit({"-j", "1", "x 1 +", "x"}, "1\n2", "\n3\n", megabytes);
+    EXPECT_EQ(plain.status, 1) << megabytes;
+    EXPECT_TRUE(plain.out.starts_with("2\n")) << megabytes << plain.out.substr(0, 200);
+    EXPECT_TRUE(plain.out.ends_with(")\n4\n")) << megabytes << plain.out.substr(0, 200);
+    EXPECT_EQ(std::count(plain.out.begin(), plain.out.end(), '\n'), 3) << megabytes;
+    EXPECT_LT(plain.out.size(), 300u) << megabytes << plain.out.substr(0, 200);
+    EXPECT_EQ(plain.err, "polonaise-cli: 1 ligne en \xC3\xA9"
+                         "chec sur 3 : 2\n")
+        << megabytes;
 
-  const Result csv = RunUnderMemoryLimit({"-j", "1", "--csv", "-", "x 1 +"}, "x\n1\n2", "\n3\n");
-  EXPECT_EQ(csv.status, 1);
-  EXPECT_EQ(csv.out, "x,r\xC3\xA9sultat\n1,2\n");
-  EXPECT_NE(csv.err.find("trop long pour la m\xC3\xA9moire disponible"), std::string::npos) << csv.err;
+    const Result csv = RunUnderMemoryLimit({"-j", "1", "--csv", "-", "x 1 +"}, "x\n1\n2", "\n3\n", megabytes);
+    EXPECT_EQ(csv.status, 1) << megabytes;
+    EXPECT_TRUE(csv.out.starts_with("x,r\xC3\xA9sultat\n1,2\n")) << megabytes << csv.out.substr(0, 200);
+    EXPECT_TRUE(csv.out.ends_with(")\n3,4\n")) << megabytes << csv.out.substr(csv.out.size() - 200);
+    EXPECT_LT(csv.out.size(), (100u << 20) + 300) << megabytes << ": the field is written once at most";
+    EXPECT_EQ(csv.err, "polonaise-cli: 1 enregistrement en \xC3\xA9"
+                       "chec sur 3 : 2\n")
+        << megabytes;
+  }
+  // The error quotes the start of the value and its length.
+  const Result quoted = RunUnderMemoryLimit({"-j", "1", "x 1 +", "x"}, "1\n", "\n", 1024);
+  EXPECT_NE(quoted.out.find("(valeur 1 : " + std::string(32, '7') + "\xE2\x80\xA6 (104857600 octets))"),
+            std::string::npos)
+      << quoted.out.substr(0, 300);
+}
+
+// The tool lists every column of a wide header once: its columns are found
+// by name at once, however many (the processor time allowed is far beyond
+// what it takes, and far below what a search of every column for every name
+// takes).
+TEST(Cli, WideHeaderColumnsFoundByName) {
+  constexpr int kColumns = 200000;
+  std::string header, row, expression;
+  for (int i = 0; i < kColumns; ++i) {
+    const std::string number = std::to_string(i);
+    header.append(i ? ",c" : "c").append(number);
+    row.append(i ? "," : "").append(1, static_cast<char>('0' + i % 10));
+    expression.append(" C").append(number);
+  }
+  for (int i = 1; i < kColumns; ++i) expression += " +";
+  const std::string csv = TempPath("wide.csv"), expressions = TempPath("wide.txt"), out = TempPath("wide.out");
+  WriteFile(csv, header + "\n" + row + "\n");
+  WriteFile(expressions, expression + "\n");
+  const std::string command = "exec '" + std::string(POLONAISE_CLI_PATH) + "' --csv '" + csv + "' -f '" + expressions +
+                              "' > '" + out + "' 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string text = ReadFile(out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text.substr(0, 300);
+  EXPECT_TRUE(text.ends_with("," + std::to_string(kColumns / 10 * 45) + "\n")) << text.substr(text.size() - 100);
+  for (const std::string& path : {csv, expressions, out}) std::remove(path.c_str());
+}
+
+// The engine stops reading a text at a NUL byte: every text that would reach
+// it with one is refused, at the NUL's position, with "UTF-16 ?" when the
+// text looks like UTF-16.
+TEST(Cli, NulByteIsRefusedWithItsPosition) {
+  const std::string path = TempPath("nul");
+  const auto utf16 = [](const std::string& text, bool mark) {
+    std::string bytes = mark ? "\xFF\xFE" : "";
+    for (char c : text) bytes.append(1, c).append(1, '\0');
+    return bytes;
+  };
+#define NUL_AT(n) "Encodage : octet nul en position " #n " !"
+  struct {
+    const char* what;
+    std::string file; // the file of expressions, or none
+    std::vector<std::string> args;
+    std::string input, out, err;
+    int status;
+  } cases[] = {
+      {"UTF-16 file of expressions",
+       utf16("x 1 +\n", true),
+       {"-f", path, "x", "5"},
+       "",
+       "",
+       "polonaise-cli: ligne 1 de " + path + " : " NUL_AT(4) " UTF-16 ?\n",
+       1},
+      {"UTF-16 file without a mark",
+       utf16("x 1 +\nx 2 *\n", false),
+       {"-f", path, "x", "5"},
+       "",
+       "",
+       "polonaise-cli: ligne 1 de " + path + " : " NUL_AT(2) " UTF-16 ?\n",
+       1},
+      {"NUL inside a line",
+       std::string("x 1 +\nx 2 *\0 1000 +\n", 20),
+       {"-f", path, "x", "5"},
+       "",
+       "",
+       "polonaise-cli: ligne 2 de " + path + " : " NUL_AT(6) "\n",
+       1},
+      {"file of expressions for rows",
+       std::string("x\0\n", 3),
+       {"-f", path, "x"},
+       "1\n",
+       "",
+       "polonaise-cli: ligne 1 de " + path + " : " NUL_AT(2) "\n",
+       1},
+      {"row of values",
+       "",
+       {"x y +", "x y"},
+       std::string("1 2\n1 2\0\n", 9),
+       "3\n" NUL_AT(4) " (valeur 2 : 2\\x00)\n",
+       "-",
+       1},
+      {"UTF-16 rows",
+       "",
+       {"x y +", "x y"},
+       utf16("1 2", false) + "\n",
+       NUL_AT(2) " UTF-16 ? (valeur 1 : 1\\x00)\n",
+       "-",
+       1},
+      {"CSV field",
+       "",
+       {"--csv", "-", "a b +"},
+       std::string("a,b\n1,2\0\n", 9),
+       "a,b,r\xC3\xA9sultat\n1,2" + std::string(1, '\0') + "," NUL_AT(2) " (colonne b : 2\\x00)\n",
+       "-",
+       1},
+      {"UTF-16 CSV",
+       "",
+       {"--csv", "-", "a b +"},
+       utf16("a,b\n1,2\n", true),
+       "",
+       "polonaise-cli: " NUL_AT(4) " UTF-16 ? (en-t\xC3\xAAte, colonne 1)\n",
+       1},
+      {"UTF-16 CSV without a mark",
+       "",
+       {"--csv", "-", "a b +"},
+       utf16("a,b\n1,2\n", false),
+       "",
+       "polonaise-cli: " NUL_AT(2) " UTF-16 ? (en-t\xC3\xAAte, colonne 1)\n",
+       1},
+  };
+#undef NUL_AT
+  for (const auto& c : cases) {
+    if (!c.file.empty()) WriteFile(path, c.file);
+    const Result r = RunCli(c.args, c.input);
+    EXPECT_EQ(r.out, c.out) << c.what;
+    if (c.err != "-") {
+      EXPECT_EQ(r.err, c.err) << c.what;
+    }
+    EXPECT_EQ(r.status, c.status) << c.what;
+  }
+  std::remove(path.c_str());
+}
+
+// SIGINT ends a run once the lines being written are out, with the count of
+// lines answered on standard error, and the status a shell gives SIGINT.
+TEST(Cli, InterruptionEndsAfterTheLinesWritten) {
+  signal(SIGPIPE, SIG_IGN);
+  const std::string errPath = TempPath("interrupt_err");
+  struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string rows; // sent and answered before the interruption
+    std::size_t answers;
+    std::string err;
+  } cases[] = {
+      {"rows", {"-j", "1", "x 1 +", "x"}, "1\n2\n", 2, "polonaise-cli: interrompu apr\xC3\xA8s 2 lignes\n"},
+      {"rows with a failure",
+       {"-j", "2", "x 1 /", "x"},
+       "0\n",
+       1,
+       "polonaise-cli: 1 ligne en \xC3\xA9"
+       "chec sur 1 : 1\npolonaise-cli: interrompu apr\xC3\xA8s 1 ligne\n"},
+      {"csv", {"--csv", "-", "a 2 *"}, "a\n1\n", 2, "polonaise-cli: interrompu apr\xC3\xA8s 1 enregistrement\n"},
+      {"table", {"-j", "2", "--table", "x=0:1:100000000000", "x 1 +"}, "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) ExecCli(c.args, in, out, errPath.c_str());
+    close(in[0]);
+    close(out[1]);
+    ASSERT_EQ(write(in[1], c.rows.data(), c.rows.size()), ssize_t(c.rows.size()));
+    // The answers so far (the table: some of its lines), then SIGINT while
+    // the tool waits for more rows or writes more lines.
+    std::string answers;
+    char buf[1 << 16];
+    const auto lines = [&] { return static_cast<std::size_t>(std::count(answers.begin(), answers.end(), '\n')); };
+    while (lines() < std::max<std::size_t>(c.answers, 1) || (c.answers == 0 && answers.size() < (1u << 20))) {
+      pollfd p{out[0], POLLIN, 0};
+      if (poll(&p, 1, 10000) <= 0) break;
+      const ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      answers.append(buf, static_cast<std::size_t>(n));
+    }
+    kill(pid, SIGINT);
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) answers.append(buf, static_cast<std::size_t>(n));
+    close(in[1]);
+    close(out[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << c.what;
+    const std::string err = ReadFile(errPath);
+    EXPECT_TRUE(answers.ends_with('\n')) << c.what;
+    if (c.answers > 0) {
+      EXPECT_EQ(lines(), c.answers) << c.what;
+      EXPECT_EQ(err, c.err) << c.what;
+    } else {
+      // The last line is whole, and the count is that of the lines written.
+      EXPECT_EQ(err, "polonaise-cli: interrompu apr\xC3\xA8s " + std::to_string(lines()) + " lignes\n") << c.what;
+    }
+  }
+  std::remove(errPath.c_str());
 }
 
 // --table VAR=A:B:N: one line per point of the grid, the point and the
@@ -1177,7 +1543,6 @@ TEST(Cli, RowTooLongForMemory) {
 #define POLE "Domaine : / : x = 0 ! (jeton 3 : /)"
 #define ODD_ROOT "Domaine : ^ : 1/[x] non naturelle-impaire, a < 0 ! (jeton 3 : ^)"
 #define FAILED_ROWS(text) "polonaise-cli: " text "\n"
-
 INSTANTIATE_TEST_SUITE_P(
     Table, Cli,
     testing::Values(
@@ -1568,7 +1933,7 @@ TEST(Cli, TableCsvReadsBackToTheCells) {
     EXPECT_EQ(csv.status, 1);
     Records expected = Cells(tab.out);
     expected.insert(expected.begin(), c.header);
-    EXPECT_EQ(FirstDifference(PythonRecords(csv.out, c.separator, false), expected), "") << csv.out;
+    EXPECT_EQ(FirstDifference(PythonRecords(csv.out, c.separator), expected), "") << csv.out;
   }
 }
 

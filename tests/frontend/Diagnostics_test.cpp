@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Encodage : caract\xC3\xA8re hors Latin-1 \xC2\xAB \xF0\x9D\x91\xA5 \xC2\xBB ! (valeur 1 : "
                  "\xF0\x9D\x91\xA5)"},
         TextCase{"ExpressionNotUtf8", "1 caf\xE9 +", "", "", false,
-                 "Encodage : octet hors UTF-8 \xC2\xAB \\xE9 \xC2\xBB ! (jeton 2 : caf\\xE9)"}),
+                 "Encodage : UTF-8 invalide \xC2\xAB \\xE9 \xC2\xBB ! (jeton 2 : caf\\xE9)"}),
     [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
 TEST(Wording, OfEachFaultKind) {
@@ -157,6 +157,77 @@ TEST(Wording, OfEachFaultKind) {
     EXPECT_EQ(d.FaultKind(), row.kind);
     EXPECT_EQ(d.Type(), "Processeur");
   }
+}
+
+// The wordings the front ends add to the engine's: each has one, with its
+// place and its proposal.
+TEST(Wording, OfTheFrontEndsOwnDiagnostics) {
+  const struct {
+    Diagnostic diagnostic;
+    std::string text;
+  } rows[] = {
+      {Diagnostic::NulByte(7, false), "Encodage : octet nul en position 7 !"},
+      {Diagnostic::NulByte(2, true, Place::Other("ligne 1 de calculs.txt")),
+       "Encodage : octet nul en position 2 ! UTF-16 ? (ligne 1 de calculs.txt)"},
+      {Diagnostic::TooLong(104857600, false),
+       "M\xC3\xA9moire : ligne trop longue pour la m\xC3\xA9moire disponible (104857600 octets lus)"},
+      {Diagnostic::TooLong(12, true),
+       "M\xC3\xA9moire : enregistrement trop long pour la m\xC3\xA9moire disponible (12 octets lus)"},
+      {frontend::UnclosedQuote(3),
+       "Convertion : Repr\xC3\xA9sentation ASCII corrompue pour une variable ! (guillemet ouvert ligne 3, jamais "
+       "ferm\xC3\xA9)"},
+      {Diagnostic::NotUtf8(0xFF, Place::Value(0, "\xFF")),
+       "Encodage : UTF-8 invalide \xC2\xAB \\xFF \xC2\xBB ! (valeur 1 : \\xFF)"},
+      {Diagnostic::Error(1, Place::Token(1, "sinn")).WithHint(frontend::Suggestion("sinn", "sin")),
+       "Compilation : Expression ni fonction, ni variable, ni constante ! (jeton 2 : sinn) ; sinn : sin ?"},
+      {Diagnostic::Error(5, Place::Value(0, "1,5")).WithHint(frontend::Suggestion("1,5", "--decimal-comma")),
+       "Convertion : Repr\xC3\xA9sentation ASCII corrompue pour une variable ! (valeur 1 : 1,5) ; 1,5 : "
+       "--decimal-comma ?"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.diagnostic.Text(), row.text);
+  EXPECT_EQ(Diagnostic::NulByte(1, false).From(), Source::Encoding);
+}
+
+TEST(Diagnostics, NulFoundAndUtf16Recognised) {
+  EXPECT_FALSE(frontend::FindNul("x 1 +", {}));
+  EXPECT_EQ(frontend::FindNul(std::string("x 2 *\0 1000 +", 13), {})->Text(), "Encodage : octet nul en position 6 !");
+  const struct {
+    std::string bytes;
+    bool utf16;
+  } rows[] = {
+      {std::string("x\0 \0001\0 \0+\0", 10), true}, // little-endian, no mark
+      {std::string("\0x\0 \0001\0 \0+", 10), true}, // big-endian
+      {"\xFF\xFEx", true},                          // a mark
+      {std::string("1\0", 2), false},               // too short to tell
+      {std::string("ab\0cdefgh\0ijk", 14), false},  // a stray NUL
+      {"plain text", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(frontend::LooksLikeUtf16(row.bytes), row.utf16) << row.bytes;
+}
+
+TEST(Diagnostics, CloseKeywordIsOneSlipAway) {
+  const struct {
+    const char* token;
+    bool extended;
+    std::string keyword;
+  } rows[] = {
+      {"sinn", false, "sin"},    {"SNI", false, "sin"}, {"expp", false, "exp"}, {"snas", false, "sans"},
+      {"racin", true, "racine"}, {"racin", false, ""},  {"sin", false, ""},     {"zzz", false, ""},
+      {"ab", false, ""},         {"s1n", false, ""},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(frontend::CloseKeyword(row.token, row.extended ? E::TLanguage::Extended : E::TLanguage::Standard),
+              row.keyword)
+        << row.token;
+}
+
+TEST(Diagnostics, ExcerptKeepsTheStartAndTellsTheLength) {
+  EXPECT_EQ(frontend::Excerpt("court"), "court");
+  EXPECT_EQ(frontend::Excerpt(std::string(100, '7')), std::string(32, '7') + "\xE2\x80\xA6 (100 octets)");
+  // never inside a character
+  std::string accents;
+  for (int i = 0; i < 40; ++i) accents += "\xC3\xA9";
+  EXPECT_EQ(frontend::Excerpt(accents, 9), "\xC3\xA9\xC3\xA9\xE2\x80\xA6 (80 octets)");
 }
 
 // The parts of a diagnostic, for front ends that show them apart.
@@ -246,7 +317,7 @@ TEST(ToLatin1, ConvertsOrNamesTheFirstCharacterThatStopsIt) {
 
   const auto stray = frontend::ToLatin1("x \xC3", PlaceKind::Name, latin1);
   ASSERT_TRUE(stray);
-  EXPECT_EQ(stray->Text(), "Encodage : octet hors UTF-8 \xC2\xAB \\xC3 \xC2\xBB ! (nom 2 : \\xC3)");
+  EXPECT_EQ(stray->Text(), "Encodage : UTF-8 invalide \xC2\xAB \\xC3 \xC2\xBB ! (nom 2 : \\xC3)");
 }
 
 TEST(FindNul, NamesTheTokenThatHoldsTheFirstNul) {
@@ -258,11 +329,10 @@ TEST(FindNul, NamesTheTokenThatHoldsTheFirstNul) {
     const char* shown;
   };
   for (const Row& row :
-       {Row{"x 2 *\0 1000 +\0"sv, PlaceKind::Token,
-            "Encodage : octet nul \xC2\xAB \\x00 \xC2\xBB ! (jeton 3 : *\\x00)"},
-        Row{"x\0y"sv, PlaceKind::Name, "Encodage : octet nul \xC2\xAB \\x00 \xC2\xBB ! (nom 1 : x\\x00y)"},
-        Row{"\0"sv, PlaceKind::Value, "Encodage : octet nul \xC2\xAB \\x00 \xC2\xBB ! (valeur 1 : \\x00)"},
-        Row{"1 \0 2"sv, PlaceKind::Value, "Encodage : octet nul \xC2\xAB \\x00 \xC2\xBB ! (valeur 2 : \\x00)"}}) {
+       {Row{"x 2 *\0 1000 +\0"sv, PlaceKind::Token, "Encodage : octet nul en position 6 ! (jeton 3 : *\\x00)"},
+        Row{"x\0y"sv, PlaceKind::Name, "Encodage : octet nul en position 2 ! (nom 1 : x\\x00y)"},
+        Row{"\0"sv, PlaceKind::Value, "Encodage : octet nul en position 1 ! (valeur 1 : \\x00)"},
+        Row{"1 \0 2"sv, PlaceKind::Value, "Encodage : octet nul en position 3 ! (valeur 2 : \\x00)"}}) {
     SCOPED_TRACE(row.shown);
     const auto d = frontend::FindNul(row.text, row.kind);
     ASSERT_TRUE(d);
