@@ -65,6 +65,7 @@ struct TEngineImpl {
   public:
     explicit TRunning(E& engine, bool fast = false) : FEngine(engine) {
       FEngine.FRunning = true;
+      FEngine.FResultPending = false; // the run writes the stack
       FEngine.FFastRun = fast;
       FEngine.FAbandoned = false;
     }
@@ -110,7 +111,10 @@ struct TEngineImpl {
   static TExtended RunInModes(E& e, const TExtended* Values);
   static TExtended RunInOtherModes(E& e, const TExtended* Values);
   static TExtended RunRows(E& e, const TExtended* Rows, std::size_t Count, TExtended* Results, std::size_t& Done);
-  static void Bind(E& e, const TExtended* Row) noexcept; // copies a row into FValues
+  // The machine code of a pure program on the rows in turn, up to the first
+  // it does not finish: how many it finished.
+  static std::size_t RunPureRows(E& e, const TExtended* Rows, std::span<TExtended> Results) noexcept;
+  static void Bind(E& e, const TExtended* Row) noexcept; // copies a row into FValues (as bytes)
 };
 
 } // namespace polonaise

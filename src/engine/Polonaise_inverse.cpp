@@ -213,6 +213,7 @@ void TPolonaise_inverse::SetError(int Code) {
   FErrorCode = Code;
   FError = Code > 0;
   FPC = MaxInt;
+  FResultPending = false;
   FStack[0] = 0.0L;
   if (Code >= 0 && Code < kCodeCount) FErrorType = kTypeOfCode[Code];
   if (FRaiseLevel > 0 && FRaiseLevel <= FErrorType)

@@ -1057,6 +1057,7 @@ void TEngineImpl::ChooseRunPath(TPolonaise_inverse& e) noexcept {
   e.FPureConstants = pure ? e.FNative->constants() : nullptr;
   e.FLastStep = static_cast<int>(e.FOpcodes.size()) - 1;
   e.FLastOperand = static_cast<int>(e.FOperandRefs.size()) - 1;
+  e.FPendingCount = pure && e.FValues.size() <= e.FPendingValues.size() ? static_cast<int>(e.FValues.size()) : -1;
 }
 
 bool TPolonaise_inverse::CanMakeNativeCode() noexcept { return POLONAISE_NATIVE_CODE != 0; }
@@ -1065,6 +1066,7 @@ bool TPolonaise_inverse::CanMakeNativeCode() noexcept { return POLONAISE_NATIVE_
 // started, Always translates now (Run uses the code once the record is
 // cleared).
 void TPolonaise_inverse::SetNativeMode(TNativeMode Mode) {
+  if (FResultPending) WritePendingResult(); // (with the code that computes it)
   FNativeMode = Mode;
   FNative.reset();
   FNativeCountdown = 0;
