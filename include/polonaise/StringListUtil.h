@@ -2,7 +2,9 @@
 /// String lists and the token list of the expression language.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,7 +72,7 @@ public:
     while (FPos < n && IsBreak(FText[FPos])) ++FPos;
     if (FPos >= n || FText[FPos] == '\0') return false;
     const std::size_t start = FPos;
-    while (FPos < n && !IsBreak(FText[FPos]) && FText[FPos] != '\0') ++FPos;
+    while (FPos < n && !EndsToken(FText[FPos])) ++FPos;
     Token = FText.substr(start, FPos - start);
     return true;
   }
@@ -80,16 +82,28 @@ public:
 
 private:
   static bool IsBreak(char c) noexcept { return c == ' ' || c == '\r' || c == '\n'; }
+  // A break or NUL: one comparison and one bit test.
+  static bool EndsToken(char c) noexcept {
+    const auto b = static_cast<unsigned char>(c);
+    return b <= ' ' && ((std::uint64_t{1} << b) & ((std::uint64_t{1} << ' ') | (1u << '\r') | (1u << '\n') | 1u)) != 0;
+  }
   std::string_view FText;
   std::size_t FPos = 0;
 };
 
 /// The number of tokens of Text, as TokenReader reads them.
 inline std::size_t CountTokens(std::string_view Text) noexcept {
-  TokenReader reader(Text);
-  std::string_view token;
+  // The bytes before the first NUL, each token counted at its first byte
+  // (a loop without branches, which the compiler vectorises).
+  const std::size_t end = std::min(Text.find('\0'), Text.size());
   std::size_t count = 0;
-  while (reader.Next(token)) ++count;
+  bool afterBreak = true;
+  for (std::size_t i = 0; i < end; ++i) {
+    const char c = Text[i];
+    const bool isBreak = c == ' ' || c == '\r' || c == '\n';
+    count += afterBreak && !isBreak;
+    afterBreak = isBreak;
+  }
   return count;
 }
 

@@ -83,6 +83,13 @@ static_assert(
 std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<int>& refs,
                             const T_Vecteur1_extended& constants, Order order) {
   const int n = static_cast<int>(opcodes.size());
+  // Only an operator whose last operand is computed, not pushed, can swap
+  // (in either order): a program without one, as a chain of operators each
+  // taking a slot, keeps its order without a walk.
+  bool mayReorder = false;
+  for (int s = 1; s < n && !mayReorder; ++s)
+    mayReorder = kTable.binary[opcodes[static_cast<std::size_t>(s)]] && opcodes[static_cast<std::size_t>(s - 1)] != 0;
+  if (!mayReorder) return {};
   // One pass over the steps tells whether any operator swaps and, given
   // link, records there a push's operand, and a two-operand operator's first
   // operand root (as ~root when the operator swaps).
@@ -98,6 +105,7 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<i
     return r < 0 && constants[static_cast<std::size_t>(-r)] != 0.0L;
   };
   std::vector<Value> stack;
+  stack.reserve(opcodes.size());
   auto walk = [&](int* link) {
     bool swaps = false;
     stack.clear();
@@ -139,7 +147,9 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<i
   // deep): s evaluates the subtree rooted at step s, ~s applies its operator.
   std::vector<Item> items;
   items.reserve(opcodes.size());
-  std::vector<int> visits{n - 1};
+  std::vector<int> visits; // (each operator leaves at most two more entries than it takes)
+  visits.reserve(2 * opcodes.size() + 1);
+  visits.push_back(n - 1);
   while (!visits.empty()) {
     const int v = visits.back();
     visits.pop_back();
