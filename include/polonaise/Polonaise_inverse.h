@@ -34,6 +34,7 @@ public:
 };
 
 class TNativeCode;
+class FoldedIndex;
 struct TEngineImpl;
 
 /// The expression engine: compile an expression once, evaluate it for many
@@ -366,7 +367,8 @@ private:
   mutable bool FResultPending = false;
   int FPendingCount = -1;
   std::array<TExtended, 4> FPendingValues{};
-  T_Vecteur1_extended FSavedValues; // the values bound before a Run(Values) that binds its own
+  T_Vecteur1_extended FSavedValues;            // the values bound before a Run(Values) that binds its own
+  std::unique_ptr<FoldedIndex> FConstantIndex; // Compile's, kept for the next one
 };
 
 } // namespace polonaise

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -55,6 +56,45 @@ private:
   std::optional<FoldedIndex> FIndex;
 };
 
+// The constants: those of a short expression are compared in turn, more are
+// looked up by their hash in the engine's index, emptied for each Compile
+// (which spares allocating its memory again); the first constant of a given
+// text wins.
+class TConstants {
+public:
+  static constexpr std::size_t kFewTokens = 24; // an expression of that many tokens at most pushes that many
+
+  TConstants(std::unique_ptr<FoldedIndex>& Kept, std::size_t TokenCount) {
+    if (TokenCount <= kFewTokens) return;
+    const std::size_t expected = (TokenCount + 1) / 2; // as many as a valid program pushes
+    if (Kept)
+      Kept->Reset(expected);
+    else
+      Kept = std::make_unique<FoldedIndex>(expected);
+    FIndex = Kept.get();
+  }
+  bool Hashed() const noexcept { return FIndex != nullptr; }
+  void Prefetch(std::uint32_t Hash) const noexcept { FIndex->Prefetch(Hash); }
+  // The value of the constant equal to Key, or -1 when Key was inserted with
+  // Value; Hash is Key's (read only when the constants are hashed).
+  int FindOrInsert(std::string_view Key, std::uint32_t Hash, int Value) {
+    if (FIndex) return FIndex->FindOrInsert(Key, Hash, Value);
+    for (std::size_t i = 0; i < FCount; ++i)
+      if (SameText(FFew[i].text, Key)) return FFew[i].value;
+    FFew[FCount++] = {Key, Value};
+    return -1;
+  }
+
+private:
+  struct Entry {
+    std::string_view text;
+    int value;
+  };
+  FoldedIndex* FIndex = nullptr;
+  std::array<Entry, kFewTokens> FFew{};
+  std::size_t FCount = 0;
+};
+
 // A token read ahead: its keyword or word (-1: none), the name it is (-1:
 // none, or a keyword of the standard language, which no name hides) and,
 // unless either settles it, its hash.
@@ -70,7 +110,7 @@ struct TToken {
 // index then do not wait for memory one after the other.
 class TokensAhead {
 public:
-  TokensAhead(std::string_view Text, const TNames& Names, const FoldedIndex& Constants) noexcept
+  TokensAhead(std::string_view Text, const TNames& Names, const TConstants& Constants) noexcept
       : FReader(Text), FNames(Names), FConstants(Constants) {}
 
   // The next token, valid until the next call (a pointer: copying the
@@ -85,7 +125,7 @@ public:
         FNames.Index().Prefetch(t.hash);
       }
       t.name = FNames.Find(next, t.hash);
-      if (t.name >= 0) continue;
+      if (t.name >= 0 || !FConstants.Hashed()) continue;
       if (!FNames.Hashed()) t.hash = FoldedIndex::Hash(next);
       FConstants.Prefetch(t.hash);
     }
@@ -100,7 +140,7 @@ private:
   static constexpr std::size_t kDistance = 8;
   TokenReader FReader;
   const TNames& FNames;
-  const FoldedIndex& FConstants;
+  const TConstants& FConstants;
   std::array<TToken, kDistance> FTokens{};
   std::size_t FHead = 0, FCount = 0;
 };
@@ -172,17 +212,18 @@ bool TEngineImpl::Translate(TPolonaise_inverse& e, const std::string& Expression
   // constant of a given text wins, as with IndexOf.
   const TNames names(VariableNames);
   const std::size_t nameCount = names.Count();
-  FoldedIndex constants((tokenCount + 1) / 2); // room for as many constants as a valid program pushes
+  TConstants constants(e.FConstantIndex, tokenCount);
 
   // The stack is not touched while compiling, and the pool and the references
   // fill in order, so they grow to their final sizes only; a raised error
   // leaves the sizes they would start with, one per token (as the step list).
   e.FValues.resize(nameCount);
   e.FOpcodes.resize(tokenCount);
+  // (a valid program pushes at most half its tokens and one)
   e.FOperandRefs.clear();
-  e.FOperandRefs.reserve(tokenCount);
+  e.FOperandRefs.reserve((tokenCount + 1) / 2);
   e.FConstants.assign(1, 0.0L); // index 0 of the pool is reserved
-  e.FConstants.reserve(tokenCount + 1);
+  e.FConstants.reserve((tokenCount + 1) / 2 + 1);
   e.FPC = e.FTop = e.FOperandPos = 0;
   e.FExtendedSteps = false;
   int greatestDepth = 0;

@@ -80,6 +80,43 @@ static_assert(
       return true;
     }(),
     "Reordered finds the words of the extended language among the one-operand operators");
+namespace {
+
+// A value on the stack of Reordered's walk.
+struct Value {
+  int root;
+  int height;   // the operator's measure (see Choose); -1: a slot
+  int pos;      // for a push, its operand
+  bool mayStop; // holds a division that can stop the step run
+};
+
+// Reordered's work arrays, kept by each thread from one program to the next
+// (allocating them costs a small program more than its walk); those of a
+// large program are given back.
+struct Scratch {
+  std::vector<Value> stack;
+  std::vector<int> link, visits;
+
+  static Scratch& Mine() {
+    thread_local Scratch scratch;
+    return scratch;
+  }
+  void Release() {
+    constexpr std::size_t kKept = std::size_t{1} << 16;
+    if (stack.capacity() > kKept) std::vector<Value>().swap(stack);
+    if (link.capacity() > kKept) std::vector<int>().swap(link);
+    if (visits.capacity() > kKept) std::vector<int>().swap(visits);
+  }
+};
+
+// Gives a large program's arrays back on every way out.
+struct Released {
+  Scratch& scratch;
+  ~Released() { scratch.Release(); }
+};
+
+} // namespace
+
 std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<int>& refs,
                             const T_Vecteur1_extended& constants, Order order) {
   const int n = static_cast<int>(opcodes.size());
@@ -93,18 +130,14 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<i
   // One pass over the steps tells whether any operator swaps and, given
   // link, records there a push's operand, and a two-operand operator's first
   // operand root (as ~root when the operator swaps).
-  struct Value {
-    int root;
-    int height;   // the operator's measure (see Choose); -1: a slot
-    int pos;      // for a push, its operand
-    bool mayStop; // holds a division that can stop the step run
-  };
+  Scratch& scratch = Scratch::Mine();
+  const Released released{scratch};
   auto nonzeroConstant = [&](const Value& v) {
     if (v.height >= 0 || v.pos < 0) return false;
     const int r = refs[static_cast<std::size_t>(v.pos)];
     return r < 0 && constants[static_cast<std::size_t>(-r)] != 0.0L;
   };
-  std::vector<Value> stack;
+  std::vector<Value>& stack = scratch.stack;
   stack.reserve(opcodes.size());
   auto walk = [&](int* link) {
     bool swaps = false;
@@ -140,14 +173,16 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<i
   };
   // Most programs (a chain of operators each taking a slot, say) keep their order.
   if (!walk(nullptr)) return {};
-  std::vector<int> link(opcodes.size());
+  std::vector<int>& link = scratch.link;
+  link.resize(opcodes.size());
   walk(link.data());
 
   // Depth-first from the root, without recursion (trees can be a million
   // deep): s evaluates the subtree rooted at step s, ~s applies its operator.
   std::vector<Item> items;
   items.reserve(opcodes.size());
-  std::vector<int> visits; // (each operator leaves at most two more entries than it takes)
+  std::vector<int>& visits = scratch.visits; // (each operator leaves at most two more entries than it takes)
+  visits.clear();
   visits.reserve(2 * opcodes.size() + 1);
   visits.push_back(n - 1);
   while (!visits.empty()) {
