@@ -96,29 +96,40 @@ struct Value {
 struct Scratch {
   std::vector<Value> stack;
   std::vector<int> link, visits;
+  std::vector<Item> items; // BuildFusedProgram's
 
   static Scratch& Mine() {
     thread_local Scratch scratch;
     return scratch;
   }
-  void Release() {
-    constexpr std::size_t kKept = std::size_t{1} << 16;
-    if (stack.capacity() > kKept) std::vector<Value>().swap(stack);
-    if (link.capacity() > kKept) std::vector<int>().swap(link);
-    if (visits.capacity() > kKept) std::vector<int>().swap(visits);
+  static constexpr std::size_t kKept = std::size_t{1} << 16;
+  template <class T>
+  static void Release(std::vector<T>& v) {
+    if (v.capacity() > kKept) std::vector<T>().swap(v);
   }
 };
 
-// Gives a large program's arrays back on every way out.
+// Gives a large program's work arrays back on every way out (Reordered's,
+// or BuildFusedProgram's items).
 struct Released {
   Scratch& scratch;
-  ~Released() { scratch.Release(); }
+  bool items = false;
+  ~Released() {
+    if (items) {
+      Scratch::Release(scratch.items);
+    } else {
+      Scratch::Release(scratch.stack);
+      Scratch::Release(scratch.link);
+      Scratch::Release(scratch.visits);
+    }
+  }
 };
 
 } // namespace
 
-std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<int>& refs,
-                            const T_Vecteur1_extended& constants, Order order) {
+bool Reordered(const std::vector<int>& opcodes, const std::vector<int>& refs, const T_Vecteur1_extended& constants,
+               Order order, std::vector<Item>& items) {
+  items.clear();
   const int n = static_cast<int>(opcodes.size());
   // Only an operator whose last operand is computed, not pushed, can swap
   // (in either order): a program without one, as a chain of operators each
@@ -126,10 +137,10 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<i
   bool mayReorder = false;
   for (int s = 1; s < n && !mayReorder; ++s)
     mayReorder = kTable.binary[opcodes[static_cast<std::size_t>(s)]] && opcodes[static_cast<std::size_t>(s - 1)] != 0;
-  if (!mayReorder) return {};
-  // One pass over the steps tells whether any operator swaps and, given
-  // link, records there a push's operand, and a two-operand operator's first
-  // operand root (as ~root when the operator swaps).
+  if (!mayReorder) return false;
+  // One pass over the steps tells whether any operator swaps and records in
+  // link a push's operand, and a two-operand operator's first operand root
+  // (as ~root when the operator swaps).
   Scratch& scratch = Scratch::Mine();
   const Released released{scratch};
   auto nonzeroConstant = [&](const Value& v) {
@@ -139,24 +150,32 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<i
   };
   std::vector<Value>& stack = scratch.stack;
   stack.reserve(opcodes.size());
-  auto walk = [&](int* link) {
+  std::vector<int>& link = scratch.link;
+  link.resize(opcodes.size());
+  auto walk = [&] {
     bool swaps = false;
     stack.clear();
     for (int s = 0, pos = 0; s < n; ++s) {
       const int k = opcodes[static_cast<std::size_t>(s)];
       if (k == 0) {
-        if (link) link[s] = pos;
+        link[s] = pos;
         stack.push_back({s, -1, pos++, false});
       } else if (kTable.binary[k]) {
-        const Value last = stack.back();
-        stack.pop_back();
-        const Value first = stack.back();
+        // (fields read and written one by one: a copy of a value whose
+        // fields were just stored would wait for them to reach memory)
+        const Value& last = stack[stack.size() - 1];
+        Value& first = stack[stack.size() - 2];
         const Choice choice = Choose(order, first.height, last.height, !first.mayStop || last.height < 0);
         swaps = swaps || choice.swap;
-        if (link) link[s] = choice.swap ? ~first.root : first.root;
+        link[s] = choice.swap ? ~first.root : first.root;
         // (the divisor of "x a /" is x, the first operand)
         const bool stops = kTable.op[k] == Div && !nonzeroConstant(first);
-        stack.back() = {s, choice.measure, -1, first.mayStop || last.mayStop || stops};
+        const bool mayStop = first.mayStop || last.mayStop || stops;
+        stack.pop_back();
+        first.root = s;
+        first.height = choice.measure;
+        first.pos = -1;
+        first.mayStop = mayStop;
       } else {
         // The words of the extended language (none of them a two-operand
         // operator of the table) keep the written order: the stack words make
@@ -171,15 +190,10 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<i
     }
     return swaps;
   };
-  // Most programs (a chain of operators each taking a slot, say) keep their order.
-  if (!walk(nullptr)) return {};
-  std::vector<int>& link = scratch.link;
-  link.resize(opcodes.size());
-  walk(link.data());
+  if (!walk()) return false;
 
   // Depth-first from the root, without recursion (trees can be a million
   // deep): s evaluates the subtree rooted at step s, ~s applies its operator.
-  std::vector<Item> items;
   items.reserve(opcodes.size());
   std::vector<int>& visits = scratch.visits; // (each operator leaves at most two more entries than it takes)
   visits.clear();
@@ -191,19 +205,22 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<i
     const int s = v < 0 ? ~v : v;
     const int k = opcodes[static_cast<std::size_t>(s)];
     const int l = link[static_cast<std::size_t>(s)];
-    if (v < 0) {
-      items.push_back({k, 0, kTable.binary[k] && l < 0});
-    } else if (k == 0) {
-      items.push_back({0, l, false});
+    if (v < 0 || k == 0) {
+      Item& item = items.emplace_back(); // (its fields stored one by one, as they are read)
+      item.keyword = k;
+      item.pos = v < 0 ? 0 : l;
+      item.swapped = v < 0 && kTable.binary[k] && l < 0;
     } else if (kTable.binary[k]) {
       const int first = l < 0 ? ~l : l, last = s - 1;
-      visits.insert(visits.end(), {~s, l < 0 ? first : last, l < 0 ? last : first});
+      visits.push_back(~s);
+      visits.push_back(l < 0 ? first : last);
+      visits.push_back(l < 0 ? last : first);
     } else {
       if (kTable.op[k] != Skip) visits.push_back(~s);
       visits.push_back(s - 1);
     }
   }
-  return items;
+  return true;
 }
 
 // Subnormal doubles are left out; the value is read from its bits in memory:
@@ -231,8 +248,8 @@ using namespace fused::form;
 // The steps to fuse: the step list as written, or put in another order.
 class Steps {
 public:
-  Steps(const std::vector<int>& opcodes, std::vector<Item> reordered)
-      : FOpcodes(opcodes), FItems(std::move(reordered)), FReordered(!FItems.empty()) {}
+  Steps(const std::vector<int>& opcodes, const std::vector<Item>& items, bool reordered)
+      : FOpcodes(opcodes), FItems(items), FReordered(reordered) {}
 
   std::size_t size() const { return FReordered ? FItems.size() : FOpcodes.size(); }
   // The keyword at j; past the end, one that is never fused.
@@ -248,7 +265,7 @@ public:
 
 private:
   const std::vector<int>& FOpcodes;
-  std::vector<Item> FItems;
+  const std::vector<Item>& FItems;
   bool FReordered;
   int FNextOperand = 0;
 };
@@ -280,8 +297,11 @@ void TEngineImpl::BuildFusedProgram(TPolonaise_inverse& e) {
   e.FFusedCalls =
       std::any_of(e.FOpcodes.begin(), e.FOpcodes.end(), [](int k) { return k != 0 && kTable.op[k] == Unfused; });
   // Handlers work on e.FStack as the step list leaves it: keep the written order.
-  Steps items(e.FOpcodes, e.FFusedCalls ? std::vector<Item>{}
-                                        : Reordered(e.FOpcodes, e.FOperandRefs, e.FConstants, Order::LongerChainLast));
+  std::vector<Item>& order = Scratch::Mine().items;
+  const bool reordered =
+      !e.FFusedCalls && Reordered(e.FOpcodes, e.FOperandRefs, e.FConstants, Order::LongerChainLast, order);
+  const Released released{Scratch::Mine(), true};
+  Steps items(e.FOpcodes, order, reordered);
 
   // Fuse pushes into the operators after them. Whether u holds a value at
   // each instruction is known here: a push moves t into u (and u, if it holds

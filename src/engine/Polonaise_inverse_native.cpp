@@ -967,10 +967,8 @@ std::unique_ptr<TNativeCode> TNativeCode::Translate(const std::vector<int>& opco
   if (opcodes.size() > kNativeMaxSteps) return nullptr;
   // The steps in the order that needs the fewest registers, or as written
   // when handlers are called (they see FStack as the step run leaves it).
-  std::vector<Item> items = callsHandlers
-                                ? std::vector<Item>{}
-                                : fused::Reordered(opcodes, operandRefs, constants, fused::Order::MoreRegistersFirst);
-  if (items.empty()) {
+  std::vector<Item> items;
+  if (callsHandlers || !fused::Reordered(opcodes, operandRefs, constants, fused::Order::MoreRegistersFirst, items)) {
     items.reserve(opcodes.size());
     int pos = 0;
     for (int k : opcodes) items.push_back({k, k == 0 ? pos++ : 0, false});
