@@ -100,8 +100,8 @@ inline std::size_t CountTokens(std::string_view Text) noexcept {
   bool afterBreak = true;
   for (std::size_t i = 0; i < end; ++i) {
     const char c = Text[i];
-    const bool isBreak = c == ' ' || c == '\r' || c == '\n';
-    count += afterBreak && !isBreak;
+    const bool isBreak = (c == ' ') | (c == '\r') | (c == '\n');
+    count += afterBreak & !isBreak;
     afterBreak = isBreak;
   }
   return count;

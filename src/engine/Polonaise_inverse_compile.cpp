@@ -272,7 +272,10 @@ bool TEngineImpl::Translate(TPolonaise_inverse& e, const std::string& Expression
       if (j < 0) {
         j = constantCount;
         // (read into its place: a copy would wait for the 80-bit store)
-        e.FConstants.push_back(word ? word->value : 0.0L);
+        if (word)
+          e.FConstants.push_back(word->value);
+        else
+          e.FConstants.emplace_back();
         if (!word && TextToExtended(token, e.FConstants.back()) != 0) {
           SetErrorAt(e, 1, TErrorPlace::Token, e.FPC - 1);
           break;

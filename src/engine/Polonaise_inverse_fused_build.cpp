@@ -317,7 +317,13 @@ void TEngineImpl::BuildFusedProgram(TPolonaise_inverse& e) {
     full = ++depth >= 2;
   };
   auto twoOperands = [&](std::size_t j) { return kTable.binary[items.keyword(j)]; };
-  auto instruction = [](int op) { return TFusedStep{static_cast<std::uint16_t>(op), 0, false, {}, {}}; };
+  // Each instruction is made in its place, field by field (a copy of one
+  // just made would wait for its stores to reach memory).
+  auto instruction = [&](int op) -> TFusedStep& {
+    TFusedStep& step = e.FFused.emplace_back();
+    step.op = static_cast<std::uint16_t>(op);
+    return step;
+  };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const int k = items.keyword(i);
     if (k == 0) {
@@ -327,20 +333,18 @@ void TEngineImpl::BuildFusedProgram(TPolonaise_inverse& e) {
         const bool swap = items.swapped(i + 2);
         const Slot& f = swap ? second : first;
         const Slot& l = swap ? first : second;
-        TFusedStep step = instruction(kTable.op[items.keyword(i + 2)] + Pair + (full ? Spill : 0) +
-                                      (f.isNarrow ? NarrowF : 0) + (l.isNarrow ? NarrowL : 0));
+        TFusedStep& step = instruction(kTable.op[items.keyword(i + 2)] + Pair + (full ? Spill : 0) +
+                                       (f.isNarrow ? NarrowF : 0) + (l.isNarrow ? NarrowL : 0));
         set(step.operand, f);
         set(step.operand2, l);
-        e.FFused.push_back(step);
         i += 2;
       } else {
         const Slot s = slot(items.operand(i));
         const bool fused = twoOperands(i + 1);
         const int op = !fused ? (full ? PushSpill : Push)
                               : kTable.op[items.keyword(i + 1)] + (items.swapped(i + 1) ? PushedSwapped : Pushed);
-        TFusedStep step = instruction(s.isNarrow ? op + Narrow : op);
+        TFusedStep& step = instruction(s.isNarrow ? op + Narrow : op);
         set(step.operand, s);
-        e.FFused.push_back(step);
         if (fused) {
           ++i;
           continue;
@@ -352,9 +356,10 @@ void TEngineImpl::BuildFusedProgram(TPolonaise_inverse& e) {
     const int f = kTable.op[k];
     if (f == Skip) continue;
     if (f == Unfused) {
-      TFusedStep call{Call, static_cast<unsigned char>(k), full, {}, {}};
+      TFusedStep& call = instruction(Call);
+      call.keyword = static_cast<unsigned char>(k);
+      call.deep = full;
       call.at = {static_cast<int>(i), items.operandPos()};
-      e.FFused.push_back(call);
       if (extended::IsExtended(k))
         depth += extended::Of(k).Results - extended::Of(k).Operands;
       else if (k > LastOneOperandKeyword)
@@ -366,11 +371,11 @@ void TEngineImpl::BuildFusedProgram(TPolonaise_inverse& e) {
     if (f >= Sqrt) { // the extended language, computed inline
       switch (f) {
       case Dup: // a push of t
-        e.FFused.push_back(instruction(full ? DupSpill : Dup));
+        instruction(full ? DupSpill : Dup);
         onPush();
         continue;
       case Swap:
-        e.FFused.push_back(instruction(full ? Swap : SwapMemory));
+        instruction(full ? Swap : SwapMemory);
         if (full) greatestInMemory = std::max(greatestInMemory, ++inMemory);
         full = false;
         continue;
@@ -378,26 +383,26 @@ void TEngineImpl::BuildFusedProgram(TPolonaise_inverse& e) {
       case Max:
       case Drop:
       case Select: // two values or three, one left
-        e.FFused.push_back(instruction(f + (full ? 0 : 1)));
+        instruction(f + (full ? 0 : 1));
         inMemory -= (f == Select ? 2 : 1) - (full ? 1 : 0);
         depth -= f == Select ? 2 : 1;
         full = false;
         continue;
       default: // a function of t
-        e.FFused.push_back(instruction(f));
+        instruction(f);
         continue;
       }
     }
     if (!kTable.binary[k]) {
-      e.FFused.push_back(instruction(f));
+      instruction(f);
       continue;
     }
-    e.FFused.push_back(instruction(f + (items.swapped(i) ? Swapped : Alone) + (full ? 0 : Memory)));
+    instruction(f + (items.swapped(i) ? Swapped : Alone) + (full ? 0 : Memory));
     if (!full) --inMemory;
     full = false;
     --depth;
   }
-  e.FFused.push_back({End, 0, false, {}, {}});
+  instruction(End);
   if (!e.FFusedCalls) e.FScratch.resize(static_cast<std::size_t>(std::max(greatestInMemory, 1)));
 }
 
