@@ -51,7 +51,7 @@ public:
 
 private:
   static constexpr std::size_t kFew = 8;
-  std::array<std::string_view, kFew> FFew{};
+  std::array<std::string_view, kFew> FFew; // (the first FCount; left unset, as the others are never read)
   std::size_t FCount = 0;
   std::optional<FoldedIndex> FIndex;
 };
@@ -91,7 +91,7 @@ private:
     int value;
   };
   FoldedIndex* FIndex = nullptr;
-  std::array<Entry, kFewTokens> FFew{};
+  std::array<Entry, kFewTokens> FFew; // (the first FCount; left unset, as the others are never read)
   std::size_t FCount = 0;
 };
 
@@ -141,7 +141,7 @@ private:
   TokenReader FReader;
   const TNames& FNames;
   const TConstants& FConstants;
-  std::array<TToken, kDistance> FTokens{};
+  std::array<TToken, kDistance> FTokens; // (the FCount from FHead on; left unset)
   std::size_t FHead = 0, FCount = 0;
 };
 
