@@ -9,8 +9,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "numeric/FpuEnvironment.h"
 
 namespace polonaise {
 
@@ -78,9 +81,12 @@ struct TEngineImpl {
   };
 
   // Compile's steps: the step list, operand references and constant pool
-  // (false, the error recorded, when the expression does not compile); no
+  // (false, the error recorded, when the expression does not compile),
+  // putting the engine's floating-point environment in place before the
+  // first constant that needs the floating-point unit to be read; no
   // program; a Compile ended by an exception other than its own error.
-  static bool Translate(E& e, const std::string& Expression, const std::string& VariableNames);
+  static bool Translate(E& e, const std::string& Expression, const std::string& VariableNames,
+                        std::optional<fpu::Environment>& Environment);
   static void ResetProgram(E& e) noexcept;
   static void Abandon(E& e, int Code, TErrorPlace Place, int Index) noexcept;
   // The keyword or word of either language equal to Token, or -1.

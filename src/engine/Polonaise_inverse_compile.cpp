@@ -95,6 +95,15 @@ private:
   std::size_t FCount = 0;
 };
 
+// Whether TextToExtended reads Token without the floating-point unit: up to
+// 19 digits and nothing else.
+bool IsPlainInteger(std::string_view Token) noexcept {
+  if (Token.empty() || Token.size() > 19) return false;
+  for (const char c : Token)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 // A token read ahead: its keyword or word (-1: none), the name it is (-1:
 // none, or a keyword of the standard language, which no name hides) and,
 // unless either settles it, its hash.
@@ -160,12 +169,18 @@ void TEngineImpl::ResetProgram(TPolonaise_inverse& e) noexcept {
 }
 
 bool TPolonaise_inverse::Compile(const std::string& Expression, const std::string& VariableNames) {
-  const fpu::Environment environment;
+  // Compiling touches the floating-point unit only to read a constant other
+  // than a plain integer (whose bits are written directly); everything after
+  // (copies, exact conversions to double, comparisons of such values) raises
+  // no flag. The environment, which costs more than a short expression's
+  // compilation, is put in place at the first such constant, and the
+  // caller's given back when Compile ends.
+  std::optional<fpu::Environment> environment;
   FRunnable = false; // until the whole program is built, whatever ends Compile
   FPureCode = nullptr;
   SetError(0);
   try {
-    if (!TEngineImpl::Translate(*this, Expression, VariableNames)) {
+    if (!TEngineImpl::Translate(*this, Expression, VariableNames, environment)) {
       TEngineImpl::ResetProgram(*this);
       return false;
     }
@@ -203,7 +218,8 @@ void TEngineImpl::Abandon(TPolonaise_inverse& e, int Code, TErrorPlace Place, in
 
 // The step list, operand references and constant pool of Expression; false
 // (with the error recorded) when it does not compile.
-bool TEngineImpl::Translate(TPolonaise_inverse& e, const std::string& Expression, const std::string& VariableNames) {
+bool TEngineImpl::Translate(TPolonaise_inverse& e, const std::string& Expression, const std::string& VariableNames,
+                            std::optional<fpu::Environment>& Environment) {
   e.FFused.clear();
   e.FNative.reset(); // the machine code of the last program is freed here
   e.FNativeCountdown = 0;
@@ -276,6 +292,7 @@ bool TEngineImpl::Translate(TPolonaise_inverse& e, const std::string& Expression
           e.FConstants.push_back(word->value);
         else
           e.FConstants.emplace_back();
+        if (!word && !Environment && !IsPlainInteger(token)) Environment.emplace();
         if (!word && TextToExtended(token, e.FConstants.back()) != 0) {
           SetErrorAt(e, 1, TErrorPlace::Token, e.FPC - 1);
           break;

@@ -240,7 +240,7 @@ namespace {
 int TextToExtended(std::string_view Text, TExtended& Value) {
   // Up to 19 digits alone, the constants of most expressions: an integer
   // below 2^64, which the extended format holds exactly, its bits written
-  // without the floating-point unit.
+  // without the floating-point unit (which Compile relies on).
   if (const std::size_t n = Text.size(); n > 0 && n <= 19) {
     std::uint64_t integer = 0;
     std::size_t i = 0;
