@@ -34,7 +34,24 @@ struct Workload {
   std::string postfix; // the engine's language: "x a /" is a / x
   std::string infix;   // muparser's
   long double (*floor)(long double x, long double y);
+  long double (*floorPtr)(const long double* values); // the same, reading (x, y) through a pointer
 };
+
+long double W1Floor(long double, long double y) { return (312 / (y + 2) - 6) + 12; }
+long double W2Floor(long double x, long double y) {
+  return (((x * x + y * y) / (x + 1)) - std::sin(x) * std::exp(-y / 10)) + std::log(y + 3);
+}
+long double W3Floor(long double x, long double y) {
+  long double s = (x + 1) * (y - 1);
+  for (int k = 2; k <= 200; ++k) s = (x + k) * (y - k) + s;
+  return s;
+}
+// A floor with the engine call's shape: the values read where the caller
+// keeps them, through a pointer, by a function that is not inlined.
+template <long double (*Floor)(long double, long double)>
+[[gnu::noinline]] long double ThroughPointer(const long double* values) {
+  return Floor(values[0], values[1]);
+}
 
 std::string W3Postfix() {
   std::string e;
@@ -55,17 +72,10 @@ std::string W3Infix() {
 }
 
 const Workload kWorkloads[] = {
-    {"6 y 2 + 312 / - 12 +", "312/(y+2)-6+12", [](long double, long double y) { return (312 / (y + 2) - 6) + 12; }},
+    {"6 y 2 + 312 / - 12 +", "312/(y+2)-6+12", W1Floor, ThroughPointer<W1Floor>},
     {"3 y + ln 10 y \xB1 / exp x sin * x 1 + y y * x x * + / - +", "((x*x+y*y)/(x+1))-sin(x)*exp(-y/10)+ln(y+3)",
-     [](long double x, long double y) {
-       return (((x * x + y * y) / (x + 1)) - std::sin(x) * std::exp(-y / 10)) + std::log(y + 3);
-     }},
-    {W3Postfix(), W3Infix(),
-     [](long double x, long double y) {
-       long double s = (x + 1) * (y - 1);
-       for (int k = 2; k <= 200; ++k) s = (x + k) * (y - k) + s;
-       return s;
-     }},
+     W2Floor, ThroughPointer<W2Floor>},
+    {W3Postfix(), W3Infix(), W3Floor, ThroughPointer<W3Floor>},
 };
 
 // The floor as a caller that binds values pays for it: the values read
@@ -174,13 +184,18 @@ std::string FparserText(std::string text) {
 //   call        the same, each pair stored first as run's pairs are, then
 //               passed as long double parameters (in memory, by the ABI)
 //               to the out-of-line function: the per-call floor
+//   floor_ptr   the same function reading each pair where it lies, through
+//               a pointer, out of line: the floor of the engine call's shape
 //   rows        Run over the rows, machine code (read in place)
 //   run         Run on values stored into BindValues() first, machine code
+//   run_values  Run on each pair where it lies (Run(values)), machine code
+//   rows_1      Run over the rows one row a call, machine code
 //   fused       Run over the rows, fused form
 //   steps       RunSteps on values stored into BindValues()
 //   muparser    Eval on variables stored first (double)
 //   fparser     Eval on a pointer to the pair (double), when built with it
-// and rows_ratio, rows / floor, and run_ratio, run / call.
+// and rows_ratio, rows / floor, run_ratio, run / call, and values_ratio,
+// run_values / floor_ptr.
 void BM_SideBySide(benchmark::State& state) {
   using Mode = TPolonaise_inverse::TNativeMode;
   TPolonaise_inverse native, fused;
@@ -212,7 +227,7 @@ void BM_SideBySide(benchmark::State& state) {
     for (int j = 0; j < 2; ++j) pairs[i][j] = static_cast<double>(rows[i][j]);
 #endif
   using Clock = std::chrono::steady_clock;
-  enum { Floor, Call, Rows, Run, Fused, Steps, Muparser, Fparser, Count };
+  enum { Floor, Call, FloorPtr, Rows, Run, RunValues, RowsOne, Fused, Steps, Muparser, Fparser, Count };
   Clock::duration spent[Count] = {};
   const auto timed = [&](int which, auto&& batch) {
     const auto t0 = Clock::now();
@@ -234,8 +249,17 @@ void BM_SideBySide(benchmark::State& state) {
       for (int i = 0; i < kPairs; ++i) results[i] = w.floor(rows[i][0], rows[i][1]);
     });
     timed(Call, [&] { eachBound(bound, [&] { return CallFloor(w.floor, bound); }); });
+    timed(FloorPtr, [&] {
+      for (int i = 0; i < kPairs; ++i) results[i] = w.floorPtr(rows[i]);
+    });
     timed(Rows, [&] { native.Run(all, results); });
     timed(Run, [&] { eachBound(values.data(), [&] { return native.Run(); }); });
+    timed(RunValues, [&] {
+      for (int i = 0; i < kPairs; ++i) results[i] = native.Run(std::span<const long double>(rows[i]));
+    });
+    timed(RowsOne, [&] {
+      for (int i = 0; i < kPairs; ++i) native.Run(std::span<const long double>(rows[i]), std::span(results + i, 1));
+    });
     timed(Fused, [&] { fused.Run(all, results); });
     timed(Steps, [&] { eachBound(values.data(), [&] { return native.RunSteps(); }); });
 #ifdef POLONAISE_HAVE_MUPARSER
@@ -257,12 +281,104 @@ void BM_SideBySide(benchmark::State& state) {
   const auto ns = [&](int which) {
     return std::chrono::duration<double, std::nano>(spent[which]).count() / double(evaluations);
   };
-  const char* names[Count] = {"floor", "call", "rows", "run", "fused", "steps", "muparser", "fparser"};
+  const char* names[Count] = {"floor",  "call",  "floor_ptr", "rows",     "run",    "run_values",
+                              "rows_1", "fused", "steps",     "muparser", "fparser"};
   for (int k = 0; k < Count; ++k)
     if (spent[k].count() != 0) state.counters[names[k]] = ns(k);
   state.counters["rows_ratio"] = ns(Rows) / ns(Floor);
   state.counters["run_ratio"] = ns(Run) / ns(Call);
+  state.counters["values_ratio"] = ns(RunValues) / ns(FloorPtr);
 }
 BENCHMARK(BM_SideBySide)->DenseRange(0, 2)->ArgName("W")->Unit(benchmark::kMicrosecond);
+
+// The sum of n distinct constants, in the engine's language and in infix.
+std::string ConstantSumPostfix(int n) {
+  std::string text = "1";
+  for (int i = 2; i <= n; ++i) text.append(" ").append(std::to_string(i)).append(" +");
+  return text;
+}
+std::string ConstantSumInfix(int n) {
+  std::string text = "1";
+  for (int i = 2; i <= n; ++i) text.append("+").append(std::to_string(i));
+  return text;
+}
+
+// Compiling side by side: the engine's Compile next to fparser's Parse and
+// muparser's SetExpr with the first evaluation (muparser parses there), each
+// on a fresh object and on one that compiled the same text just before;
+// batches taken in turn. Arguments 0 to 2 are W1 to W3, 3 the sum of 20,000
+// distinct constants (39,999 tokens). Counters, µs per compile: fresh and
+// again (the engine), fparser_fresh, fparser_again, muparser_fresh,
+// muparser_again.
+void BM_CompileSideBySide(benchmark::State& state) {
+  const int which = static_cast<int>(state.range(0));
+  const std::string postfix = which < 3 ? kWorkloads[which].postfix : ConstantSumPostfix(20000);
+  const std::string infix = which < 3 ? kWorkloads[which].infix : ConstantSumInfix(20000);
+  const int batch = which < 2 ? 256 : which == 2 ? 8 : 2;
+  using Clock = std::chrono::steady_clock;
+  enum { Fresh, Again, FparserFresh, FparserAgain, MuparserFresh, MuparserAgain, Count };
+  Clock::duration spent[Count] = {};
+  const auto timed = [&](int kind, auto&& compile) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < batch; ++i) compile();
+    spent[kind] += Clock::now() - t0;
+  };
+  TPolonaise_inverse again;
+  if (!again.Compile(postfix, "x y")) state.SkipWithError("does not compile");
+#ifdef POLONAISE_HAVE_FPARSER
+  const std::string fparserText = FparserText(infix);
+  FunctionParser fparserAgain;
+  if (fparserAgain.Parse(fparserText, "x,y") >= 0) state.SkipWithError("fparser does not parse");
+#endif
+#ifdef POLONAISE_HAVE_MUPARSER
+  double x = kX, y = kY;
+  mu::Parser muparserAgain;
+  muparserAgain.DefineVar("x", &x);
+  muparserAgain.DefineVar("y", &y);
+  bool muparserReads = true; // (muparser refuses texts beyond its length limit)
+  try {
+    muparserAgain.SetExpr(infix);
+    muparserAgain.Eval();
+  } catch (const mu::ParserError&) {
+    muparserReads = false;
+  }
+#endif
+  std::int64_t compiles = 0;
+  for (auto _ : state) {
+    timed(Fresh, [&] {
+      TPolonaise_inverse engine;
+      benchmark::DoNotOptimize(engine.Compile(postfix, "x y"));
+    });
+    timed(Again, [&] { benchmark::DoNotOptimize(again.Compile(postfix, "x y")); });
+#ifdef POLONAISE_HAVE_FPARSER
+    timed(FparserFresh, [&] {
+      FunctionParser parser;
+      benchmark::DoNotOptimize(parser.Parse(fparserText, "x,y"));
+    });
+    timed(FparserAgain, [&] { benchmark::DoNotOptimize(fparserAgain.Parse(fparserText, "x,y")); });
+#endif
+#ifdef POLONAISE_HAVE_MUPARSER
+    if (muparserReads)
+      timed(MuparserFresh, [&] {
+        mu::Parser parser;
+        parser.DefineVar("x", &x);
+        parser.DefineVar("y", &y);
+        parser.SetExpr(infix);
+        benchmark::DoNotOptimize(parser.Eval());
+      });
+    if (muparserReads)
+      timed(MuparserAgain, [&] {
+        muparserAgain.SetExpr(infix);
+        benchmark::DoNotOptimize(muparserAgain.Eval());
+      });
+#endif
+    compiles += batch;
+  }
+  const char* names[Count] = {"fresh", "again", "fparser_fresh", "fparser_again", "muparser_fresh", "muparser_again"};
+  for (int k = 0; k < Count; ++k)
+    if (spent[k].count() != 0)
+      state.counters[names[k]] = std::chrono::duration<double, std::micro>(spent[k]).count() / double(compiles);
+}
+BENCHMARK(BM_CompileSideBySide)->DenseRange(0, 3)->ArgName("W")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@ public:
 };
 
 class TNativeCode;
+class FoldedIndex;
 struct TEngineImpl;
 
 /// The expression engine: compile an expression once, evaluate it for many
@@ -65,10 +67,19 @@ public:
     if (FPureCode && !FError && EngineModesInPlace()) [[likely]] {
       const TExtended result = FPureCode(FValues.data(), FPureMemory, this, FPureConstants);
       if (result == result) [[likely]] // (a NaN: the step run must do the run instead)
-        return Finished(result);
+        return FinishedLater(result, FValues.data());
       return RunStepsAfterFastRun();
     }
     return RunOtherwise();
+  }
+  /// Run() on Values (one per name) read where they lie; Values() unchanged unless the run records an error or a fault.
+  TExtended Run(std::span<const TExtended> Values) {
+    if (FPureCode && !FError && Values.size() == FValues.size() && EngineModesInPlace()) [[likely]] {
+      const TExtended result = FPureCode(Values.data(), FPureMemory, this, FPureConstants);
+      if (result == result) [[likely]] // (a NaN: the step run must do the run instead)
+        return FinishedLater(result, Values.data());
+    }
+    return RunOtherwise(Values);
   }
   /// Runs each row of Rows (one value per name) into Results: the number of rows before the first error or fault.
   std::size_t Run(std::span<const TExtended> Rows, std::span<TExtended> Results);
@@ -151,7 +162,11 @@ public:
   /// Per operand, in order: r >= 0 for variable r, -r for constant r.
   const std::vector<int>& OperandRefs() const noexcept { return FOperandRefs; }
   /// The value stack; after a run, element 0 holds the result.
-  const T_Vecteur1_extended& Stack() const noexcept { return FStack; }
+  const T_Vecteur1_extended& Stack() const noexcept {
+    if (FResultPending) [[unlikely]]
+      WritePendingResult();
+    return FStack;
+  }
   /// The constant pool; element 0 is reserved, 1 and up in order of appearance.
   const T_Vecteur1_extended& Constants() const noexcept { return FConstants; }
   /// The bound values, one per variable name.
@@ -273,13 +288,49 @@ private:
   // step run leaves it.
   TExtended Finished(TExtended Result) noexcept {
     FStack[0] = Result;
+    FResultPending = false;
     FTop = 0;
     FPC = FLastStep;
     FOperandPos = FLastOperand;
     return Result;
   }
+  // The same end, FStack[0] left to Stack(): a finished machine code run
+  // keeps its few values instead, and Stack() runs the code on them again
+  // (the same bits) when it is asked for; more values, and the result goes
+  // to FStack[0] at once.
+  TExtended FinishedLater(TExtended Result, const TExtended* Values) noexcept {
+    if (FPendingCount >= 0) {
+      // (copied as bytes: an 80-bit load and store of each would cost more)
+      void* const to = FPendingValues.data();
+      switch (FPendingCount) {
+      case 1:
+        std::memcpy(to, Values, sizeof(TExtended));
+        break;
+      case 2:
+        std::memcpy(to, Values, 2 * sizeof(TExtended));
+        break;
+      case 3:
+        std::memcpy(to, Values, 3 * sizeof(TExtended));
+        break;
+      case 4:
+        std::memcpy(to, Values, 4 * sizeof(TExtended));
+        break;
+      default:
+        break;
+      }
+      FResultPending = true;
+    } else {
+      FStack[0] = Result;
+    }
+    FTop = 0;
+    FPC = FLastStep;
+    FOperandPos = FLastOperand;
+    return Result;
+  }
+  void WritePendingResult() const noexcept;
   TExtended RunStepsAfterFastRun();
   TExtended RunOtherwise();
+  TExtended RunOtherwise(std::span<const TExtended> Values);
 
   std::vector<int> FOpcodes;
   std::vector<int> FOperandRefs;
@@ -318,6 +369,14 @@ private:
   const TExtended* FPureConstants = nullptr;
   int FLastStep = 0;
   int FLastOperand = 0;
+  // A result that Stack() has still to write into FStack[0], and the values
+  // it was computed from (FPendingCount of them; -1: the program has more, or
+  // no machine code of its own, and FinishedLater writes the result at once).
+  mutable bool FResultPending = false;
+  int FPendingCount = -1;
+  std::array<TExtended, 4> FPendingValues{};
+  T_Vecteur1_extended FSavedValues;            // the values bound before a Run(Values) that binds its own
+  std::unique_ptr<FoldedIndex> FConstantIndex; // Compile's, kept for the next one
 };
 
 } // namespace polonaise

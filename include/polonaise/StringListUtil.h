@@ -2,7 +2,10 @@
 /// String lists and the token list of the expression language.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,7 +73,7 @@ public:
     while (FPos < n && IsBreak(FText[FPos])) ++FPos;
     if (FPos >= n || FText[FPos] == '\0') return false;
     const std::size_t start = FPos;
-    while (FPos < n && !IsBreak(FText[FPos]) && FText[FPos] != '\0') ++FPos;
+    while (FPos < n && !EndsToken(FText[FPos])) ++FPos;
     Token = FText.substr(start, FPos - start);
     return true;
   }
@@ -80,16 +83,44 @@ public:
 
 private:
   static bool IsBreak(char c) noexcept { return c == ' ' || c == '\r' || c == '\n'; }
+  // A break or NUL: one comparison and one bit test.
+  static bool EndsToken(char c) noexcept {
+    const auto b = static_cast<unsigned char>(c);
+    return b <= ' ' && ((std::uint64_t{1} << b) & ((std::uint64_t{1} << ' ') | (1u << '\r') | (1u << '\n') | 1u)) != 0;
+  }
   std::string_view FText;
   std::size_t FPos = 0;
 };
 
 /// The number of tokens of Text, as TokenReader reads them.
 inline std::size_t CountTokens(std::string_view Text) noexcept {
-  TokenReader reader(Text);
-  std::string_view token;
+  // The bytes before the first NUL, each token counted at its first byte,
+  // eight bytes at a time: a byte's high bit marks a break (blank, CR, LF).
+  const std::size_t end = std::min(Text.find('\0'), Text.size());
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = ~kLow7;
+  const auto breaks = [](std::uint64_t w) {
+    const auto zeroBytes = [](std::uint64_t t) { return ~(((t & kLow7) + kLow7) | t) & kHigh; }; // exact, per byte
+    return zeroBytes(w ^ (' ' * kOnes)) | zeroBytes(w ^ ('\r' * kOnes)) | zeroBytes(w ^ ('\n' * kOnes));
+  };
   std::size_t count = 0;
-  while (reader.Next(token)) ++count;
+  std::uint64_t before = kHigh; // the start of the text counts as a break
+  std::size_t i = 0;
+  for (; i + 8 <= end; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, Text.data() + i, 8);
+    const std::uint64_t b = breaks(w);
+    // A token starts at a byte that is no break after one that is.
+    const std::uint64_t previous = (b << 8) | (before >> 56);
+    count += static_cast<std::size_t>((((~b & previous & kHigh) >> 7) * kOnes) >> 56); // (one bit per byte: their sum)
+    before = b;
+  }
+  bool afterBreak = (before >> 63) != 0;
+  for (; i < end; ++i) {
+    const char c = Text[i];
+    const bool isBreak = c == ' ' || c == '\r' || c == '\n';
+    count += afterBreak && !isBreak;
+    afterBreak = isBreak;
+  }
   return count;
 }
 

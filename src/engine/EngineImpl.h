@@ -9,8 +9,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "numeric/FpuEnvironment.h"
 
 namespace polonaise {
 
@@ -65,6 +68,7 @@ struct TEngineImpl {
   public:
     explicit TRunning(E& engine, bool fast = false) : FEngine(engine) {
       FEngine.FRunning = true;
+      FEngine.FResultPending = false; // the run writes the stack
       FEngine.FFastRun = fast;
       FEngine.FAbandoned = false;
     }
@@ -77,9 +81,12 @@ struct TEngineImpl {
   };
 
   // Compile's steps: the step list, operand references and constant pool
-  // (false, the error recorded, when the expression does not compile); no
+  // (false, the error recorded, when the expression does not compile),
+  // putting the engine's floating-point environment in place before the
+  // first constant that needs the floating-point unit to be read; no
   // program; a Compile ended by an exception other than its own error.
-  static bool Translate(E& e, const std::string& Expression, const std::string& VariableNames);
+  static bool Translate(E& e, const std::string& Expression, const std::string& VariableNames,
+                        std::optional<fpu::Environment>& Environment);
   static void ResetProgram(E& e) noexcept;
   static void Abandon(E& e, int Code, TErrorPlace Place, int Index) noexcept;
   // The keyword or word of either language equal to Token, or -1.
@@ -110,7 +117,10 @@ struct TEngineImpl {
   static TExtended RunInModes(E& e, const TExtended* Values);
   static TExtended RunInOtherModes(E& e, const TExtended* Values);
   static TExtended RunRows(E& e, const TExtended* Rows, std::size_t Count, TExtended* Results, std::size_t& Done);
-  static void Bind(E& e, const TExtended* Row) noexcept; // copies a row into FValues
+  // The machine code of a pure program on the rows in turn, up to the first
+  // it does not finish: how many it finished.
+  static std::size_t RunPureRows(E& e, const TExtended* Rows, std::span<TExtended> Results) noexcept;
+  static void Bind(E& e, const TExtended* Row) noexcept; // copies a row into FValues (as bytes)
 };
 
 } // namespace polonaise

@@ -35,6 +35,21 @@ public:
     FKeys.reserve(Expected);
   }
 
+  // Empty again, for about Expected keys, under the process key: the table
+  // is cleared in place unless it is too small, or far too large.
+  void Reset(std::size_t Expected) {
+    std::size_t size = 16;
+    while (size < Expected * 2) size *= 2;
+    FKeys.clear();
+    FRekeyed = 0;
+    FLongestProbe = 0;
+    if (size > FSize || (FSize > 4096 && FSize > 4 * size))
+      Allocate(size);
+    else
+      std::memset(FSlots.get(), 0, FSize * sizeof(Slot));
+    FKeys.reserve(Expected);
+  }
+
   // The hash of a key under the process key, for callers that look one key
   // up in several indexes.
   static std::uint32_t Hash(std::string_view Key) noexcept {

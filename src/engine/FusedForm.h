@@ -145,9 +145,10 @@ struct Item {
 enum class Order { LongerChainLast, MoreRegistersFirst };
 
 // The steps of a pure program (its operand references and constant pool
-// given) in the given order; none when that is the order written.
-std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<int>& refs,
-                            const T_Vecteur1_extended& constants, Order order);
+// given) in the given order, into items; false, items empty, when that is the
+// order written.
+bool Reordered(const std::vector<int>& opcodes, const std::vector<int>& refs, const T_Vecteur1_extended& constants,
+               Order order, std::vector<Item>& items);
 
 // Whether a double holds *v exactly (zeros and normal doubles).
 bool HeldByDouble(const TExtended* v);

@@ -1,8 +1,13 @@
 // Construction, the keyword and handler tables, and the error record.
 #include <polonaise/Polonaise_inverse.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
+
+#include <polonaise/StringListUtil.h>
 
 #include "engine/EngineImpl.h"
 #include "engine/ExtendedWords.h"
@@ -115,24 +120,56 @@ const char* const kErrorTypes[kTypeCount] = {"",
                                              "Compilation"};
 
 // The keyword list and its index, built once from the keyword text; the
-// words of the extended language follow, each with its opcode.
+// words of the extended language follow, each with its opcode. Every word
+// fits in 8 bytes: a token is looked up by its bytes, case folded, in one
+// 64-bit word (zeros after the last), and its length. The table is fixed, so
+// no text can make a lookup long, and no hash needs a key.
 struct KeywordIndexTable {
-  TStringList lines;
-  std::unique_ptr<FoldedIndex> index;
+  static constexpr std::size_t kLongest = 8;
+  static constexpr int kSlotBits = 10; // a sixteenth full at most: two slots passed over at most
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+  struct Slot {
+    std::uint64_t word = 0;
+    std::uint8_t length = 0; // 0: free
+    std::int16_t opcode = -1;
+  };
+  std::array<Slot, kSlots> slots{};
   std::size_t longest = 0;
 
+  static std::uint64_t FoldedWord(std::string_view Token) noexcept {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < Token.size(); ++i)
+      word |= std::uint64_t{FoldCase(static_cast<unsigned char>(Token[i]))} << (8 * i);
+    return word;
+  }
+  static std::size_t SlotOf(std::uint64_t Word, std::size_t Length) noexcept {
+    return static_cast<std::size_t>(((Word ^ Length) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+  }
+
+  // The first opcode given a text wins, as with IndexOf.
+  void Insert(std::string_view Text, int Opcode) {
+    if (Text.empty() || Text.size() > kLongest) throw std::logic_error("keyword beyond 8 bytes");
+    const std::uint64_t word = FoldedWord(Text);
+    std::size_t i = SlotOf(word, Text.size());
+    for (; slots[i].length != 0; i = (i + 1) % kSlots)
+      if (slots[i].word == word && slots[i].length == Text.size()) return;
+    slots[i] = {word, static_cast<std::uint8_t>(Text.size()), static_cast<std::int16_t>(Opcode)};
+    longest = std::max(longest, Text.size());
+  }
+
+  int Find(std::string_view Token) const noexcept {
+    if (Token.empty() || Token.size() > longest) return -1;
+    const std::uint64_t word = FoldedWord(Token);
+    for (std::size_t i = SlotOf(word, Token.size()); slots[i].length != 0; i = (i + 1) % kSlots)
+      if (slots[i].word == word && slots[i].length == Token.size()) return slots[i].opcode;
+    return -1;
+  }
+
   KeywordIndexTable() {
+    TStringList lines;
     lines.SetText(kKeywordText);
-    index = std::make_unique<FoldedIndex>(static_cast<std::size_t>(E::OpcodeCount));
-    for (int k = 0; k < lines.Count(); ++k) {
-      index->FindOrInsert(lines[k], k);
-      longest = std::max(longest, lines[k].size());
-    }
-    for (int i = 0; i < E::ExtendedWordCount; ++i) {
-      const std::string_view word = extended::kWords[i].Word;
-      index->FindOrInsert(word, E::KeywordCount + i);
-      longest = std::max(longest, word.size());
-    }
+    for (int k = 0; k < lines.Count(); ++k) Insert(lines[k], k);
+    for (int i = 0; i < E::ExtendedWordCount; ++i) Insert(extended::kWords[i].Word, E::KeywordCount + i);
   }
 };
 
@@ -173,8 +210,7 @@ const char* TPolonaise_inverse::KeywordText() noexcept { return kKeywordText; }
 int TEngineImpl::AnyKeywordIndex(std::string_view Token) noexcept {
   // No keyword or word starts with a digit or a point: numbers skip the lookup.
   if (Token.empty() || (Token[0] >= '0' && Token[0] <= '9') || Token[0] == '.') return -1;
-  const KeywordIndexTable& k = Keywords();
-  return Token.size() > k.longest ? -1 : k.index->Find(Token);
+  return Keywords().Find(Token);
 }
 
 int TPolonaise_inverse::KeywordIndex(std::string_view Token, TLanguage Language) noexcept {
@@ -216,6 +252,7 @@ void TPolonaise_inverse::SetError(int Code) {
   FErrorCode = Code;
   FError = Code > 0;
   FPC = MaxInt;
+  FResultPending = false;
   FStack[0] = 0.0L;
   FErrorType = kTypeOfCode[Code];
   if (FRaiseLevel > 0 && FRaiseLevel <= FErrorType)

@@ -80,42 +80,102 @@ static_assert(
       return true;
     }(),
     "Reordered finds the words of the extended language among the one-operand operators");
-std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<int>& refs,
-                            const T_Vecteur1_extended& constants, Order order) {
+namespace {
+
+// A value on the stack of Reordered's walk.
+struct Value {
+  int root;
+  int height;   // the operator's measure (see Choose); -1: a slot
+  int pos;      // for a push, its operand
+  bool mayStop; // holds a division that can stop the step run
+};
+
+// Reordered's work arrays, kept by each thread from one program to the next
+// (allocating them costs a small program more than its walk); those of a
+// large program are given back.
+struct Scratch {
+  std::vector<Value> stack;
+  std::vector<int> link, visits;
+  std::vector<Item> items; // BuildFusedProgram's
+
+  static Scratch& Mine() {
+    thread_local Scratch scratch;
+    return scratch;
+  }
+  static constexpr std::size_t kKept = std::size_t{1} << 16;
+  template <class T>
+  static void Release(std::vector<T>& v) {
+    if (v.capacity() > kKept) std::vector<T>().swap(v);
+  }
+};
+
+// Gives a large program's work arrays back on every way out (Reordered's,
+// or BuildFusedProgram's items).
+struct Released {
+  Scratch& scratch;
+  bool items = false;
+  ~Released() {
+    if (items) {
+      Scratch::Release(scratch.items);
+    } else {
+      Scratch::Release(scratch.stack);
+      Scratch::Release(scratch.link);
+      Scratch::Release(scratch.visits);
+    }
+  }
+};
+
+} // namespace
+
+bool Reordered(const std::vector<int>& opcodes, const std::vector<int>& refs, const T_Vecteur1_extended& constants,
+               Order order, std::vector<Item>& items) {
+  items.clear();
   const int n = static_cast<int>(opcodes.size());
-  // One pass over the steps tells whether any operator swaps and, given
-  // link, records there a push's operand, and a two-operand operator's first
-  // operand root (as ~root when the operator swaps).
-  struct Value {
-    int root;
-    int height;   // the operator's measure (see Choose); -1: a slot
-    int pos;      // for a push, its operand
-    bool mayStop; // holds a division that can stop the step run
-  };
+  // Only an operator whose last operand is computed, not pushed, can swap
+  // (in either order): a program without one, as a chain of operators each
+  // taking a slot, keeps its order without a walk.
+  bool mayReorder = false;
+  for (int s = 1; s < n && !mayReorder; ++s)
+    mayReorder = kTable.binary[opcodes[static_cast<std::size_t>(s)]] && opcodes[static_cast<std::size_t>(s - 1)] != 0;
+  if (!mayReorder) return false;
+  // One pass over the steps tells whether any operator swaps and records in
+  // link a push's operand, and a two-operand operator's first operand root
+  // (as ~root when the operator swaps).
+  Scratch& scratch = Scratch::Mine();
+  const Released released{scratch};
   auto nonzeroConstant = [&](const Value& v) {
     if (v.height >= 0 || v.pos < 0) return false;
     const int r = refs[static_cast<std::size_t>(v.pos)];
     return r < 0 && constants[static_cast<std::size_t>(-r)] != 0.0L;
   };
-  std::vector<Value> stack;
-  auto walk = [&](int* link) {
+  std::vector<Value>& stack = scratch.stack;
+  stack.reserve(opcodes.size());
+  std::vector<int>& link = scratch.link;
+  link.resize(opcodes.size());
+  auto walk = [&] {
     bool swaps = false;
     stack.clear();
     for (int s = 0, pos = 0; s < n; ++s) {
       const int k = opcodes[static_cast<std::size_t>(s)];
       if (k == 0) {
-        if (link) link[s] = pos;
+        link[s] = pos;
         stack.push_back({s, -1, pos++, false});
       } else if (kTable.binary[k]) {
-        const Value last = stack.back();
-        stack.pop_back();
-        const Value first = stack.back();
+        // (fields read and written one by one: a copy of a value whose
+        // fields were just stored would wait for them to reach memory)
+        const Value& last = stack[stack.size() - 1];
+        Value& first = stack[stack.size() - 2];
         const Choice choice = Choose(order, first.height, last.height, !first.mayStop || last.height < 0);
         swaps = swaps || choice.swap;
-        if (link) link[s] = choice.swap ? ~first.root : first.root;
+        link[s] = choice.swap ? ~first.root : first.root;
         // (the divisor of "x a /" is x, the first operand)
         const bool stops = kTable.op[k] == Div && !nonzeroConstant(first);
-        stack.back() = {s, choice.measure, -1, first.mayStop || last.mayStop || stops};
+        const bool mayStop = first.mayStop || last.mayStop || stops;
+        stack.pop_back();
+        first.root = s;
+        first.height = choice.measure;
+        first.pos = -1;
+        first.mayStop = mayStop;
       } else {
         // The words of the extended language (none of them a two-operand
         // operator of the table) keep the written order: the stack words make
@@ -130,35 +190,37 @@ std::vector<Item> Reordered(const std::vector<int>& opcodes, const std::vector<i
     }
     return swaps;
   };
-  // Most programs (a chain of operators each taking a slot, say) keep their order.
-  if (!walk(nullptr)) return {};
-  std::vector<int> link(opcodes.size());
-  walk(link.data());
+  if (!walk()) return false;
 
   // Depth-first from the root, without recursion (trees can be a million
   // deep): s evaluates the subtree rooted at step s, ~s applies its operator.
-  std::vector<Item> items;
   items.reserve(opcodes.size());
-  std::vector<int> visits{n - 1};
+  std::vector<int>& visits = scratch.visits; // (each operator leaves at most two more entries than it takes)
+  visits.clear();
+  visits.reserve(2 * opcodes.size() + 1);
+  visits.push_back(n - 1);
   while (!visits.empty()) {
     const int v = visits.back();
     visits.pop_back();
     const int s = v < 0 ? ~v : v;
     const int k = opcodes[static_cast<std::size_t>(s)];
     const int l = link[static_cast<std::size_t>(s)];
-    if (v < 0) {
-      items.push_back({k, 0, kTable.binary[k] && l < 0});
-    } else if (k == 0) {
-      items.push_back({0, l, false});
+    if (v < 0 || k == 0) {
+      Item& item = items.emplace_back(); // (its fields stored one by one, as they are read)
+      item.keyword = k;
+      item.pos = v < 0 ? 0 : l;
+      item.swapped = v < 0 && kTable.binary[k] && l < 0;
     } else if (kTable.binary[k]) {
       const int first = l < 0 ? ~l : l, last = s - 1;
-      visits.insert(visits.end(), {~s, l < 0 ? first : last, l < 0 ? last : first});
+      visits.push_back(~s);
+      visits.push_back(l < 0 ? first : last);
+      visits.push_back(l < 0 ? last : first);
     } else {
       if (kTable.op[k] != Skip) visits.push_back(~s);
       visits.push_back(s - 1);
     }
   }
-  return items;
+  return true;
 }
 
 // Subnormal doubles are left out; the value is read from its bits in memory:
@@ -186,8 +248,8 @@ using namespace fused::form;
 // The steps to fuse: the step list as written, or put in another order.
 class Steps {
 public:
-  Steps(const std::vector<int>& opcodes, std::vector<Item> reordered)
-      : FOpcodes(opcodes), FItems(std::move(reordered)), FReordered(!FItems.empty()) {}
+  Steps(const std::vector<int>& opcodes, const std::vector<Item>& items, bool reordered)
+      : FOpcodes(opcodes), FItems(items), FReordered(reordered) {}
 
   std::size_t size() const { return FReordered ? FItems.size() : FOpcodes.size(); }
   // The keyword at j; past the end, one that is never fused.
@@ -203,7 +265,7 @@ public:
 
 private:
   const std::vector<int>& FOpcodes;
-  std::vector<Item> FItems;
+  const std::vector<Item>& FItems;
   bool FReordered;
   int FNextOperand = 0;
 };
@@ -235,8 +297,11 @@ void TEngineImpl::BuildFusedProgram(TPolonaise_inverse& e) {
   e.FFusedCalls =
       std::any_of(e.FOpcodes.begin(), e.FOpcodes.end(), [](int k) { return k != 0 && kTable.op[k] == Unfused; });
   // Handlers work on e.FStack as the step list leaves it: keep the written order.
-  Steps items(e.FOpcodes, e.FFusedCalls ? std::vector<Item>{}
-                                        : Reordered(e.FOpcodes, e.FOperandRefs, e.FConstants, Order::LongerChainLast));
+  std::vector<Item>& order = Scratch::Mine().items;
+  const bool reordered =
+      !e.FFusedCalls && Reordered(e.FOpcodes, e.FOperandRefs, e.FConstants, Order::LongerChainLast, order);
+  const Released released{Scratch::Mine(), true};
+  Steps items(e.FOpcodes, order, reordered);
 
   // Fuse pushes into the operators after them. Whether u holds a value at
   // each instruction is known here: a push moves t into u (and u, if it holds
@@ -252,7 +317,13 @@ void TEngineImpl::BuildFusedProgram(TPolonaise_inverse& e) {
     full = ++depth >= 2;
   };
   auto twoOperands = [&](std::size_t j) { return kTable.binary[items.keyword(j)]; };
-  auto instruction = [](int op) { return TFusedStep{static_cast<std::uint16_t>(op), 0, false, {}, {}}; };
+  // Each instruction is made in its place, field by field (a copy of one
+  // just made would wait for its stores to reach memory).
+  auto instruction = [&](int op) -> TFusedStep& {
+    TFusedStep& step = e.FFused.emplace_back();
+    step.op = static_cast<std::uint16_t>(op);
+    return step;
+  };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const int k = items.keyword(i);
     if (k == 0) {
@@ -262,20 +333,18 @@ void TEngineImpl::BuildFusedProgram(TPolonaise_inverse& e) {
         const bool swap = items.swapped(i + 2);
         const Slot& f = swap ? second : first;
         const Slot& l = swap ? first : second;
-        TFusedStep step = instruction(kTable.op[items.keyword(i + 2)] + Pair + (full ? Spill : 0) +
-                                      (f.isNarrow ? NarrowF : 0) + (l.isNarrow ? NarrowL : 0));
+        TFusedStep& step = instruction(kTable.op[items.keyword(i + 2)] + Pair + (full ? Spill : 0) +
+                                       (f.isNarrow ? NarrowF : 0) + (l.isNarrow ? NarrowL : 0));
         set(step.operand, f);
         set(step.operand2, l);
-        e.FFused.push_back(step);
         i += 2;
       } else {
         const Slot s = slot(items.operand(i));
         const bool fused = twoOperands(i + 1);
         const int op = !fused ? (full ? PushSpill : Push)
                               : kTable.op[items.keyword(i + 1)] + (items.swapped(i + 1) ? PushedSwapped : Pushed);
-        TFusedStep step = instruction(s.isNarrow ? op + Narrow : op);
+        TFusedStep& step = instruction(s.isNarrow ? op + Narrow : op);
         set(step.operand, s);
-        e.FFused.push_back(step);
         if (fused) {
           ++i;
           continue;
@@ -287,9 +356,10 @@ void TEngineImpl::BuildFusedProgram(TPolonaise_inverse& e) {
     const int f = kTable.op[k];
     if (f == Skip) continue;
     if (f == Unfused) {
-      TFusedStep call{Call, static_cast<unsigned char>(k), full, {}, {}};
+      TFusedStep& call = instruction(Call);
+      call.keyword = static_cast<unsigned char>(k);
+      call.deep = full;
       call.at = {static_cast<int>(i), items.operandPos()};
-      e.FFused.push_back(call);
       if (extended::IsExtended(k))
         depth += extended::Of(k).Results - extended::Of(k).Operands;
       else if (k > LastOneOperandKeyword)
@@ -301,11 +371,11 @@ void TEngineImpl::BuildFusedProgram(TPolonaise_inverse& e) {
     if (f >= Sqrt) { // the extended language, computed inline
       switch (f) {
       case Dup: // a push of t
-        e.FFused.push_back(instruction(full ? DupSpill : Dup));
+        instruction(full ? DupSpill : Dup);
         onPush();
         continue;
       case Swap:
-        e.FFused.push_back(instruction(full ? Swap : SwapMemory));
+        instruction(full ? Swap : SwapMemory);
         if (full) greatestInMemory = std::max(greatestInMemory, ++inMemory);
         full = false;
         continue;
@@ -313,26 +383,26 @@ void TEngineImpl::BuildFusedProgram(TPolonaise_inverse& e) {
       case Max:
       case Drop:
       case Select: // two values or three, one left
-        e.FFused.push_back(instruction(f + (full ? 0 : 1)));
+        instruction(f + (full ? 0 : 1));
         inMemory -= (f == Select ? 2 : 1) - (full ? 1 : 0);
         depth -= f == Select ? 2 : 1;
         full = false;
         continue;
       default: // a function of t
-        e.FFused.push_back(instruction(f));
+        instruction(f);
         continue;
       }
     }
     if (!kTable.binary[k]) {
-      e.FFused.push_back(instruction(f));
+      instruction(f);
       continue;
     }
-    e.FFused.push_back(instruction(f + (items.swapped(i) ? Swapped : Alone) + (full ? 0 : Memory)));
+    instruction(f + (items.swapped(i) ? Swapped : Alone) + (full ? 0 : Memory));
     if (!full) --inMemory;
     full = false;
     --depth;
   }
-  e.FFused.push_back({End, 0, false, {}, {}});
+  instruction(End);
   if (!e.FFusedCalls) e.FScratch.resize(static_cast<std::size_t>(std::max(greatestInMemory, 1)));
 }
 

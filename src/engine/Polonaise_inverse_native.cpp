@@ -967,10 +967,8 @@ std::unique_ptr<TNativeCode> TNativeCode::Translate(const std::vector<int>& opco
   if (opcodes.size() > kNativeMaxSteps) return nullptr;
   // The steps in the order that needs the fewest registers, or as written
   // when handlers are called (they see FStack as the step run leaves it).
-  std::vector<Item> items = callsHandlers
-                                ? std::vector<Item>{}
-                                : fused::Reordered(opcodes, operandRefs, constants, fused::Order::MoreRegistersFirst);
-  if (items.empty()) {
+  std::vector<Item> items;
+  if (callsHandlers || !fused::Reordered(opcodes, operandRefs, constants, fused::Order::MoreRegistersFirst, items)) {
     items.reserve(opcodes.size());
     int pos = 0;
     for (int k : opcodes) items.push_back({k, k == 0 ? pos++ : 0, false});
@@ -1057,6 +1055,7 @@ void TEngineImpl::ChooseRunPath(TPolonaise_inverse& e) noexcept {
   e.FPureConstants = pure ? e.FNative->constants() : nullptr;
   e.FLastStep = static_cast<int>(e.FOpcodes.size()) - 1;
   e.FLastOperand = static_cast<int>(e.FOperandRefs.size()) - 1;
+  e.FPendingCount = pure && e.FValues.size() <= e.FPendingValues.size() ? static_cast<int>(e.FValues.size()) : -1;
 }
 
 bool TPolonaise_inverse::CanMakeNativeCode() noexcept { return POLONAISE_NATIVE_CODE != 0; }
@@ -1065,6 +1064,7 @@ bool TPolonaise_inverse::CanMakeNativeCode() noexcept { return POLONAISE_NATIVE_
 // started, Always translates now (Run uses the code once the record is
 // cleared).
 void TPolonaise_inverse::SetNativeMode(TNativeMode Mode) {
+  if (FResultPending) WritePendingResult(); // (with the code that computes it)
   FNativeMode = Mode;
   FNative.reset();
   FNativeCountdown = 0;

@@ -100,6 +100,33 @@ TExtended TPolonaise_inverse::RunStepsAfterFastRun() {
   return TEngineImpl::RunInModes(*this, FValues.data());
 }
 
+// Run(Values) off its inline path: the values are bound for the run, and
+// those bound before come back unless the run records an error (a fault
+// leaves by its exception): the error's state, and a Run() after it, find
+// the values that made it.
+TExtended TPolonaise_inverse::RunOtherwise(std::span<const TExtended> Values) {
+  if (FError || !FRunnable) return 0.0L;
+  if (Values.size() != FValues.size()) {
+    TEngineImpl::SetErrorAt(*this, 5, TErrorPlace::ValueCount, CountIndex(Values.size()));
+    return 0.0L;
+  }
+  FSavedValues.assign(FValues.begin(), FValues.end());
+  std::copy(Values.begin(), Values.end(), FValues.begin());
+  const TExtended result = RunOtherwise();
+  if (!FError) std::copy(FSavedValues.begin(), FSavedValues.end(), FValues.begin());
+  return result;
+}
+
+// The result that Run(Values) left to Stack(): its machine code run again on
+// the same values, in the engine's modes, gives the same bits; the caller's
+// modes and flags are given back.
+void TPolonaise_inverse::WritePendingResult() const noexcept {
+  auto& e = const_cast<TPolonaise_inverse&>(*this); // (pending only after a Run of a mutable engine)
+  e.FResultPending = false;
+  const fpu::Environment environment;
+  e.FStack[0] = e.FPureCode(e.FPendingValues.data(), e.FPureMemory, &e, e.FPureConstants);
+}
+
 std::size_t TPolonaise_inverse::Run(std::span<const TExtended> Rows, std::span<TExtended> Results) {
   FRowFault.reset();
   if (FError || !FRunnable) return 0;
@@ -109,10 +136,38 @@ std::size_t TPolonaise_inverse::Run(std::span<const TExtended> Rows, std::span<T
     return 0;
   }
   if (Results.empty()) return 0;
+  // The machine code of a pure program in the engine's modes: nothing to put
+  // aside, since a row it finishes raised no fault. A row it does not finish
+  // may have raised x87 flags: the caller's, read before, are put back for
+  // the rows that follow. (Only the x87 unit's: the code computes there, and
+  // the library functions it calls see only operands in their range, where
+  // they raise no fault flag, as in every finished row. Each read of a status
+  // register costs about as much as a short row.) The last row's result goes
+  // from its register to the run state.
+  std::size_t first = 0;
+  if (FPureCode && EngineModesInPlace()) {
+    const std::uint16_t callers = fpu::X87Status() & fpu::FaultFlags;
+    const std::size_t last = Results.size() - 1;
+    first = last ? TEngineImpl::RunPureRows(*this, Rows.data(), Results.first(last)) : 0;
+    if (first == last) {
+      const TExtended* const row = Rows.data() + last * width;
+      const TExtended result = FPureCode(row, FPureMemory, this, FPureConstants);
+      if (result == result) {
+        Results[last] = result;
+        TEngineImpl::Bind(*this, row);
+        FinishedLater(result, row);
+        return Results.size();
+      }
+    }
+    if (const std::uint16_t status = fpu::X87Status(); (status & fpu::FaultFlags) != callers)
+      fpu::SetX87FlagsAndControl(static_cast<std::uint16_t>((status & ~fpu::FaultFlags) | callers), fpu::X87Control());
+  }
   const fpu::Modes modes(FFusedCalls);
   const fpu::KeptFlags kept; // a fault met is not raised: the caller's flags come back as they were
   std::size_t done = 0;
-  const TExtended last = TEngineImpl::RunRows(*this, Rows.data(), Results.size(), Results.data(), done);
+  const TExtended last =
+      TEngineImpl::RunRows(*this, Rows.data() + first * width, Results.size() - first, Results.data() + first, done);
+  done += first;
   if (done == Results.size() && FNative) { // (the other runs bound their row and left the state)
     TEngineImpl::Bind(*this, Rows.data() + (done - 1) * width);
     Finished(last);
@@ -120,8 +175,35 @@ std::size_t TPolonaise_inverse::Run(std::span<const TExtended> Rows, std::span<T
   return done;
 }
 
+std::size_t TEngineImpl::RunPureRows(TPolonaise_inverse& e, const TExtended* Rows,
+                                     std::span<TExtended> Results) noexcept {
+  const std::size_t width = e.FValues.size();
+  const auto code = e.FPureCode;
+  TExtended* const memory = e.FPureMemory;
+  const TExtended* const constants = e.FPureConstants;
+  std::size_t i = 0;
+  for (const TExtended* row = Rows; i < Results.size(); ++i, row += width) {
+    const TExtended result = code(row, memory, &e, constants);
+    if (result != result) break; // (a NaN: the step run must do the run instead)
+    Results[i] = result;
+  }
+  return i;
+}
+
 void TEngineImpl::Bind(TPolonaise_inverse& e, const TExtended* Row) noexcept {
-  if (!e.FValues.empty()) std::memcpy(e.FValues.data(), Row, e.FValues.size() * sizeof(TExtended));
+  void* const to = e.FValues.data();
+  switch (const std::size_t n = e.FValues.size()) { // (a few values copied in place)
+  case 0:
+    break;
+  case 1:
+    std::memcpy(to, Row, sizeof(TExtended));
+    break;
+  case 2:
+    std::memcpy(to, Row, 2 * sizeof(TExtended));
+    break;
+  default:
+    std::memcpy(to, Row, n * sizeof(TExtended));
+  }
 }
 
 // The rows in turn, Done counting those that ran without an error or a fault;

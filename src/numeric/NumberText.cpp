@@ -1,6 +1,7 @@
 #include <polonaise/NumberText.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -153,8 +154,9 @@ bool LeadingDigitsFast(TExtended v, char (&digits)[18], int& E) {
 // end right after the sign), and an optional exponent: "E" or "e", an
 // optional sign, at least one digit. A mantissa without digits reads as zero
 // (negative zero after "-"); any other number is rounded correctly.
-int TextToExtended(std::string_view Text, TExtended& Value) {
-  Value = 0.0L;
+namespace {
+// TextToExtended past its first case.
+[[gnu::noinline]] int ReadNumberText(std::string_view Text, TExtended& Value) {
   const std::size_t n = Text.size();
   std::size_t i = 0;
   while (i < n && Text[i] == ' ') ++i;
@@ -199,6 +201,30 @@ int TextToExtended(std::string_view Text, TExtended& Value) {
   }
   Value = ReadValidated(Text.substr(numberStart));
   return 0;
+}
+} // namespace
+
+int TextToExtended(std::string_view Text, TExtended& Value) {
+  // Up to 19 digits alone, the constants of most expressions: an integer
+  // below 2^64, which the extended format holds exactly, its bits written
+  // without the floating-point unit (which Compile relies on).
+  if (const std::size_t n = Text.size(); n > 0 && n <= 19) {
+    std::uint64_t integer = 0;
+    std::size_t i = 0;
+    for (; i < n && IsDigit(Text[i]); ++i) integer = integer * 10 + static_cast<unsigned>(Text[i] - '0');
+    if (i == n) {
+      const int shift = integer == 0 ? 64 : std::countl_zero(integer);
+      const std::uint64_t significand = shift == 64 ? 0 : integer << shift;
+      const std::uint16_t exponent = shift == 64 ? 0 : static_cast<std::uint16_t>(16383 + 63 - shift);
+      unsigned char bytes[sizeof(TExtended)] = {};
+      std::memcpy(bytes, &significand, 8);
+      std::memcpy(bytes + 8, &exponent, 2);
+      std::memcpy(&Value, bytes, sizeof(TExtended));
+      return 0;
+    }
+  }
+  Value = 0.0L;
+  return ReadNumberText(Text, Value);
 }
 
 void ExtendedToText(TExtended Value, std::string& Out) {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,16 +71,36 @@ Outcome Observe(const std::string& expression, const std::string& values, int ra
   return o;
 }
 
-// Run with the fused form, and with machine code, against the step run.
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// Run(values) on a copy of the values bound, other values bound in their
+// place: the run reads the copy, which is gone by the time Stack() is read,
+// and leaves the others bound unless it records an error.
+long double RunOnACopy(E& e) {
+  const std::vector<long double> values(e.Values().begin(), e.Values().end());
+  std::fill(e.BindValues().begin(), e.BindValues().end(), 7.0L);
+  const long double result = e.Run(std::span<const long double>(values));
+  const auto bound = e.Values();
+  if (e.FError)
+    EXPECT_TRUE(std::equal(bound.begin(), bound.end(), values.begin(), SameBits)) << "the failed run's values";
+  else
+    EXPECT_TRUE(std::all_of(bound.begin(), bound.end(), [](long double v) { return v == 7.0L; })) << "bound before";
+  return result;
+}
+
+// Run, and Run on values where they lie, with the fused form and with
+// machine code, against the step run.
 void ExpectSame(const std::string& expression, const std::string& values, int raiseLevel = 0,
                 E::TLanguage language = E::TLanguage::Standard) {
   SCOPED_TRACE(expression + "  with  " + values + "  raising at " + std::to_string(raiseLevel));
   const Outcome steps = Observe(
       expression, values, raiseLevel, [](E& e) { return e.RunSteps(); }, E::TNativeMode::Off, language);
-  for (E::TNativeMode mode : {E::TNativeMode::Off, E::TNativeMode::Always}) {
-    SCOPED_TRACE(mode == E::TNativeMode::Off ? "fused form" : "machine code");
+  for (const auto& [mode, onValues] : {std::pair{E::TNativeMode::Off, false}, std::pair{E::TNativeMode::Always, false},
+                                       std::pair{E::TNativeMode::Off, true}, std::pair{E::TNativeMode::Always, true}}) {
+    SCOPED_TRACE(std::string(mode == E::TNativeMode::Off ? "fused form" : "machine code") +
+                 (onValues ? ", Run(values)" : ", Run()"));
     const Outcome run = Observe(
-        expression, values, raiseLevel, [](E& e) { return e.Run(); }, mode, language);
+        expression, values, raiseLevel, [&](E& e) { return onValues ? RunOnACopy(e) : e.Run(); }, mode, language);
     EXPECT_EQ(std::memcmp(&run.value, &steps.value, 10), 0)
         << static_cast<double>(run.value) << " vs " << static_cast<double>(steps.value);
     EXPECT_EQ(run.error, steps.error);

@@ -5,10 +5,12 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,7 @@ TEST(RunRows, EachRowAsRunGivesIt) {
       {"y x / sin", {1, 2, 3, 0, 5, 6}, 1, 18, {}}, // a division by zero in row 2
       {"x y * x +", {1, 2, 1e3000L, 1e3000L, 5, 6}, 1, 0, Kind::Overflow},
       {"y ln x *", {1, 2, 3, 4, 5, -1, 7, 8}, 2, 17, {}}, // ln of a negative number in row 3
+      {"y x /", {1, 2, 3, 0}, 1, 18, {}},                 // in the last row
       {"x y +", {}, 0, 0, {}},
   };
   for (const RowsCase& c : cases) {
@@ -376,6 +379,100 @@ TEST(RunRows, RowsThatDoNotFitTheNamesRunNone) {
   ASSERT_TRUE(engine.Compile("2 3 *", ""));
   EXPECT_EQ(engine.Run({}, results), 2u);
   EXPECT_EQ(results[1], 6.0L);
+}
+
+// Run(values) against Run() on the same values bound: the same bits and run
+// state, the values bound before left as they were, and Stack()[0] the
+// result once the caller's values are gone, also after the machine code is
+// dropped; with 5 names the result is written at once.
+TEST(RunValues, GivesWhatRunGivesOnTheValuesBound) {
+  const struct {
+    const char* expression;
+    const char* names;
+    std::vector<long double> values;
+  } cases[] = {
+      {"6 y 2 + 312 / - 12 +", "x y", {2, 24}},
+      {"3 y + ln 10 y \xB1 / exp x sin * x 1 + y y * x x * + / - +", "x y", {1.5L, 20}},
+      {"x 0.1 * exp", "x", {0.3L}},
+      {"a b + c * d - e /", "a b c d e", {1, 2, 3, 4, 0.1L}},
+      {"2 3 *", "", {}},
+  };
+  for (const auto& c : cases) {
+    for (int warm : {0, 5000}) { // the machine code made on the way
+      SCOPED_TRACE(std::string(c.expression) + ", warmed " + std::to_string(warm));
+      E bound, engine;
+      ASSERT_TRUE(bound.Compile(c.expression, c.names));
+      ASSERT_TRUE(engine.Compile(c.expression, c.names));
+      std::copy(c.values.begin(), c.values.end(), bound.BindValues().begin());
+      std::fill(engine.BindValues().begin(), engine.BindValues().end(), 0.25L);
+      for (int i = 0; i < warm; ++i) engine.Run();
+      const long double expected = bound.Run();
+      long double result;
+      {
+        std::vector<long double> values = c.values;
+        result = engine.Run(std::span<const long double>(values));
+        std::fill(values.begin(), values.end(), 99.0L);
+      }
+      EXPECT_TRUE(SameBits(result, expected));
+      EXPECT_FALSE(engine.FError);
+      EXPECT_EQ(engine.Top(), bound.Top());
+      EXPECT_EQ(engine.PC(), bound.PC());
+      EXPECT_EQ(engine.OperandPos(), bound.OperandPos());
+      for (long double v : engine.Values()) EXPECT_EQ(v, 0.25L);
+      EXPECT_TRUE(SameBits(engine.Stack()[0], expected));
+      engine.SetNativeMode(E::TNativeMode::Off);
+      EXPECT_TRUE(SameBits(engine.Stack()[0], expected));
+    }
+  }
+}
+
+// The result Stack() writes late is computed in the engine's modes, and the
+// caller's modes and flags are left as they were; the code that computed it
+// is still there after SetNativeMode drops it, and a new program clears it.
+TEST(RunValues, StackReadLaterKeepsTheCallersEnvironment) {
+  E engine;
+  engine.SetNativeMode(E::TNativeMode::Always);
+  ASSERT_TRUE(engine.Compile("y x /", "x y"));
+  const long double values[] = {1, 3};
+  const long double result = engine.Run(values);
+  EXPECT_TRUE(SameBits(result, 1.0L / 3));
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::fesetround(FE_UPWARD);
+  EXPECT_TRUE(SameBits(engine.Stack()[0], result));
+  EXPECT_EQ(std::fegetround(), FE_UPWARD);
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+  std::fesetround(FE_TONEAREST);
+  engine.Run(values);
+  ASSERT_TRUE(engine.Compile("x y -", "x y"));
+  EXPECT_EQ(engine.Stack()[0], 0.0L);
+}
+
+// An error or a fault leaves the values that made it bound, as Run(rows)
+// leaves its failing row; a count that is not the names' records code 5.
+TEST(RunValues, FailedRunBindsItsValues) {
+  for (E::TNativeMode mode : {E::TNativeMode::Off, E::TNativeMode::Always}) {
+    SCOPED_TRACE(mode == E::TNativeMode::Off ? "fused form" : "machine code");
+    E engine;
+    engine.SetNativeMode(mode);
+    engine.FRaiseLevel = 0;
+    ASSERT_TRUE(engine.Compile("y x /", "x y"));
+    const long double zero[] = {5, 0};
+    EXPECT_EQ(engine.Run(zero), 0.0L);
+    EXPECT_EQ(engine.ErrorCode(), 18);
+    EXPECT_EQ(engine.ErrorPlace(), E::TErrorPlace::Token);
+    EXPECT_EQ(engine.Values()[0], 5.0L);
+    engine.SetError(0);
+    const long double huge[] = {1e3000L, 1e-3000L};
+    EXPECT_THROW(engine.Run(huge), FloatingPointFault);
+    EXPECT_EQ(engine.Values()[0], 1e3000L);
+    EXPECT_THROW(engine.Run(), FloatingPointFault); // the same values, the same end
+    const long double three[] = {1, 2, 3};
+    EXPECT_EQ(engine.Run(three), 0.0L);
+    EXPECT_EQ(engine.ErrorCode(), 5);
+    EXPECT_EQ(engine.ErrorPlace(), E::TErrorPlace::ValueCount);
+    EXPECT_EQ(engine.ErrorIndex(), 3);
+    EXPECT_EQ(engine.Run(std::span(three, 2)), 0.0L); // nothing runs while an error is recorded
+  }
 }
 
 // The number of values given is reported up to MaxInt, never wrapped to a

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,22 @@ INSTANTIATE_TEST_SUITE_P(Rows, SeparatedText,
                                          SplitCase{"EmptySeparatorSplitsLinesOnly", "", "6 y\r\nz", {"6 y", "z"}},
                                          SplitCase{"Latin1Bytes", " ", "\xB1 \xE9t\xE9", {"\xB1", "\xE9t\xE9"}}),
                          [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+
+// CountTokens reads eight bytes at a time: random texts of every length up to
+// five words, of breaks, NULs and bytes that differ from a break by one bit
+// (tab, 0xA0 and 0x8A: blank and LF with the high bit), against the reader.
+TEST(CountTokens, CountsWhatTheReaderReads) {
+  std::mt19937 random(7);
+  const char bytes[] = {' ', '\r', '\n', 'a', '\0', '\t', '\xA0', '\x8A', '!', '\x0D' + 0x20};
+  for (int k = 0; k < 20000; ++k) {
+    std::string text(random() % 41, ' ');
+    for (char& c : text) c = bytes[random() % (k % 4 == 0 ? std::size(bytes) : 4)];
+    TokenReader reader(text);
+    std::size_t count = 0;
+    for (std::string_view token; reader.Next(token);) ++count;
+    ASSERT_EQ(CountTokens(text), count) << testing::PrintToString(text);
+  }
+}
 
 TEST(StringList, LoadsLinesWithTheirBreakRules) {
   TStringList list;
