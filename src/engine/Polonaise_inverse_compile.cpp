@@ -162,6 +162,7 @@ void TEngineImpl::ResetProgram(TPolonaise_inverse& e) noexcept {
   e.FNative.reset();
   e.FNativeCountdown = 0;
   e.FPureCode = nullptr;
+  e.FPureWidth = SIZE_MAX;
   e.FOpcodes.clear();
   e.FConstants.clear();
   e.FOperandRefs.clear();
@@ -178,6 +179,7 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
   std::optional<fpu::Environment> environment;
   FRunnable = false; // until the whole program is built, whatever ends Compile
   FPureCode = nullptr;
+  FPureWidth = SIZE_MAX;
   SetError(0);
   try {
     if (!TEngineImpl::Translate(*this, Expression, VariableNames, environment)) {
