@@ -44,8 +44,8 @@ public:
   // when the names are hashed).
   int Find(std::string_view Token, std::uint32_t Hash) const noexcept {
     if (FIndex) return FIndex->Find(Token, Hash);
-    for (std::size_t i = 0; i < FCount; ++i)
-      if (SameText(FFew[i], Token)) return static_cast<int>(i);
+    for (std::size_t i = 0; i < FCount; ++i) // (lengths compared first: most differ)
+      if (FFew[i].size() == Token.size() && SameText(FFew[i], Token)) return static_cast<int>(i);
     return -1;
   }
 
@@ -80,7 +80,7 @@ public:
   int FindOrInsert(std::string_view Key, std::uint32_t Hash, int Value) {
     if (FIndex) return FIndex->FindOrInsert(Key, Hash, Value);
     for (std::size_t i = 0; i < FCount; ++i)
-      if (SameText(FFew[i].text, Key)) return FFew[i].value;
+      if (FFew[i].text.size() == Key.size() && SameText(FFew[i].text, Key)) return FFew[i].value;
     FFew[FCount++] = {Key, Value};
     return -1;
   }
