@@ -35,7 +35,6 @@ public:
 };
 
 class TNativeCode;
-class FoldedIndex;
 struct TEngineImpl;
 
 /// The expression engine: compile an expression once, evaluate it for many
@@ -368,8 +367,7 @@ private:
   int FPendingCount = -1;
   std::size_t FPendingTail = 0; // with 2 values or more, the byte offset of the last two
   std::array<TExtended, 4> FPendingValues{};
-  T_Vecteur1_extended FSavedValues;            // the values bound before a Run(Values) that binds its own
-  std::unique_ptr<FoldedIndex> FConstantIndex; // Compile's, kept for the next one
+  T_Vecteur1_extended FSavedValues; // the values bound before a Run(Values) that binds its own
 };
 
 } // namespace polonaise

@@ -11,7 +11,6 @@
 
 #include "engine/EngineImpl.h"
 #include "engine/ExtendedWords.h"
-#include "engine/FoldedIndex.h"
 #include "engine/NativeCode.h"
 #include "numeric/FpuFlags.h"
 

@@ -57,22 +57,31 @@ private:
 };
 
 // The constants: those of a short expression are compared in turn, more are
-// looked up by their hash in the engine's index, emptied for each Compile
-// (which spares allocating its memory again); the first constant of a given
-// text wins.
+// looked up by their hash in an index that each thread keeps from one Compile
+// to the next, of whatever engine, and empties for each: an engine made for
+// one expression then writes no fresh memory for it. The first constant of a
+// given text wins.
 class TConstants {
 public:
   static constexpr std::size_t kFewTokens = 24; // an expression of that many tokens at most pushes that many
 
-  TConstants(std::unique_ptr<FoldedIndex>& Kept, std::size_t TokenCount) {
+  explicit TConstants(std::size_t TokenCount) {
     if (TokenCount <= kFewTokens) return;
     const std::size_t expected = (TokenCount + 1) / 2; // as many as a valid program pushes
-    if (Kept)
-      Kept->Reset(expected);
+    std::unique_ptr<FoldedIndex>& kept = Kept();
+    if (kept)
+      kept->Reset(expected);
     else
-      Kept = std::make_unique<FoldedIndex>(expected);
-    FIndex = Kept.get();
+      kept = std::make_unique<FoldedIndex>(expected);
+    FIndex = kept.get();
   }
+  // A very large index is given back (it keeps its keys' memory too).
+  ~TConstants() {
+    if (FIndex && FIndex->SlotCount() > kKeptSlots) Kept().reset();
+  }
+  TConstants(const TConstants&) = delete;
+  TConstants& operator=(const TConstants&) = delete;
+
   bool Hashed() const noexcept { return FIndex != nullptr; }
   void Prefetch(std::uint32_t Hash) const noexcept { FIndex->Prefetch(Hash); }
   // The value of the constant equal to Key, or -1 when Key was inserted with
@@ -86,6 +95,11 @@ public:
   }
 
 private:
+  static constexpr std::size_t kKeptSlots = std::size_t{1} << 17; // 1 MiB of slots, for 65,536 constants
+  static std::unique_ptr<FoldedIndex>& Kept() noexcept {
+    thread_local std::unique_ptr<FoldedIndex> index;
+    return index;
+  }
   struct Entry {
     std::string_view text;
     int value;
@@ -230,7 +244,7 @@ bool TEngineImpl::Translate(TPolonaise_inverse& e, const std::string& Expression
   // constant of a given text wins, as with IndexOf.
   const TNames names(VariableNames);
   const std::size_t nameCount = names.Count();
-  TConstants constants(e.FConstantIndex, tokenCount);
+  TConstants constants(tokenCount);
 
   // The stack is not touched while compiling, and the pool and the references
   // fill in order, so they grow to their final sizes only; a raised error
