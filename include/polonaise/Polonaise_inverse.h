@@ -304,7 +304,7 @@ private:
       auto* const to = reinterpret_cast<unsigned char*>(FPendingValues.data());
       const auto* const from = reinterpret_cast<const unsigned char*>(Values);
       std::memcpy(to, from, 2 * sizeof(TExtended));
-      std::memcpy(to + FPendingTail, from + FPendingTail, 2 * sizeof(TExtended));
+      if (FPendingTail != 0) std::memcpy(to + FPendingTail, from + FPendingTail, 2 * sizeof(TExtended));
       FResultPending = true;
     } else if (FPendingCount >= 0) {
       if (FPendingCount == 1) std::memcpy(FPendingValues.data(), Values, sizeof(TExtended));
