@@ -35,7 +35,6 @@ public:
 };
 
 class TNativeCode;
-class FoldedIndex;
 struct TEngineImpl;
 
 /// The expression engine: compile an expression once, evaluate it for many
@@ -74,7 +73,7 @@ public:
   }
   /// Run() on Values (one per name) read where they lie; Values() unchanged unless the run records an error or a fault.
   TExtended Run(std::span<const TExtended> Values) {
-    if (FPureCode && !FError && Values.size() == FValues.size() && EngineModesInPlace()) [[likely]] {
+    if (Values.size() == FPureWidth && !FError && EngineModesInPlace()) [[likely]] {
       const TExtended result = FPureCode(Values.data(), FPureMemory, this, FPureConstants);
       if (result == result) [[likely]] // (a NaN: the step run must do the run instead)
         return FinishedLater(result, Values.data());
@@ -299,25 +298,16 @@ private:
   // (the same bits) when it is asked for; more values, and the result goes
   // to FStack[0] at once.
   TExtended FinishedLater(TExtended Result, const TExtended* Values) noexcept {
-    if (FPendingCount >= 0) {
-      // (copied as bytes: an 80-bit load and store of each would cost more)
-      void* const to = FPendingValues.data();
-      switch (FPendingCount) {
-      case 1:
-        std::memcpy(to, Values, sizeof(TExtended));
-        break;
-      case 2:
-        std::memcpy(to, Values, 2 * sizeof(TExtended));
-        break;
-      case 3:
-        std::memcpy(to, Values, 3 * sizeof(TExtended));
-        break;
-      case 4:
-        std::memcpy(to, Values, 4 * sizeof(TExtended));
-        break;
-      default:
-        break;
-      }
+    // (copied as bytes, in overlapping 32-byte blocks: an 80-bit load and
+    // store of each value would cost more, and so would a branch per count)
+    if (FPendingCount >= 2) [[likely]] {
+      auto* const to = reinterpret_cast<unsigned char*>(FPendingValues.data());
+      const auto* const from = reinterpret_cast<const unsigned char*>(Values);
+      std::memcpy(to, from, 2 * sizeof(TExtended));
+      if (FPendingTail != 0) std::memcpy(to + FPendingTail, from + FPendingTail, 2 * sizeof(TExtended));
+      FResultPending = true;
+    } else if (FPendingCount >= 0) {
+      if (FPendingCount == 1) std::memcpy(FPendingValues.data(), Values, sizeof(TExtended));
       FResultPending = true;
     } else {
       FStack[0] = Result;
@@ -367,6 +357,7 @@ private:
   TExtended (*FPureCode)(const TExtended*, TExtended*, TPolonaise_inverse*, const TExtended*) = nullptr;
   TExtended* FPureMemory = nullptr;
   const TExtended* FPureConstants = nullptr;
+  std::size_t FPureWidth = SIZE_MAX; // the number of values when FPureCode is set; SIZE_MAX otherwise
   int FLastStep = 0;
   int FLastOperand = 0;
   // A result that Stack() has still to write into FStack[0], and the values
@@ -374,9 +365,9 @@ private:
   // no machine code of its own, and FinishedLater writes the result at once).
   mutable bool FResultPending = false;
   int FPendingCount = -1;
+  std::size_t FPendingTail = 0; // with 2 values or more, the byte offset of the last two
   std::array<TExtended, 4> FPendingValues{};
-  T_Vecteur1_extended FSavedValues;            // the values bound before a Run(Values) that binds its own
-  std::unique_ptr<FoldedIndex> FConstantIndex; // Compile's, kept for the next one
+  T_Vecteur1_extended FSavedValues; // the values bound before a Run(Values) that binds its own
 };
 
 } // namespace polonaise

@@ -56,6 +56,9 @@ public:
     return static_cast<std::uint32_t>(FoldedSipHash(ProcessHashKey(), Key));
   }
 
+  // The number of slots of the table.
+  std::size_t SlotCount() const noexcept { return FSize; }
+
   // How many times the index drew a key of its own (for tests).
   int Rekeyed() const noexcept { return FRekeyed; }
   // The longest run of slots an insertion has walked (for tests).

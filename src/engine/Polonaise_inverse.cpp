@@ -11,7 +11,6 @@
 
 #include "engine/EngineImpl.h"
 #include "engine/ExtendedWords.h"
-#include "engine/FoldedIndex.h"
 #include "engine/NativeCode.h"
 #include "numeric/FpuFlags.h"
 
@@ -135,6 +134,7 @@ struct KeywordIndexTable {
   };
   std::array<Slot, kSlots> slots{};
   std::size_t longest = 0;
+  std::array<std::int16_t, 256> oneByte; // the opcode of each case-folded one-byte text, -1 for none
 
   static std::uint64_t FoldedWord(std::string_view Token) noexcept {
     std::uint64_t word = 0;
@@ -154,10 +154,12 @@ struct KeywordIndexTable {
     for (; slots[i].length != 0; i = (i + 1) % kSlots)
       if (slots[i].word == word && slots[i].length == Text.size()) return;
     slots[i] = {word, static_cast<std::uint8_t>(Text.size()), static_cast<std::int16_t>(Opcode)};
+    if (Text.size() == 1) oneByte[static_cast<unsigned char>(word)] = static_cast<std::int16_t>(Opcode);
     longest = std::max(longest, Text.size());
   }
 
   int Find(std::string_view Token) const noexcept {
+    if (Token.size() == 1) return oneByte[FoldCase(static_cast<unsigned char>(Token[0]))]; // (+, -, * and /)
     if (Token.empty() || Token.size() > longest) return -1;
     const std::uint64_t word = FoldedWord(Token);
     for (std::size_t i = SlotOf(word, Token.size()); slots[i].length != 0; i = (i + 1) % kSlots)
@@ -166,6 +168,7 @@ struct KeywordIndexTable {
   }
 
   KeywordIndexTable() {
+    oneByte.fill(-1);
     TStringList lines;
     lines.SetText(kKeywordText);
     for (int k = 0; k < lines.Count(); ++k) Insert(lines[k], k);

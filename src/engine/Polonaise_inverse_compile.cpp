@@ -44,8 +44,8 @@ public:
   // when the names are hashed).
   int Find(std::string_view Token, std::uint32_t Hash) const noexcept {
     if (FIndex) return FIndex->Find(Token, Hash);
-    for (std::size_t i = 0; i < FCount; ++i)
-      if (SameText(FFew[i], Token)) return static_cast<int>(i);
+    for (std::size_t i = 0; i < FCount; ++i) // (lengths compared first: most differ)
+      if (FFew[i].size() == Token.size() && SameText(FFew[i], Token)) return static_cast<int>(i);
     return -1;
   }
 
@@ -57,22 +57,31 @@ private:
 };
 
 // The constants: those of a short expression are compared in turn, more are
-// looked up by their hash in the engine's index, emptied for each Compile
-// (which spares allocating its memory again); the first constant of a given
-// text wins.
+// looked up by their hash in an index that each thread keeps from one Compile
+// to the next, of whatever engine, and empties for each: an engine made for
+// one expression then writes no fresh memory for it. The first constant of a
+// given text wins.
 class TConstants {
 public:
   static constexpr std::size_t kFewTokens = 24; // an expression of that many tokens at most pushes that many
 
-  TConstants(std::unique_ptr<FoldedIndex>& Kept, std::size_t TokenCount) {
+  explicit TConstants(std::size_t TokenCount) {
     if (TokenCount <= kFewTokens) return;
     const std::size_t expected = (TokenCount + 1) / 2; // as many as a valid program pushes
-    if (Kept)
-      Kept->Reset(expected);
+    std::unique_ptr<FoldedIndex>& kept = Kept();
+    if (kept)
+      kept->Reset(expected);
     else
-      Kept = std::make_unique<FoldedIndex>(expected);
-    FIndex = Kept.get();
+      kept = std::make_unique<FoldedIndex>(expected);
+    FIndex = kept.get();
   }
+  // A very large index is given back (it keeps its keys' memory too).
+  ~TConstants() {
+    if (FIndex && FIndex->SlotCount() > kKeptSlots) Kept().reset();
+  }
+  TConstants(const TConstants&) = delete;
+  TConstants& operator=(const TConstants&) = delete;
+
   bool Hashed() const noexcept { return FIndex != nullptr; }
   void Prefetch(std::uint32_t Hash) const noexcept { FIndex->Prefetch(Hash); }
   // The value of the constant equal to Key, or -1 when Key was inserted with
@@ -80,12 +89,17 @@ public:
   int FindOrInsert(std::string_view Key, std::uint32_t Hash, int Value) {
     if (FIndex) return FIndex->FindOrInsert(Key, Hash, Value);
     for (std::size_t i = 0; i < FCount; ++i)
-      if (SameText(FFew[i].text, Key)) return FFew[i].value;
+      if (FFew[i].text.size() == Key.size() && SameText(FFew[i].text, Key)) return FFew[i].value;
     FFew[FCount++] = {Key, Value};
     return -1;
   }
 
 private:
+  static constexpr std::size_t kKeptSlots = std::size_t{1} << 17; // 1 MiB of slots, for 65,536 constants
+  static std::unique_ptr<FoldedIndex>& Kept() noexcept {
+    thread_local std::unique_ptr<FoldedIndex> index;
+    return index;
+  }
   struct Entry {
     std::string_view text;
     int value;
@@ -162,6 +176,7 @@ void TEngineImpl::ResetProgram(TPolonaise_inverse& e) noexcept {
   e.FNative.reset();
   e.FNativeCountdown = 0;
   e.FPureCode = nullptr;
+  e.FPureWidth = SIZE_MAX;
   e.FOpcodes.clear();
   e.FConstants.clear();
   e.FOperandRefs.clear();
@@ -178,6 +193,7 @@ bool TPolonaise_inverse::Compile(const std::string& Expression, const std::strin
   std::optional<fpu::Environment> environment;
   FRunnable = false; // until the whole program is built, whatever ends Compile
   FPureCode = nullptr;
+  FPureWidth = SIZE_MAX;
   SetError(0);
   try {
     if (!TEngineImpl::Translate(*this, Expression, VariableNames, environment)) {
@@ -228,7 +244,7 @@ bool TEngineImpl::Translate(TPolonaise_inverse& e, const std::string& Expression
   // constant of a given text wins, as with IndexOf.
   const TNames names(VariableNames);
   const std::size_t nameCount = names.Count();
-  TConstants constants(e.FConstantIndex, tokenCount);
+  TConstants constants(tokenCount);
 
   // The stack is not touched while compiling, and the pool and the references
   // fill in order, so they grow to their final sizes only; a raised error

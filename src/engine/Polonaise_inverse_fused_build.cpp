@@ -148,30 +148,33 @@ bool Reordered(const std::vector<int>& opcodes, const std::vector<int>& refs, co
     const int r = refs[static_cast<std::size_t>(v.pos)];
     return r < 0 && constants[static_cast<std::size_t>(-r)] != 0.0L;
   };
-  std::vector<Value>& stack = scratch.stack;
-  stack.reserve(opcodes.size());
-  std::vector<int>& link = scratch.link;
-  link.resize(opcodes.size());
+  // (the work arrays are sized once and written through pointers: a push_back
+  // per step costs a small program more than its walk)
+  std::vector<Value>& stackArray = scratch.stack;
+  if (stackArray.size() < opcodes.size()) stackArray.resize(opcodes.size());
+  std::vector<int>& linkArray = scratch.link;
+  if (linkArray.size() < opcodes.size()) linkArray.resize(opcodes.size());
+  int* const link = linkArray.data();
   auto walk = [&] {
     bool swaps = false;
-    stack.clear();
+    Value* top = stackArray.data() - 1; // the last value on the stack
     for (int s = 0, pos = 0; s < n; ++s) {
       const int k = opcodes[static_cast<std::size_t>(s)];
       if (k == 0) {
         link[s] = pos;
-        stack.push_back({s, -1, pos++, false});
+        *++top = {s, -1, pos++, false};
       } else if (kTable.binary[k]) {
         // (fields read and written one by one: a copy of a value whose
         // fields were just stored would wait for them to reach memory)
-        const Value& last = stack[stack.size() - 1];
-        Value& first = stack[stack.size() - 2];
+        const Value& last = top[0];
+        Value& first = top[-1];
         const Choice choice = Choose(order, first.height, last.height, !first.mayStop || last.height < 0);
         swaps = swaps || choice.swap;
         link[s] = choice.swap ? ~first.root : first.root;
         // (the divisor of "x a /" is x, the first operand)
         const bool stops = kTable.op[k] == Div && !nonzeroConstant(first);
         const bool mayStop = first.mayStop || last.mayStop || stops;
-        stack.pop_back();
+        --top;
         first.root = s;
         first.height = choice.measure;
         first.pos = -1;
@@ -181,7 +184,7 @@ bool Reordered(const std::vector<int>& opcodes, const std::vector<int>& refs, co
         // operator of the table) keep the written order: the stack words make
         // the program no tree, and several words can stop it.
         if (extended::IsExtended(k)) return false;
-        Value& v = stack.back();
+        Value& v = *top;
         const int h = v.height; // a one-operand operator computes in the register of its operand
         v.root = s;
         v.height = kTable.op[k] == Skip ? h : order == Order::LongerChainLast ? std::max(h, 0) + 1 : std::max(h, 1);
@@ -194,32 +197,36 @@ bool Reordered(const std::vector<int>& opcodes, const std::vector<int>& refs, co
 
   // Depth-first from the root, without recursion (trees can be a million
   // deep): s evaluates the subtree rooted at step s, ~s applies its operator.
-  items.reserve(opcodes.size());
-  std::vector<int>& visits = scratch.visits; // (each operator leaves at most two more entries than it takes)
-  visits.clear();
-  visits.reserve(2 * opcodes.size() + 1);
-  visits.push_back(n - 1);
-  while (!visits.empty()) {
-    const int v = visits.back();
-    visits.pop_back();
+  // Each step gives one item, and each operator leaves at most two more
+  // visits than it takes.
+  items.resize(opcodes.size());
+  Item* item = items.data();
+  std::vector<int>& visitArray = scratch.visits;
+  if (visitArray.size() < 2 * opcodes.size() + 1) visitArray.resize(2 * opcodes.size() + 1);
+  int* const visits = visitArray.data();
+  std::size_t pending = 0;
+  visits[pending++] = n - 1;
+  while (pending != 0) {
+    const int v = visits[--pending];
     const int s = v < 0 ? ~v : v;
     const int k = opcodes[static_cast<std::size_t>(s)];
     const int l = link[static_cast<std::size_t>(s)];
     if (v < 0 || k == 0) {
-      Item& item = items.emplace_back(); // (its fields stored one by one, as they are read)
-      item.keyword = k;
-      item.pos = v < 0 ? 0 : l;
-      item.swapped = v < 0 && kTable.binary[k] && l < 0;
+      item->keyword = k; // (its fields stored one by one, as they are read)
+      item->pos = v < 0 ? 0 : l;
+      item->swapped = v < 0 && kTable.binary[k] && l < 0;
+      ++item;
     } else if (kTable.binary[k]) {
       const int first = l < 0 ? ~l : l, last = s - 1;
-      visits.push_back(~s);
-      visits.push_back(l < 0 ? first : last);
-      visits.push_back(l < 0 ? last : first);
+      visits[pending++] = ~s;
+      visits[pending++] = l < 0 ? first : last;
+      visits[pending++] = l < 0 ? last : first;
     } else {
-      if (kTable.op[k] != Skip) visits.push_back(~s);
-      visits.push_back(s - 1);
+      if (kTable.op[k] != Skip) visits[pending++] = ~s;
+      visits[pending++] = s - 1;
     }
   }
+  items.resize(static_cast<std::size_t>(item - items.data()));
   return true;
 }
 

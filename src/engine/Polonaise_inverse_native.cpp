@@ -1056,6 +1056,8 @@ void TEngineImpl::ChooseRunPath(TPolonaise_inverse& e) noexcept {
   e.FLastStep = static_cast<int>(e.FOpcodes.size()) - 1;
   e.FLastOperand = static_cast<int>(e.FOperandRefs.size()) - 1;
   e.FPendingCount = pure && e.FValues.size() <= e.FPendingValues.size() ? static_cast<int>(e.FValues.size()) : -1;
+  e.FPendingTail = e.FPendingCount >= 2 ? (e.FValues.size() - 2) * sizeof(TExtended) : 0;
+  e.FPureWidth = pure ? e.FValues.size() : SIZE_MAX;
 }
 
 bool TPolonaise_inverse::CanMakeNativeCode() noexcept { return POLONAISE_NATIVE_CODE != 0; }

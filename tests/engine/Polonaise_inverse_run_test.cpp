@@ -384,7 +384,8 @@ TEST(RunRows, RowsThatDoNotFitTheNamesRunNone) {
 // Run(values) against Run() on the same values bound: the same bits and run
 // state, the values bound before left as they were, and Stack()[0] the
 // result once the caller's values are gone, also after the machine code is
-// dropped; with 5 names the result is written at once.
+// dropped (with 1 to 4 names, each of them kept for it); with 5 names the
+// result is written at once.
 TEST(RunValues, GivesWhatRunGivesOnTheValuesBound) {
   const struct {
     const char* expression;
@@ -394,6 +395,8 @@ TEST(RunValues, GivesWhatRunGivesOnTheValuesBound) {
       {"6 y 2 + 312 / - 12 +", "x y", {2, 24}},
       {"3 y + ln 10 y \xB1 / exp x sin * x 1 + y y * x x * + / - +", "x y", {1.5L, 20}},
       {"x 0.1 * exp", "x", {0.3L}},
+      {"x y * z -", "x y z", {1.5L, 3, 0.7L}},
+      {"a b + c d * /", "a b c d", {7, 2, 0.3L, 1.1L}},
       {"a b + c * d - e /", "a b c d e", {1, 2, 3, 4, 0.1L}},
       {"2 3 *", "", {}},
   };
