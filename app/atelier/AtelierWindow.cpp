@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QDockWidget>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
@@ -157,18 +159,47 @@ TAtelierWindow::TAtelierWindow(std::unique_ptr<TSettings> settings, const QStrin
     if (const QScreen* screen = QGuiApplication::primaryScreen())
       size = size.boundedTo(screen->availableGeometry().size() * 0.9);
     resize(size);
+  } else {
+    FitScreen(FSettings->Geometry());
   }
+  // The panels' sizes are kept for the window's own size: the layout takes
+  // that size first, or the panels grow by what it lacks at each start.
+  layout()->setGeometry(rect());
   if (!restoreState(FSettings->WindowState())) {
     // The first start: the stack panel wide enough for all its columns.
     int width = FStackView->verticalHeader()->sizeHint().width() + 2 * FStackView->frameWidth() +
                 FStackView->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
     for (int c = 0; c < TStepModel::ColumnCount; ++c) width += FStackView->columnWidth(c);
-    resizeDocks({FStackDock}, {std::min(width, this->width() * 3 / 5)}, Qt::Horizontal);
+    resizeDocks({FStackDock}, {std::min(width, this->width() / 2)}, Qt::Horizontal);
   }
   SetTheme(FSettings->Theme());
   Recalculate();
   if (FTracePanels) FTracePanels->Restore(FSettings->TraceState());
   FExpression->setFocus();
+}
+
+// A geometry left on a larger screen, made to fit this one with the frame
+// it had (the window has none before it is shown).
+void TAtelierWindow::FitScreen(const QByteArray& saved) {
+  const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QDataStream stream(saved);
+  quint32 magic = 0;
+  quint16 major = 0, minor = 0;
+  QRect frame, normal;
+  stream >> magic >> major >> minor >> frame >> normal;
+  QMargins margins;
+  if (stream.status() == QDataStream::Ok && frame.contains(normal))
+    margins = QMargins(normal.left() - frame.left(), normal.top() - frame.top(), frame.right() - normal.right(),
+                       frame.bottom() - normal.bottom());
+  const QRect available = screen->availableGeometry().marginsRemoved(margins);
+  QRect g = geometry();
+  if (available.contains(g)) return;
+  g.setSize(g.size().boundedTo(available.size()));
+  g.moveLeft(std::clamp(g.left(), available.left(), available.right() + 1 - g.width()));
+  g.moveTop(std::clamp(g.top(), available.top(), available.bottom() + 1 - g.height()));
+  setGeometry(g);
 }
 
 // The widgets go after this object's own parts: nothing they or the
@@ -196,6 +227,11 @@ void TAtelierWindow::BuildInputs() {
     form->addRow(caption, field);
   };
   FExpression = new TTokenField(central);
+  // Room for 40 characters of an expression, whatever the panels beside
+  // were left with: they give way first.
+  FExpression->setMinimumWidth(
+      FExpression->fontMetrics().horizontalAdvance(QStringLiteral("6 y 2 + 312 / - 12 + 6 y 2 + 312 / - 12 ")) +
+      FExpression->minimumSizeHint().width());
   addInput(FExpression, "expression", QStringLiteral("&Expression"),
            QStringLiteral("Expression en notation polonaise inverse : jetons séparés par des blancs "
                           "(Ctrl+Espace complète un mot-clé ou un nom)"));
@@ -235,6 +271,7 @@ void TAtelierWindow::BuildInputs() {
   FFraction = SelectableLabel(QStringLiteral("fraction"), central);
   FFraction->setAccessibleName(QStringLiteral("Fraction"));
   FFraction->setToolTip(QStringLiteral("La fraction égale au résultat jusqu'au dernier bit"));
+  FDigits21->setMinimumHeight(FDigits21->fontMetrics().height()); // no jump when an error takes its place
   detailRow->addWidget(FDigits21);
   detailRow->addSpacing(24);
   detailRow->addWidget(FFraction);
@@ -249,7 +286,15 @@ void TAtelierWindow::BuildInputs() {
   FError->setMinimumHeight(2 * FError->fontMetrics().height());
   FError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   layout->addWidget(FError);
-  layout->addStretch();
+  // The place of the expression read in infix notation, under the result.
+  FInfix = SelectableLabel(QStringLiteral("infixe"), central);
+  FInfix->setAccessibleName(QStringLiteral("Lecture infixe"));
+  FInfix->setWordWrap(true);
+  FInfix->hide();
+  layout->addWidget(FInfix);
+  // The column is as high as what it shows: the history takes the height
+  // left below it, the panels on the right stand beside both.
+  central->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   setCentralWidget(central);
 
   setTabOrder(FExpression, FNames);
@@ -282,6 +327,7 @@ QDockWidget* TAtelierWindow::AddPanel(const QString& objectName, const QString& 
 
 void TAtelierWindow::BuildPanels() {
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+  setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
 
   FSteps = new TStepModel(this);
   FStackView = new QTableView(this);
@@ -685,6 +731,23 @@ void TAtelierWindow::SetTheme(TTheme theme) {
   if (FThemeGroup)
     for (QAction* a : FThemeGroup->actions()) a->setChecked(a->data().toInt() == static_cast<int>(theme));
   FSettings->SetTheme(theme);
+}
+
+// A narrower window takes its width from the panels beside the inputs first
+// (down to their smallest), not from the inputs.
+void TAtelierWindow::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  QWidget* inputs = centralWidget();
+  const int shrink = e->oldSize().width() - e->size().width();
+  if (FInputsWidth > inputs->width() && shrink > 0 && e->oldSize().width() > 0) {
+    const int lost = std::min(FInputsWidth - inputs->width(), shrink);
+    for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+      if (dockWidgetArea(dock) != Qt::RightDockWidgetArea || dock->isFloating() || !dock->isVisible()) continue;
+      resizeDocks({dock}, {dock->width() - lost}, Qt::Horizontal);
+      break;
+    }
+  }
+  FInputsWidth = inputs->width();
 }
 
 void TAtelierWindow::changeEvent(QEvent* e) {

@@ -61,6 +61,7 @@ public:
 protected:
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
 private:
   void BuildInputs();
@@ -79,6 +80,7 @@ private:
   void InsertKeyword(const QModelIndex& index);
   void FocusChanged(QWidget* old, QWidget* now);
   void SaveSettings();
+  void FitScreen(const QByteArray& savedGeometry);
   bool IsInput(const QWidget* w) const;
 
   std::unique_ptr<TSettings> FSettings;
@@ -95,6 +97,7 @@ private:
   QLabel* FDigits21 = nullptr;
   QLabel* FFraction = nullptr;
   QLabel* FError = nullptr;
+  QLabel* FInfix = nullptr; // hidden until the infix reading is shown
   QToolButton* FCopy = nullptr;
 
   TStepModel* FSteps = nullptr;
@@ -116,6 +119,7 @@ private:
   QActionGroup* FDigitsGroup = nullptr;
   QActionGroup* FThemeGroup = nullptr;
 
+  int FInputsWidth = 0; // the inputs' column after the last resize of the window
   QTimer FHistoryTimer;
   bool FSyncing = false; // the stack panel and the expression's cursor follow each other
 };
