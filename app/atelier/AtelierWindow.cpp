@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "HistoryModel.h"
 #include "InputField.h"
@@ -442,7 +443,7 @@ void TAtelierWindow::BuildPanels() {
 void TAtelierWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&Fichier"));
   QAction* quit = file->addAction(QStringLiteral("&Quitter"), this, &QWidget::close);
-  quit->setShortcut(QKeySequence::Quit);
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); // everywhere, as F1 says (Qt's Quit has none on some systems)
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("É&dition"));
   QAction* copy = edit->addAction(QStringLiteral("&Copier le résultat"), this, &TAtelierWindow::CopyResult);
@@ -536,8 +537,7 @@ void TAtelierWindow::BuildMenus() {
   }
   connect(FThemeGroup, &QActionGroup::triggered, this,
           [this](QAction* a) { SetTheme(static_cast<TTheme>(a->data().toInt())); });
-  QAction* next = options->addAction(QStringLiteral("Thème &suivant"), this,
-                                     [this] { SetTheme(static_cast<TTheme>((static_cast<int>(FTheme) + 1) % 3)); });
+  QAction* next = options->addAction(QStringLiteral("Thème &suivant"), this, [this] { SetTheme(NextTheme()); });
   next->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("A&ide"));
@@ -748,6 +748,22 @@ void TAtelierWindow::resizeEvent(QResizeEvent* e) {
     }
   }
   FInputsWidth = inputs->width();
+}
+
+// The next theme that looks different from this one: the desktop's is
+// often the light one already (Fusion, light), and a key that changes
+// nothing seems not to work.
+TTheme TAtelierWindow::NextTheme() const {
+  const auto look = [this](TTheme t) {
+    const QPalette p = t == TTheme::System ? FSystemPalette : PaletteFor(t, FSystemPalette);
+    const QString style = t == TTheme::System ? FSystemStyle : QStringLiteral("Fusion");
+    return std::make_tuple(style.toLower(), p.color(QPalette::Window).rgb(), p.color(QPalette::Base).rgb());
+  };
+  for (int step = 1; step < 3; ++step) {
+    const auto candidate = static_cast<TTheme>((static_cast<int>(FTheme) + step) % 3);
+    if (look(candidate) != look(FTheme)) return candidate;
+  }
+  return static_cast<TTheme>((static_cast<int>(FTheme) + 1) % 3);
 }
 
 void TAtelierWindow::changeEvent(QEvent* e) {

@@ -81,6 +81,7 @@ private:
   void FocusChanged(QWidget* old, QWidget* now);
   void SaveSettings();
   void FitScreen(const QByteArray& savedGeometry);
+  TTheme NextTheme() const;
   bool IsInput(const QWidget* w) const;
 
   std::unique_ptr<TSettings> FSettings;
