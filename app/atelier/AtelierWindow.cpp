@@ -571,22 +571,27 @@ void TAtelierWindow::Recalculate() {
 void TAtelierWindow::ShowOutcome() {
   const TOutcome& o = FCalculation.Outcome();
   const QPalette& p = palette();
+  // Assistive technologies read what each label shows as its description
+  // (its name says what it is) and hear of each change.
+  const auto show = [](QLabel* label, const QString& text, const QString& plain) {
+    label->setText(text);
+    if (label->accessibleDescription() != plain) label->setAccessibleDescription(plain);
+  };
   if (!o.Failed()) {
-    FResult->setText(o.Result);
-    FDigits21->setText(QStringLiteral("21 chiffres : ") + o.Digits21);
-    FFraction->setText(o.Fraction.isEmpty() ? QString() : QStringLiteral("= ") + o.Fraction);
-    FError->clear();
+    show(FResult, o.Result, o.Result);
+    show(FDigits21, QStringLiteral("21 chiffres : ") + o.Digits21, o.Digits21);
+    show(FFraction, o.Fraction.isEmpty() ? QString() : QStringLiteral("= ") + o.Fraction, o.Fraction);
+    show(FError, QString(), QString());
     FExpression->SetErrorToken(-1);
     return;
   }
-  FResult->clear();
-  FDigits21->clear();
-  FFraction->clear();
+  show(FResult, QString(), QString());
+  show(FDigits21, QString(), QString());
+  show(FFraction, QString(), QString());
   QString text = QStringLiteral("<span style=\"color:%1\"><b>%2</b> : %3</span>")
                      .arg(ErrorColour(p).name(), o.ErrorType.toHtmlEscaped(), o.ErrorMessage.toHtmlEscaped());
   if (!o.PlaceText.isEmpty()) text += QStringLiteral("<br>") + o.PlaceText.toHtmlEscaped();
-  FError->setText(text);
-  FError->setAccessibleDescription(o.Summary());
+  show(FError, text, o.Summary());
   int token = -1;
   if (o.Place == TPlace::Token) token = o.Index;
   if (o.Place == TPlace::ExpressionEnd) token = static_cast<int>(FExpression->Tokens().size()) - 1;
