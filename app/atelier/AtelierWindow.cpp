@@ -747,7 +747,10 @@ void TAtelierWindow::resizeEvent(QResizeEvent* e) {
   if (FInputsWidth > inputs->width() && shrink > 0 && e->oldSize().width() > 0) {
     const int lost = std::min(FInputsWidth - inputs->width(), shrink);
     for (QDockWidget* dock : findChildren<QDockWidget*>()) {
-      if (dockWidgetArea(dock) != Qt::RightDockWidgetArea || dock->isFloating() || !dock->isVisible()) continue;
+      // The tab in front: those behind it are moved out of the window.
+      if (dockWidgetArea(dock) != Qt::RightDockWidgetArea || dock->isFloating() || !dock->isVisible() ||
+          !rect().contains(dock->geometry().center()))
+        continue;
       resizeDocks({dock}, {dock->width() - lost}, Qt::Horizontal);
       break;
     }

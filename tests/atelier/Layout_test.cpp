@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,7 @@ private slots:
   void cleanup();
   void TheInputsKeepTheirWidthAtEveryStart_data();
   void TheInputsKeepTheirWidthAtEveryStart();
+  void TheSidePanelsGiveWayOnASmallWindow_data();
   void TheSidePanelsGiveWayOnASmallWindow();
   void TheSpaceUnderTheResultIsUsed();
 
@@ -114,22 +116,38 @@ void LayoutTest::TheInputsKeepTheirWidthAtEveryStart() {
   }
 }
 
-// At 800x600 the panels beside the inputs lose width before the inputs do.
+// At 800x600 the panels beside the inputs lose width before the inputs do:
+// the inputs lose only what the panels cannot, whichever tab is in front.
+void LayoutTest::TheSidePanelsGiveWayOnASmallWindow_data() {
+  QTest::addColumn<QString>("front");
+  QTest::newRow("Pile") << QStringLiteral("panneauPile");
+  QTest::newRow("Mots-clés") << QStringLiteral("panneauMotsCles");
+  QTest::newRow("Tracé") << QStringLiteral("panneauTrace");
+}
+
 void LayoutTest::TheSidePanelsGiveWayOnASmallWindow() {
+  QFETCH(QString, front);
+  QDockWidget* panel = FWindow->findChild<QDockWidget*>(front);
+  if (!panel) QSKIP("built without this panel");
+  panel->raise();
+  QApplication::processEvents();
   const int wide = Expression()->width();
-  QDockWidget* stack = Dock("panneauPile");
-  const int stackWide = stack->width();
+  int smallest = 0; // the panels' tabs are as wide as the widest of their smallest
+  for (QDockWidget* d : FWindow->findChildren<QDockWidget*>())
+    if (FWindow->dockWidgetArea(d) == Qt::RightDockWidgetArea)
+      smallest = std::max(smallest, d->minimumSizeHint().width());
   FWindow->resize(800, 600);
   QTRY_COMPARE(FWindow->width(), 800);
   QVERIFY2(Expression()->width() >= FortyCharacters(), qPrintable(QString::number(Expression()->width())));
-  QTRY_VERIFY2(stackWide - stack->width() >= wide - Expression()->width(),
-               qPrintable(QStringLiteral("the stack %1 -> %2, the expression %3 -> %4")
-                              .arg(stackWide)
-                              .arg(stack->width())
+  QTRY_VERIFY2(Expression()->width() == wide || panel->width() <= smallest,
+               qPrintable(QStringLiteral("the panel %1 px wide (%2 at least), the expression %3 -> %4")
+                              .arg(panel->width())
+                              .arg(smallest)
                               .arg(wide)
                               .arg(Expression()->width())));
+  const QSize left = Expression()->size();
   Reopen();
-  QVERIFY(Expression()->width() >= FortyCharacters());
+  QCOMPARE(Expression()->size(), left);
 }
 
 // The result's column is as high as what it shows; the history takes the
