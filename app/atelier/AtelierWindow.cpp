@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QStyle>
@@ -756,6 +757,13 @@ void TAtelierWindow::resizeEvent(QResizeEvent* e) {
     }
   }
   FInputsWidth = inputs->width();
+}
+
+// Shown, the window asks for the keyboard: without a window manager nobody
+// else gives it, and its shortcuts answer only in the active window.
+void TAtelierWindow::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (!e->spontaneous()) activateWindow();
 }
 
 // The next theme that looks different from this one: the desktop's is
