@@ -157,6 +157,9 @@ def atelier_checks(program, home):
         check(inputs["Expression"].queryText().getText(0, -1) == "6 y 2 + 312 / - 12 +", "the expression's text")
         check(inputs["Variables"].queryText().getText(0, -1) == "x y", "the names' text")
         check(inputs["Valeurs"].queryText().getText(0, -1) == "2 24", "the values' text")
+        for name, field in inputs.items():
+            text = field.queryText()
+            check(text.caretOffset == text.characterCount, f"the cursor of {name} at the end of its text")
 
         labels = [a for a in pyatspi.findAllDescendants(app, lambda a: a is not None and a.name == "Résultat")]
         result = next((a for a in labels if a.description), None)
