@@ -520,6 +520,18 @@ void TAtelierWindow::BuildPanels() {
   FHistoryView->addAction(recallItem);
   FHistoryView->addAction(insertResult);
   FHistoryView->addAction(deleteKey);
+  // Its keys answer also when the window is not the active one (without a
+  // window manager the keys go to the window under the pointer), where Qt's
+  // shortcuts do not.
+  new TKeyFilter(FHistoryView, [this](QKeyEvent* key) {
+    const QKeySequence typed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(key->key())));
+    for (QAction* a : FHistoryView->actions())
+      if (a->isEnabled() && a->shortcuts().contains(typed)) {
+        a->trigger();
+        return true;
+      }
+    return false;
+  });
 
   FKeywords = new TKeywordModel(FOptions.Extended, this);
   FKeywordView = new QTreeView(this);

@@ -11,6 +11,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
@@ -44,6 +45,8 @@ private slots:
   void cleanup();
   void EveryListedKeyDoesWhatTheListSays_data();
   void EveryListedKeyDoesWhatTheListSays();
+  void EveryHistoryKeyDoesWhatTheListSays_data();
+  void EveryHistoryKeyDoesWhatTheListSays();
 
 private:
   // What a key does, checked after it is pressed in Field; Prepare puts the
@@ -65,9 +68,9 @@ private:
   // Another window made the active one, the Atelier left behind it.
   void Deactivate();
 
-  // The keys F1 lists for the window (section "") and for the plot while it
-  // is shown, as it writes them.
-  QStringList FWindowKeys, FTraceKeys;
+  // The keys F1 lists for the window (section ""), for the history and for
+  // the plot while it is shown, as it writes them.
+  QStringList FWindowKeys, FHistoryKeys, FTraceKeys;
   std::unique_ptr<QTemporaryDir> FDir;
   std::unique_ptr<TAtelierWindow> FWindow;
   std::unique_ptr<QWidget> FOther; // the active window when the Atelier is not
@@ -79,6 +82,8 @@ namespace {
 QKeySequence Key(const QString& french) {
   QString portable = french;
   portable.replace(QStringLiteral("Maj"), QStringLiteral("Shift"))
+      .replace(QStringLiteral("Inser"), QStringLiteral("Ins"))
+      .replace(QStringLiteral("Bas"), QStringLiteral("Down"))
       .replace(QStringLiteral("Suppr"), QStringLiteral("Del"))
       .replace(QStringLiteral("Espace"), QStringLiteral("Space"))
       .replace(QStringLiteral("Entrée"), QStringLiteral("Return"));
@@ -118,6 +123,8 @@ void ShortcutsTest::initTestCase() {
   const std::map<QString, QStringList> keys = ListedKeys(box->text());
   FWindowKeys = keys.at(QString());
   QVERIFY(FWindowKeys.contains(QStringLiteral("Ctrl+Maj+T")));
+  FHistoryKeys = keys.at(QStringLiteral("Dans l'historique"));
+  QVERIFY(FHistoryKeys.contains(QStringLiteral("Inser")));
 #if POLONAISE_ATELIER_TRACE
   FTraceKeys = keys.at(QStringLiteral("Tracé, quand il est affiché"));
   QVERIFY(FTraceKeys.contains(QStringLiteral("Ctrl+E")));
@@ -325,6 +332,51 @@ void ShortcutsTest::EveryListedKeyDoesWhatTheListSays() {
   Press(input, sequence);
   check->second.Verify(input);
   if (!check->second.ChangesText) QCOMPARE(input->text(), before); // nothing typed into the field
+}
+
+// The history's keys, pressed where the list says, active or not: the
+// calculation kept at the start is recalled, reached from the search box, its
+// result inserted into the input last typed in, or deleted.
+void ShortcutsTest::EveryHistoryKeyDoesWhatTheListSays_data() {
+  QTest::addColumn<QString>("key");
+  QTest::addColumn<bool>("active");
+  for (const bool active : {true, false})
+    for (const QString& key : FHistoryKeys)
+      QTest::addRow("%s %s", qPrintable(key), active ? "active" : "not active") << key << active;
+}
+
+void ShortcutsTest::EveryHistoryKeyDoesWhatTheListSays() {
+  QFETCH(QString, key);
+  QFETCH(bool, active);
+  const QString kept = Expression()->text();
+  QTest::keyClick(Expression(), Qt::Key_Return);
+  QTRY_COMPARE(HistoryRows(), 1);
+  auto* view = FWindow->findChild<QTableView*>(QStringLiteral("historique"));
+  auto* search = FWindow->findChild<QLineEdit*>(QStringLiteral("recherche"));
+  QTest::keyClick(Expression(), Qt::Key_2, Qt::AltModifier);
+  view->setCurrentIndex(view->model()->index(0, 1));
+  Expression()->setText(QStringLiteral("2 3 *")); // the input last typed in, left
+  QWidget* where = key == QStringLiteral("Bas") ? static_cast<QWidget*>(search) : view;
+  where->setFocus();
+  if (!active) {
+    Deactivate();
+    if (QTest::currentTestFailed()) return;
+  }
+  Press(where, Key(key));
+  if (key == QStringLiteral("Entrée")) {
+    QCOMPARE(Expression()->text(), kept);
+    QCOMPARE(Focus(), Expression());
+  } else if (key == QStringLiteral("Bas")) {
+    QCOMPARE(Focus(), view);
+    QCOMPARE(view->currentIndex().row(), 0);
+  } else if (key == QStringLiteral("Inser")) {
+    QCOMPARE(Focus(), Expression());
+    QCOMPARE(Expression()->text(), QStringLiteral("2 3 * 18 "));
+  } else if (key == QStringLiteral("Suppr")) {
+    QTRY_COMPARE(HistoryRows(), 0);
+  } else {
+    QFAIL(qPrintable(QStringLiteral("no check for the history's key ") + key));
+  }
 }
 
 QTEST_MAIN(ShortcutsTest)
