@@ -979,10 +979,14 @@ void TAtelierWindow::resizeEvent(QResizeEvent* e) {
 }
 
 // Shown, the window asks for the keyboard: without a window manager nobody
-// else gives it, and its shortcuts answer only in the active window.
+// else gives it, and its shortcuts answer only in the active window. The
+// history read back from its file is fitted once its view has its size (it
+// had none when the file was read).
 void TAtelierWindow::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
-  if (!e->spontaneous()) activateWindow();
+  if (e->spontaneous()) return;
+  activateWindow();
+  QTimer::singleShot(0, this, &TAtelierWindow::FitHistoryColumns);
 }
 
 // The next theme that looks different from this one: the desktop's is

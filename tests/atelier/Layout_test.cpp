@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,7 @@ private slots:
   void TheSidePanelsGiveWayOnASmallWindow_data();
   void TheSidePanelsGiveWayOnASmallWindow();
   void TheSpaceUnderTheResultIsUsed();
+  void TheHistoryShowsItsRowsWholeAtTheNextStart();
 
 private:
   void Open();
@@ -174,6 +176,21 @@ void LayoutTest::TheSpaceUnderTheResultIsUsed() {
   QTRY_VERIFY(FWindow->centralWidget()->height() -
                   FWindow->findChild<QLabel*>(QStringLiteral("erreur"))->geometry().bottom() <=
               2 * FWindow->fontMetrics().height());
+}
+
+// The history's columns fit the calculations read back from its file, as
+// they fit those kept while the window is open.
+void LayoutTest::TheHistoryShowsItsRowsWholeAtTheNextStart() {
+  const auto history = [this] { return FWindow->findChild<QTableView*>(QStringLiteral("historique")); };
+  QTest::keyClick(Expression(), Qt::Key_Return);
+  QTRY_COMPARE(history()->model()->rowCount(), 1);
+  Reopen();
+  QTableView* view = history();
+  QCOMPARE(view->model()->rowCount(), 1);
+  const QString expression = view->model()->index(0, 1).data().toString();
+  QCOMPARE(expression, Expression()->text());
+  QTRY_VERIFY2(view->fontMetrics().horizontalAdvance(expression) <= view->columnWidth(1),
+               qPrintable(QString::number(view->columnWidth(1))));
 }
 
 QTEST_MAIN(LayoutTest)
