@@ -4,7 +4,8 @@
 POLONAISE_PACKAGES=(g++ cmake make pkg-config libgtest-dev libbenchmark-dev qt6-base-dev qt6-qpa-plugins
   qt6-svg-dev qt6-translations-l10n fonts-dejavu-core locales xvfb xdotool imagemagick doxygen dpkg-dev file libcli11-dev libasmjit-dev
   pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed python3-pandas python3-numexpr
-  python3-venv python3-pip python3-setuptools python3-wheel lintian libfparser-dev clang-format)
+  python3-venv python3-pip python3-setuptools python3-wheel lintian libfparser-dev clang-format
+  openbox x11-utils dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
 
 # Installs the missing Debian packages given as arguments (apt-get, as root).
 ensure_packages() {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QDockWidget>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -16,8 +17,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QStyle>
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "HistoryModel.h"
 #include "InfixReading.h"
@@ -237,18 +241,47 @@ TAtelierWindow::TAtelierWindow(std::unique_ptr<TSettings> settings, const QStrin
     if (const QScreen* screen = QGuiApplication::primaryScreen())
       size = size.boundedTo(screen->availableGeometry().size() * 0.9);
     resize(size);
+  } else {
+    FitScreen(FSettings->Geometry());
   }
+  // The panels' sizes are kept for the window's own size: the layout takes
+  // that size first, or the panels grow by what it lacks at each start.
+  layout()->setGeometry(rect());
   if (!restoreState(FSettings->WindowState())) {
     // The first start: the stack panel wide enough for all its columns.
     int width = FStackView->verticalHeader()->sizeHint().width() + 2 * FStackView->frameWidth() +
                 FStackView->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
     for (int c = 0; c < TStepModel::ColumnCount; ++c) width += FStackView->columnWidth(c);
-    resizeDocks({FStackDock}, {std::min(width, this->width() * 3 / 5)}, Qt::Horizontal);
+    resizeDocks({FStackDock}, {std::min(width, this->width() / 2)}, Qt::Horizontal);
   }
   SetTheme(FSettings->Theme());
   Recalculate();
   if (FTracePanels) FTracePanels->Restore(FSettings->TraceState());
   FExpression->setFocus();
+}
+
+// A geometry left on a larger screen, made to fit this one with the frame
+// it had (the window has none before it is shown).
+void TAtelierWindow::FitScreen(const QByteArray& saved) {
+  const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QDataStream stream(saved);
+  quint32 magic = 0;
+  quint16 major = 0, minor = 0;
+  QRect frame, normal;
+  stream >> magic >> major >> minor >> frame >> normal;
+  QMargins margins;
+  if (stream.status() == QDataStream::Ok && frame.contains(normal))
+    margins = QMargins(normal.left() - frame.left(), normal.top() - frame.top(), frame.right() - normal.right(),
+                       frame.bottom() - normal.bottom());
+  const QRect available = screen->availableGeometry().marginsRemoved(margins);
+  QRect g = geometry();
+  if (available.contains(g)) return;
+  g.setSize(g.size().boundedTo(available.size()));
+  g.moveLeft(std::clamp(g.left(), available.left(), available.right() + 1 - g.width()));
+  g.moveTop(std::clamp(g.top(), available.top(), available.bottom() + 1 - g.height()));
+  setGeometry(g);
 }
 
 // The widgets go after this object's own parts: nothing they or the
@@ -277,6 +310,11 @@ void TAtelierWindow::BuildInputs() {
     form->addRow(caption, field);
   };
   FExpression = new TTokenField(central);
+  // Room for 40 characters of an expression, whatever the panels beside
+  // were left with: they give way first.
+  FExpression->setMinimumWidth(
+      FExpression->fontMetrics().horizontalAdvance(QStringLiteral("6 y 2 + 312 / - 12 + 6 y 2 + 312 / - 12 ")) +
+      FExpression->minimumSizeHint().width());
   addInput(FExpression, "expression", QStringLiteral("&Expression"),
            QStringLiteral("Expression en notation polonaise inverse : jetons séparés par des blancs "
                           "(Ctrl+Espace complète un mot-clé ou un nom)"),
@@ -326,6 +364,7 @@ void TAtelierWindow::BuildInputs() {
   FFraction = SelectableLabel(QStringLiteral("fraction"), central);
   FFraction->setAccessibleName(QStringLiteral("Fraction"));
   FFraction->setToolTip(QStringLiteral("La fraction égale au résultat jusqu'au dernier bit"));
+  FDigits21->setMinimumHeight(FDigits21->fontMetrics().height()); // no jump when an error takes its place
   detailRow->addWidget(FDigits21);
   detailRow->addSpacing(24);
   detailRow->addWidget(FFraction);
@@ -348,7 +387,9 @@ void TAtelierWindow::BuildInputs() {
   FNotice->setTextFormat(Qt::PlainText);
   FNotice->hide();
   layout->addWidget(FNotice);
-  layout->addStretch();
+  // The column is as high as what it shows: the history takes the height
+  // left below it, the panels on the right stand beside both.
+  central->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   setCentralWidget(central);
 
   setTabOrder(FExpression, FNames);
@@ -381,6 +422,7 @@ QDockWidget* TAtelierWindow::AddPanel(const QString& objectName, const QString& 
 
 void TAtelierWindow::BuildPanels() {
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+  setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
 
   FSteps = new TStepModel(this);
   FStackView = new QTableView(this);
@@ -478,6 +520,18 @@ void TAtelierWindow::BuildPanels() {
   FHistoryView->addAction(recallItem);
   FHistoryView->addAction(insertResult);
   FHistoryView->addAction(deleteKey);
+  // Its keys answer also when the window is not the active one (without a
+  // window manager the keys go to the window under the pointer), where Qt's
+  // shortcuts do not.
+  new TKeyFilter(FHistoryView, [this](QKeyEvent* key) {
+    const QKeySequence typed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(key->key())));
+    for (QAction* a : FHistoryView->actions())
+      if (a->isEnabled() && a->shortcuts().contains(typed)) {
+        a->trigger();
+        return true;
+      }
+    return false;
+  });
 
   FKeywords = new TKeywordModel(FOptions.Extended, this);
   FKeywordView = new QTreeView(this);
@@ -515,7 +569,7 @@ void TAtelierWindow::BuildPanels() {
 void TAtelierWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&Fichier"));
   QAction* quit = file->addAction(QStringLiteral("&Quitter"), this, &QWidget::close);
-  quit->setShortcut(QKeySequence::Quit);
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); // everywhere, as F1 says (Qt's Quit has none on some systems)
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("É&dition"));
   QAction* copy = edit->addAction(QStringLiteral("&Copier le résultat"), this, &TAtelierWindow::CopyResult);
@@ -613,8 +667,7 @@ void TAtelierWindow::BuildMenus() {
   }
   connect(FThemeGroup, &QActionGroup::triggered, this,
           [this](QAction* a) { SetTheme(static_cast<TTheme>(a->data().toInt())); });
-  QAction* next = options->addAction(QStringLiteral("Thème &suivant"), this,
-                                     [this] { SetTheme(static_cast<TTheme>((static_cast<int>(FTheme) + 1) % 3)); });
+  QAction* next = options->addAction(QStringLiteral("Thème &suivant"), this, [this] { SetTheme(NextTheme()); });
   next->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("A&ide"));
@@ -653,23 +706,29 @@ void TAtelierWindow::Recalculate() {
 void TAtelierWindow::ShowOutcome() {
   const TOutcome& o = FCalculation.Outcome();
   const QPalette& p = palette();
+  // Assistive technologies read what each label shows as its description
+  // (its name says what it is) and hear of each change.
+  const auto show = [](QLabel* label, const QString& text, const QString& plain) {
+    label->setText(text);
+    if (label->accessibleDescription() != plain) label->setAccessibleDescription(plain);
+  };
   const bool blank = FExpression->Tokens().empty(); // nothing typed yet: no result, and no error either
   if (!o.Failed() || blank) {
-    FResult->setText(blank ? QString() : o.Result);
-    FDigits21->setText(blank ? QString() : QStringLiteral("21 chiffres : ") + o.Digits21);
-    FFraction->setText(blank || o.Fraction.isEmpty() ? QString() : QStringLiteral("= ") + o.Fraction);
-    FError->clear();
+    show(FResult, blank ? QString() : o.Result, blank ? QString() : o.Result);
+    show(FDigits21, blank ? QString() : QStringLiteral("21 chiffres : ") + o.Digits21, blank ? QString() : o.Digits21);
+    show(FFraction, blank || o.Fraction.isEmpty() ? QString() : QStringLiteral("= ") + o.Fraction,
+         blank ? QString() : o.Fraction);
+    show(FError, QString(), QString());
     FExpression->SetErrorToken(-1);
     return;
   }
-  FResult->clear();
-  FDigits21->clear();
-  FFraction->clear();
+  show(FResult, QString(), QString());
+  show(FDigits21, QString(), QString());
+  show(FFraction, QString(), QString());
   QString text = QStringLiteral("<span style=\"color:%1\"><b>%2</b> : %3</span>")
                      .arg(ErrorColour(p).name(), o.ErrorType.toHtmlEscaped(), o.ErrorMessage.toHtmlEscaped());
   if (!o.PlaceText.isEmpty()) text += QStringLiteral("<br>") + o.PlaceText.toHtmlEscaped();
-  FError->setText(text);
-  FError->setAccessibleDescription(o.Summary());
+  show(FError, text, o.Summary());
   int token = -1;
   if (o.Place == TPlace::Token) token = o.Index;
   if (o.Place == TPlace::ExpressionEnd) token = static_cast<int>(FExpression->Tokens().size()) - 1;
@@ -897,6 +956,53 @@ void TAtelierWindow::SetTheme(TTheme theme) {
   if (FThemeGroup)
     for (QAction* a : FThemeGroup->actions()) a->setChecked(a->data().toInt() == static_cast<int>(theme));
   FSettings->SetTheme(theme);
+}
+
+// A narrower window takes its width from the panels beside the inputs first
+// (down to their smallest), not from the inputs.
+void TAtelierWindow::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  QWidget* inputs = centralWidget();
+  const int shrink = e->oldSize().width() - e->size().width();
+  if (FInputsWidth > inputs->width() && shrink > 0 && e->oldSize().width() > 0) {
+    const int lost = std::min(FInputsWidth - inputs->width(), shrink);
+    for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+      // The tab in front: those behind it are moved out of the window.
+      if (dockWidgetArea(dock) != Qt::RightDockWidgetArea || dock->isFloating() || !dock->isVisible() ||
+          !rect().contains(dock->geometry().center()))
+        continue;
+      resizeDocks({dock}, {dock->width() - lost}, Qt::Horizontal);
+      break;
+    }
+  }
+  FInputsWidth = inputs->width();
+}
+
+// Shown, the window asks for the keyboard: without a window manager nobody
+// else gives it, and its shortcuts answer only in the active window. The
+// history read back from its file is fitted once its view has its size (it
+// had none when the file was read).
+void TAtelierWindow::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (e->spontaneous()) return;
+  activateWindow();
+  QTimer::singleShot(0, this, &TAtelierWindow::FitHistoryColumns);
+}
+
+// The next theme that looks different from this one: the desktop's is
+// often the light one already (Fusion, light), and a key that changes
+// nothing seems not to work.
+TTheme TAtelierWindow::NextTheme() const {
+  const auto look = [this](TTheme t) {
+    const QPalette p = t == TTheme::System ? FSystemPalette : PaletteFor(t, FSystemPalette);
+    const QString style = t == TTheme::System ? FSystemStyle : QStringLiteral("Fusion");
+    return std::make_tuple(style.toLower(), p.color(QPalette::Window).rgb(), p.color(QPalette::Base).rgb());
+  };
+  for (int step = 1; step < 3; ++step) {
+    const auto candidate = static_cast<TTheme>((static_cast<int>(FTheme) + step) % 3);
+    if (look(candidate) != look(FTheme)) return candidate;
+  }
+  return static_cast<TTheme>((static_cast<int>(FTheme) + 1) % 3);
 }
 
 void TAtelierWindow::changeEvent(QEvent* e) {

@@ -64,6 +64,8 @@ public:
 protected:
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
 private:
   void BuildInputs();
@@ -89,6 +91,8 @@ private:
   void InsertKeyword(const QModelIndex& index);
   void FocusChanged(QWidget* old, QWidget* now);
   void SaveSettings();
+  void FitScreen(const QByteArray& savedGeometry);
+  TTheme NextTheme() const;
   bool IsInput(const QWidget* w) const;
 
   std::unique_ptr<TSettings> FSettings;
@@ -133,6 +137,7 @@ private:
   QString FLastResult;               // the 21 digits of the last result kept, for Ctrl+R
   bool FSettingsTold = false;
   QTimer FInfixTimer;    // beyond TStepModel::EagerTokens tokens, the infix reading waits for a pause
+  int FInputsWidth = 0;  // the inputs' column after the last resize of the window
   bool FSyncing = false; // the stack panel and the expression's cursor follow each other
 };
 

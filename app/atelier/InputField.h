@@ -1,9 +1,14 @@
 // An input of the Atelier: the calculator's single-line field, with Enter
-// signalled, cursor moves signalled, and Alt combinations left to the
-// window's shortcuts (the label mnemonics, the panels).
+// signalled, cursor moves signalled, and the window's keys left to the
+// window: Alt combinations (the label mnemonics, the panels) and every key an
+// action of the window answers here, even an editing key of the field
+// (Ctrl+E, the end of the line on X11, exports the plot while it is shown).
 #pragma once
 
 #include "common/LineField.h"
+
+class QAction;
+class QKeyEvent;
 
 namespace atelier {
 
@@ -28,6 +33,12 @@ protected:
   void keyPressEvent(QKeyEvent* e) override;
 
 private:
+  // The action of the window that Key reaches from this field, as Qt's
+  // shortcuts would if the window were active; null for none.
+  QAction* WindowAction(const QKeyEvent* key) const;
+  // The label whose mnemonic Key is, with a buddy to go to; null for none.
+  QWidget* MnemonicBuddy(const QKeyEvent* key) const;
+
   qsizetype FReported = -1; // the cursor position last signalled
 };
 

@@ -17,6 +17,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace {
@@ -83,14 +84,27 @@ bool IsTyping(const QKeyEvent* e) {
   return !(m & Qt::ControlModifier) || (m & Qt::AltModifier);
 }
 
+QAccessibleInterface* AccessibleLineField(const QString& className, QObject* object);
+
+} // namespace
+
 // What assistive technologies see: an editable text with the field's text as
-// its value.
-class TLineFieldAccessible : public QAccessibleWidget {
+// its value, its cursor and selection, and the characters where they are
+// drawn; edits made through it are undone as typed ones are.
+class TLineFieldAccessible : public QAccessibleWidget,
+                             public QAccessibleTextInterface,
+                             public QAccessibleEditableTextInterface {
 public:
   explicit TLineFieldAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::EditableText) {}
 
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (t == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return static_cast<const TLineField*>(widget())->text();
+    if (t == QAccessible::Value) return Field()->text();
     return QAccessibleWidget::text(t);
   }
 
@@ -101,7 +115,81 @@ public:
     s.focusable = true;
     return s;
   }
+
+  // QAccessibleTextInterface
+  void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = 0;
+    if (selectionIndex != 0 || !Field()->hasSelectedText()) return;
+    const auto [from, to] = Field()->Selection();
+    *startOffset = Offset(from);
+    *endOffset = Offset(to);
+  }
+  int selectionCount() const override { return Field()->hasSelectedText() ? 1 : 0; }
+  void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+  void removeSelection(int selectionIndex) override {
+    if (selectionIndex == 0) Field()->deselect();
+  }
+  void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+    if (selectionIndex == 0) Field()->setSelection(startOffset, endOffset - startOffset);
+  }
+  int cursorPosition() const override { return Offset(Field()->cursorPosition()); }
+  void setCursorPosition(int position) override { Field()->setCursorPosition(position); }
+  QString text(int startOffset, int endOffset) const override {
+    const auto [from, to] = Range(startOffset, endOffset);
+    return Field()->Text.mid(from, to - from);
+  }
+  int characterCount() const override { return Offset(Field()->Text.size()); }
+  // In screen coordinates; empty for a character out of view.
+  QRect characterRect(int offset) const override {
+    const TLineField* f = Field();
+    if (offset < 0 || offset >= f->Text.size()) return QRect();
+    const TLineField::Slice& s = f->Shown();
+    if (offset < s.From || offset >= s.To) return QRect();
+    const QRect r = f->TextRect();
+    const qreal left = f->ShownX(offset), right = f->ShownX(f->NextCharacter(offset));
+    const QRect character(QPoint(qRound(std::min(left, right)), r.top()),
+                          QPoint(qRound(std::max(left, right)) - 1, r.bottom()));
+    if (!character.intersects(r)) return QRect();
+    return QRect(f->mapToGlobal(character.topLeft()), character.size());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    const TLineField* f = Field();
+    const QPoint local = f->mapFromGlobal(point);
+    if (!f->TextRect().contains(local)) return -1;
+    return Offset(f->PositionAt(local.x()));
+  }
+  void scrollToSubstring(int startIndex, int endIndex) override {
+    Field()->setCursorPosition(endIndex);
+    Field()->setCursorPosition(startIndex);
+  }
+  QString attributes(int offset, int* startOffset, int* endOffset) const override {
+    Q_UNUSED(offset);
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return QString();
+  }
+
+  // QAccessibleEditableTextInterface
+  void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, QString()); }
+  void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+  void replaceText(int startOffset, int endOffset, const QString& text) override {
+    const auto [from, to] = Range(startOffset, endOffset);
+    Field()->Replace(from, to, text, false);
+  }
+
+private:
+  TLineField* Field() const { return static_cast<TLineField*>(widget()); }
+  static int Offset(qsizetype position) { return static_cast<int>(std::min<qsizetype>(position, INT_MAX)); }
+  std::pair<qsizetype, qsizetype> Range(int startOffset, int endOffset) const {
+    const qsizetype size = Field()->Text.size();
+    const qsizetype from = std::clamp<qsizetype>(startOffset, 0, size);
+    // -1 stands for the end, as assistive technologies write it.
+    const qsizetype to = endOffset < 0 ? size : std::clamp<qsizetype>(endOffset, from, size);
+    return {from, to};
+  }
 };
+
+namespace {
 
 QAccessibleInterface* AccessibleLineField(const QString& className, QObject* object) {
   if (className == QLatin1StringView("TLineField") && object && object->isWidgetType())
@@ -132,11 +220,13 @@ TLineField::~TLineField() = default;
 
 void TLineField::setText(const QString& text) {
   if (text == Text) return;
+  const QString old = Text;
   Text = text;
   Edits.clear();
   Done = 0;
   TypingOpen = false;
   Cursor = Anchor = Text.size();
+  if (QAccessible::isActive()) AnnounceEdit(0, old, Text);
   Changed();
   Signal();
 }
@@ -168,6 +258,7 @@ void TLineField::undo() {
   Cursor = e.CursorBefore;
   Anchor = e.AnchorBefore;
   TypingOpen = false;
+  if (QAccessible::isActive()) AnnounceEdit(e.Position, e.Inserted, e.Removed);
   Changed();
   Signal();
 }
@@ -178,6 +269,7 @@ void TLineField::redo() {
   Text.replace(e.Position, e.Removed.size(), e.Inserted);
   Cursor = Anchor = e.Position + e.Inserted.size();
   TypingOpen = false;
+  if (QAccessible::isActive()) AnnounceEdit(e.Position, e.Removed, e.Inserted);
   Changed();
   Signal();
 }
@@ -309,8 +401,10 @@ void TLineField::Replace(qsizetype from, qsizetype to, const QString& with, bool
     Done = Edits.size();
   }
   TypingOpen = typing;
+  const QString removed = QAccessible::isActive() ? Text.mid(from, to - from) : QString();
   Text.replace(from, to - from, with);
   Cursor = Anchor = from + with.size();
+  if (QAccessible::isActive()) AnnounceEdit(from, removed, with);
   Changed();
   Signal();
 }
@@ -339,6 +433,23 @@ void TLineField::Changed() {
   ScrollToCursor();
   RestartBlink();
   update();
+  if (QAccessible::isActive() && (Cursor != AnnouncedCursor || Anchor != AnnouncedAnchor)) {
+    if (Anchor != Cursor || AnnouncedAnchor != AnnouncedCursor) { // a selection made, changed or gone
+      const auto [from, to] = Selection();
+      QAccessibleTextSelectionEvent selection(this, static_cast<int>(from), static_cast<int>(to));
+      selection.setCursorPosition(static_cast<int>(Cursor));
+      QAccessible::updateAccessibility(&selection);
+    }
+    QAccessibleTextCursorEvent cursor(this, static_cast<int>(Cursor));
+    QAccessible::updateAccessibility(&cursor);
+    AnnouncedCursor = Cursor;
+    AnnouncedAnchor = Anchor;
+  }
+}
+
+void TLineField::AnnounceEdit(qsizetype position, const QString& removed, const QString& inserted) {
+  QAccessibleTextUpdateEvent event(this, static_cast<int>(position), removed, inserted);
+  QAccessible::updateAccessibility(&event);
 }
 
 // Keeps the cursor inside the text rectangle, moving the view as little as

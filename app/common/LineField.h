@@ -86,6 +86,8 @@ protected:
   virtual void AddTextFormats(qsizetype From, qsizetype To, QList<QTextLayout::FormatRange>& Formats) const;
 
 private:
+  friend class TLineFieldAccessible; // assistive technologies read and edit the text as the keys do
+
   // A laid-out stretch of the text: characters [From, To) on one line.
   struct Slice {
     qsizetype From = 0;
@@ -118,6 +120,8 @@ private:
   void MoveCursor(qsizetype position, bool select);
   void Changed(); // after any change of the cursor, selection or text
   void Signal();  // after a change of the text
+  // Tells assistive technologies that Removed at Position became Inserted.
+  void AnnounceEdit(qsizetype position, const QString& removed, const QString& inserted);
   void ScrollToCursor();
   void AnchorRight(qsizetype position);
   void RestartBlink();
@@ -146,4 +150,7 @@ private:
   QBasicTimer Blink;
   bool CursorOn = true;
   bool Selecting = false; // a mouse drag in progress
+  // The cursor and anchor assistive technologies were last told of.
+  qsizetype AnnouncedCursor = -1;
+  qsizetype AnnouncedAnchor = -1;
 };

@@ -1,6 +1,7 @@
 // The single-line field of both windows, driven by keys and the mouse:
 // editing, undo, the clipboard, and what the view shows of texts far longer
 // than the field, past the width a Qt text line can hold.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -62,6 +63,8 @@ private slots:
   void longTextView();
   void clickPlacesTheCursorWhereItIsDrawn_data();
   void clickPlacesTheCursorWhereItIsDrawn();
+  void assistiveTechnologiesReadAndEditTheText();
+  void assistiveTechnologiesHearOfEditsAndCursorMoves();
 
 private:
   // A field as wide as the calculator's, shown in its own window.
@@ -270,6 +273,96 @@ void LineFieldTest::clickPlacesTheCursorWhereItIsDrawn() {
     QVERIFY2(selected >= pixels / 20 && selected <= pixels / 4, qPrintable(QString::number(selected)));
     QCOMPARE(field->cursorPosition(), rightward ? position + selected : position - selected);
   }
+}
+
+// The text, the cursor, the selection and the characters on screen, through
+// Qt's accessible text interfaces; an edit made there is undone as typing is.
+void LineFieldTest::assistiveTechnologiesReadAndEditTheText() {
+  field = MakeField(QStringLiteral("12 x +"));
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field.get());
+  QVERIFY(accessible);
+  QAccessibleTextInterface* text = accessible->textInterface();
+  QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+  QVERIFY(text && editable);
+  QCOMPARE(text->characterCount(), 6);
+  QCOMPARE(text->text(0, 6), QStringLiteral("12 x +"));
+  QCOMPARE(text->text(3, -1), QStringLiteral("x +"));
+  QCOMPARE(text->cursorPosition(), 6);
+  text->setCursorPosition(2);
+  QCOMPARE(field->cursorPosition(), 2);
+  QCOMPARE(text->selectionCount(), 0);
+  text->setSelection(0, 3, 4);
+  QCOMPARE(field->selectedText(), QStringLiteral("x"));
+  int start = -1, end = -1;
+  text->selection(0, &start, &end);
+  QCOMPARE((std::pair{start, end}), (std::pair{3, 4}));
+  QCOMPARE(text->selectionCount(), 1);
+  text->removeSelection(0);
+  QVERIFY(!field->hasSelectedText());
+  // Where "x" is drawn on screen, and back.
+  const QRect x = text->characterRect(3);
+  QVERIFY(!x.isEmpty());
+  QVERIFY(QRect(field->mapToGlobal(QPoint(0, 0)), field->size()).contains(x));
+  QVERIFY(x.left() > text->characterRect(1).right());
+  QCOMPARE(text->offsetAtPoint(x.center() - QPoint(x.width() / 4, 0)), 3);
+  QCOMPARE(text->characterRect(99), QRect());
+
+  editable->insertText(2, QStringLiteral("3"));
+  QCOMPARE(field->text(), QStringLiteral("123 x +"));
+  editable->replaceText(4, 5, QStringLiteral("y"));
+  editable->deleteText(5, -1);
+  QCOMPARE(field->text(), QStringLiteral("123 y"));
+  QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("123 y"));
+  field->undo();
+  field->undo();
+  QCOMPARE(field->text(), QStringLiteral("123 x +"));
+}
+
+namespace {
+
+std::vector<QString> Heard; // what assistive technologies were told, in order
+
+void Hear(QAccessibleEvent* e) {
+  switch (e->type()) {
+  case QAccessible::TextUpdated: {
+    const auto* u = static_cast<QAccessibleTextUpdateEvent*>(e);
+    Heard.push_back(
+        QStringLiteral("at %1: %2 -> %3").arg(u->changePosition()).arg(u->textRemoved(), u->textInserted()));
+    break;
+  }
+  case QAccessible::TextCaretMoved:
+    Heard.push_back(QStringLiteral("cursor %1").arg(static_cast<QAccessibleTextCursorEvent*>(e)->cursorPosition()));
+    break;
+  case QAccessible::TextSelectionChanged: {
+    const auto* s = static_cast<QAccessibleTextSelectionEvent*>(e);
+    Heard.push_back(QStringLiteral("selection %1-%2").arg(s->selectionStart()).arg(s->selectionEnd()));
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+} // namespace
+
+// Each edit says what it removed and inserted where, each move where the
+// cursor went: a screen reader speaks them as they happen.
+void LineFieldTest::assistiveTechnologiesHearOfEditsAndCursorMoves() {
+  field = MakeField(QStringLiteral("1 2"));
+  field->setFocus();
+  // Active once the desktop's accessibility bus answers (run under X with
+  // a D-Bus session and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1); never offscreen.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) QSKIP("no accessibility offscreen");
+  QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+  const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(Hear);
+  Heard.clear();
+  Play(field.get(), {"<Home>", "<Shift+Right>", "9", "<Ctrl+Z>"});
+  field->setText(QStringLiteral("4"));
+  QAccessible::installUpdateHandler(previous);
+  const std::vector<QString> expected{"cursor 0",      "selection 0-1",  "cursor 1",      "at 0: 1 -> 9",
+                                      "selection 1-1", "cursor 1",       "at 0: 9 -> 1",  "selection 0-1",
+                                      "cursor 1",      "at 0: 1 2 -> 4", "selection 1-1", "cursor 1"};
+  QCOMPARE(Heard, expected);
 }
 
 QTEST_MAIN(LineFieldTest)
