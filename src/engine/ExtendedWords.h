@@ -57,8 +57,8 @@ struct TWordArity {
 inline constexpr auto kArity = [] {
   std::array<TWordArity, kCount> arity{};
   for (int i = 0; i < kCount; ++i) arity[i] = {kWords[i].Operands, kWords[i].Results, kWords[i].Operands == 0, 0.0L};
-  arity[kPi].value = std::numbers::pi_v<TExtended>;
-  arity[kE].value = std::numbers::e_v<TExtended>;
+  arity[kPi].value = std::numbers::pi_v<long double>;
+  arity[kE].value = std::numbers::e_v<long double>;
   return arity;
 }();
 

@@ -197,7 +197,7 @@ TEST_P(Fault, EndsTheRunWithTheFirstFault) {
     EXPECT_EQ(text, "before");
     EXPECT_FALSE(engine.FError);
     EXPECT_EQ(engine.ErrorCode(), 0);
-    for (long double v : engine.Stack()) EXPECT_TRUE(std::isfinite(v));
+    for (polonaise::TExtended v : engine.Stack()) EXPECT_TRUE(polonaise::real::IsFinite(v));
   }
 }
 
@@ -266,13 +266,13 @@ TEST(Fault, UnderflowIsQuiet) {
 // stopping at the first row that records an error or meets a fault.
 struct RowsCase {
   const char* expression;
-  std::vector<long double> rows; // x, y per row
-  std::size_t done;              // rows run before the one that stops them
-  int code;                      // recorded by the stopping row
-  std::optional<Kind> fault;     // met by the stopping row
+  std::vector<polonaise::TExtended> rows; // x, y per row
+  std::size_t done;                       // rows run before the one that stops them
+  int code;                               // recorded by the stopping row
+  std::optional<Kind> fault;              // met by the stopping row
 };
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+bool SameBits(polonaise::TExtended a, polonaise::TExtended b) { return std::memcmp(&a, &b, 10) == 0; }
 
 TEST(RunRows, EachRowAsRunGivesIt) {
   const RowsCase cases[] = {
@@ -290,7 +290,7 @@ TEST(RunRows, EachRowAsRunGivesIt) {
     single.FRaiseLevel = 0;
     ASSERT_TRUE(single.Compile(c.expression, "x y"));
     const std::size_t count = c.rows.size() / 2;
-    std::vector<long double> expected(count, -1.0L);
+    std::vector<polonaise::TExtended> expected(count, -1.0L);
     for (std::size_t i = 0; i < c.done; ++i) {
       single.BindValues()[0] = c.rows[2 * i];
       single.BindValues()[1] = c.rows[2 * i + 1];
@@ -307,7 +307,7 @@ TEST(RunRows, EachRowAsRunGivesIt) {
         engine.BindValues()[1] = c.rows[1];
       }
       for (int i = 0; i < warm; ++i) engine.Run();
-      std::vector<long double> results(count, -1.0L);
+      std::vector<polonaise::TExtended> results(count, -1.0L);
       EXPECT_EQ(engine.Run(c.rows, results), c.done);
       for (std::size_t i = 0; i < count; ++i) EXPECT_TRUE(SameBits(results[i], expected[i])) << i;
       EXPECT_EQ(engine.ErrorCode(), c.code);
@@ -348,8 +348,8 @@ TEST(RunRows, EachRowAsRunGivesIt) {
 TEST(RunRows, FaultRowLeavesTheCallersFlagsAsTheyWere) {
   E engine;
   ASSERT_TRUE(engine.Compile("x x *", "x"));
-  const long double rows[] = {2, 1e3000L, 3};
-  long double results[3] = {};
+  const polonaise::TExtended rows[] = {2, 1e3000L, 3};
+  polonaise::TExtended results[3] = {};
   std::feclearexcept(FE_ALL_EXCEPT);
   std::feraiseexcept(FE_INVALID);
   EXPECT_EQ(engine.Run(rows, results), 1u);
@@ -361,8 +361,8 @@ TEST(RunRows, FaultRowLeavesTheCallersFlagsAsTheyWere) {
 TEST(RunRows, RowsThatDoNotFitTheNamesRunNone) {
   E engine;
   ASSERT_TRUE(engine.Compile("x y +", "x y"));
-  const long double rows[] = {1, 2, 3};
-  long double results[2] = {-1, -1};
+  const polonaise::TExtended rows[] = {1, 2, 3};
+  polonaise::TExtended results[2] = {-1, -1};
   EXPECT_EQ(engine.Run(rows, results), 0u);
   EXPECT_EQ(engine.ErrorCode(), 5);
   EXPECT_EQ(engine.ErrorPlace(), E::TErrorPlace::ValueCount);
@@ -390,7 +390,7 @@ TEST(RunRows, CountsBeyondAnIntAreReportedAsMaxInt) {
       {std::size_t{1} << 31, E::MaxInt},
       {(std::size_t{1} << 32) + 3, E::MaxInt},
   };
-  const std::size_t bytes = ((std::size_t{1} << 32) + 3) * sizeof(long double);
+  const std::size_t bytes = ((std::size_t{1} << 32) + 3) * sizeof(polonaise::TExtended);
   void* space = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(space, MAP_FAILED);
   for (const auto& c : cases) {
@@ -398,8 +398,9 @@ TEST(RunRows, CountsBeyondAnIntAreReportedAsMaxInt) {
     E engine;
     engine.FRaiseLevel = 0;
     ASSERT_TRUE(engine.Compile("x y +", "x y"));
-    long double result = -1;
-    EXPECT_EQ(engine.Run(std::span(static_cast<const long double*>(space), c.values), std::span(&result, 1)), 0u);
+    polonaise::TExtended result = -1;
+    EXPECT_EQ(engine.Run(std::span(static_cast<const polonaise::TExtended*>(space), c.values), std::span(&result, 1)),
+              0u);
     EXPECT_EQ(engine.ErrorCode(), 5);
     EXPECT_EQ(engine.ErrorPlace(), E::TErrorPlace::ValueCount);
     EXPECT_EQ(engine.ErrorIndex(), c.index);
