@@ -1482,14 +1482,15 @@ TEST(Cli, LargeTableIsTheEnginesOnEveryThreadCount) {
           engine.SetError(0);
         }
         if (expected.empty()) {
-          EXPECT_TRUE(Read(lines[i][e + 1]) == result) << expressions[e] << " at " << x;
+          EXPECT_TRUE(Read(lines[i][e + 1]) == result) << expressions[e] << " at " << static_cast<long double>(x);
           continue;
         }
       } catch (const polonaise::FloatingPointFault&) {
         expected = "Processeur : ";
       }
       ok = false;
-      EXPECT_TRUE(lines[i][e + 1].starts_with(expected)) << expressions[e] << " at " << x << ": " << lines[i][e + 1];
+      EXPECT_TRUE(lines[i][e + 1].starts_with(expected))
+          << expressions[e] << " at " << static_cast<long double>(x) << ": " << lines[i][e + 1];
     }
     failed += !ok;
   }
