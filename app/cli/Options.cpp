@@ -220,9 +220,13 @@ int UsageError(const std::string& message) {
 }
 
 unsigned AvailableCores() {
+#if defined(__EMSCRIPTEN__)
+  return 1; // (WebAssembly built without threads)
+#else
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
   return 1;
+#endif
 }
 
 int ParseOptions(int argc, char** argv, Options& options) {

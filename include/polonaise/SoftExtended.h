@@ -201,7 +201,7 @@ private:
       struct Halves {
         std::uint64_t low, high; // little-endian binary128
       };
-      const Halves h = std::bit_cast<Halves>(v);
+      const Halves h = __builtin_bit_cast(Halves, v); // (std::bit_cast: not in every library yet)
       const std::uint16_t signExponent = static_cast<std::uint16_t>(h.high >> 48);
       const unsigned biased = signExponent & 0x7fffu;
       const std::uint64_t fractionHigh = h.high & 0xffff'ffff'ffffu; // 48 of the 112 fraction bits
@@ -235,13 +235,14 @@ private:
       // Every 80-bit value is a binary128 one (unsupported patterns as NaNs).
       const std::uint64_t sign = static_cast<std::uint64_t>(FSignExponent & 0x8000) << 48;
       std::uint64_t e = BiasedExponent(), m = FSignificand;
-      if (e == 0 && !(m >> 63)) return std::bit_cast<long double>(Pair{m << 49, sign | (m >> 15)}); // 0, subnormal
+      if (e == 0 && !(m >> 63))
+        return __builtin_bit_cast(long double, (Pair{m << 49, sign | (m >> 15)})); // 0, subnormal
       if (e == 0)
         e = 1; // a pseudo-denormal
       else if (!(m >> 63))
         e = 0x7fff, m = std::uint64_t{3} << 62;
       const std::uint64_t f = m << 1; // the fraction's leading 64 bits
-      return std::bit_cast<long double>(Pair{f << 48, sign | (e << 48) | (f >> 16)});
+      return __builtin_bit_cast(long double, (Pair{f << 48, sign | (e << 48) | (f >> 16)}));
     }
   }
   struct Pair {

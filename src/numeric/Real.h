@@ -33,7 +33,10 @@ inline TExtended Frexp(TExtended x, int* e) noexcept { return soft::Frexp(x, e);
 
 // The quiet comparisons (fucomi: false when unordered, the invalid operation
 // for a signalling NaN only).
-inline bool IsUnordered(TExtended a, TExtended b) noexcept { return soft::IsNaN(a) | soft::IsNaN(b); }
+inline bool IsUnordered(TExtended a, TExtended b) noexcept {
+  const bool nanA = soft::IsNaN(a), nanB = soft::IsNaN(b); // both read, as fucomi reads them
+  return nanA || nanB;
+}
 inline bool IsLess(TExtended a, TExtended b) noexcept { return !IsUnordered(a, b) && a < b; }
 inline bool IsGreater(TExtended a, TExtended b) noexcept { return !IsUnordered(a, b) && b < a; }
 inline bool IsGreaterEqual(TExtended a, TExtended b) noexcept { return !IsUnordered(a, b) && b <= a; }

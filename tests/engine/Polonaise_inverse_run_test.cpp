@@ -7,6 +7,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -236,21 +237,21 @@ TEST(Fault, FlagsLeftByTheCallerAreNotBlamedOnTheEngine) {
   E engine;
   ASSERT_TRUE(engine.Compile("x 2 *", "x"));
   std::string text;
-  std::feraiseexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
+  polonaise::test::RaiseFaults(polonaise::fpu::Overflow | polonaise::fpu::Invalid | polonaise::fpu::DivideByZero);
   engine.Evaluate("4", text);
   EXPECT_EQ(text, "8");
-  std::feraiseexcept(FE_INVALID);
+  polonaise::test::RaiseFaults(polonaise::fpu::Invalid);
   EXPECT_EQ(engine.Run(), 8.0L);
-  std::feraiseexcept(FE_DIVBYZERO);
+  polonaise::test::RaiseFaults(polonaise::fpu::DivideByZero);
   EXPECT_TRUE(engine.Compile("1 2 +", ""));
   // With a handler in the program, and with one that records an error.
   const char* rows[][3] = {{"x ln 2 *", "1", "0"}, {"x 1 - ln", "1", "0"}, {"x 2 ^ 1 +", "3", "9"}};
   for (const auto& row : rows) {
     ASSERT_TRUE(engine.Compile(row[0], "x"));
-    std::feraiseexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
+    polonaise::test::RaiseFaults(polonaise::fpu::Overflow | polonaise::fpu::Invalid | polonaise::fpu::DivideByZero);
     engine.Evaluate(row[1], text);
     EXPECT_EQ(text, row[2]) << row[0];
-    std::feraiseexcept(FE_OVERFLOW);
+    polonaise::test::RaiseFaults(polonaise::fpu::Overflow);
     if (!engine.FError) {
       EXPECT_EQ(engine.Run(), std::stold(row[2])) << row[0];
     }
@@ -350,11 +351,11 @@ TEST(RunRows, FaultRowLeavesTheCallersFlagsAsTheyWere) {
   ASSERT_TRUE(engine.Compile("x x *", "x"));
   const polonaise::TExtended rows[] = {2, 1e3000L, 3};
   polonaise::TExtended results[3] = {};
-  std::feclearexcept(FE_ALL_EXCEPT);
-  std::feraiseexcept(FE_INVALID);
+  polonaise::test::ClearFaults();
+  polonaise::test::RaiseFaults(polonaise::fpu::Invalid);
   EXPECT_EQ(engine.Run(rows, results), 1u);
-  EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO), FE_INVALID);
-  std::feclearexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(polonaise::test::RaisedFaults(), polonaise::fpu::Invalid);
+  polonaise::test::ClearFaults();
   EXPECT_EQ(results[0], 4.0L);
 }
 
@@ -378,6 +379,7 @@ TEST(RunRows, RowsThatDoNotFitTheNamesRunNone) {
   EXPECT_EQ(results[1], 6.0L);
 }
 
+#if SIZE_MAX > UINT32_MAX // (counts beyond 2^32 need 64-bit sizes)
 // The number of values given is reported up to MaxInt, never wrapped to a
 // negative or a small count. The rows are address space only: a read would
 // fault.
@@ -408,6 +410,7 @@ TEST(RunRows, CountsBeyondAnIntAreReportedAsMaxInt) {
   }
   munmap(space, bytes);
 }
+#endif
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Numeric.h"
 #include "support/RandomPrograms.h"
 
 using namespace polonaise;
@@ -282,8 +283,8 @@ TEST(RunEachStep, IgnoresTheVisitorsFaultsAndKeepsTheCallersFlags) {
   ASSERT_TRUE(engine.Compile("x 2 *", "x"));
   engine.BindValues()[0] = 3;
   volatile polonaise::TExtended huge = 1e4000L;
-  std::feclearexcept(FE_ALL_EXCEPT);
-  std::feraiseexcept(FE_DIVBYZERO);
+  polonaise::test::ClearFaults();
+  polonaise::test::RaiseFaults(polonaise::fpu::DivideByZero);
   const E::TStepEnd end = engine.RunEachStep([&](const E::TStepView&) {
     volatile polonaise::TExtended product = huge * huge; // overflows
     (void)product;
@@ -291,8 +292,8 @@ TEST(RunEachStep, IgnoresTheVisitorsFaultsAndKeepsTheCallersFlags) {
   });
   EXPECT_EQ(end.Kind, TKind::Finished);
   EXPECT_EQ(end.Result, 6);
-  EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO), FE_DIVBYZERO);
-  std::feclearexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(polonaise::test::RaisedFaults(), polonaise::fpu::DivideByZero);
+  polonaise::test::ClearFaults();
 }
 
 } // namespace
