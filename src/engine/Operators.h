@@ -122,7 +122,7 @@ struct Ranged {
     NotPositive,    // outside when !(x > 0)
     MagnitudeAbove, // outside when |x| > Bound
   } test;
-  TExtended bound; // exact (11356, 10^18 or 1)
+  double bound; // exact (11356, 10^18 or 1): the machine code reads it as a double
   int code;
   TExtended (*function)(TExtended) noexcept;
 
