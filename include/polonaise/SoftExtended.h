@@ -89,21 +89,18 @@ public:
   /// (binary128, as on aarch64 and WebAssembly) is rounded once, to nearest
   /// with ties to even; the library writes its constants so that this
   /// rounding never has to happen (hexadecimal, or exact decimals).
-  template <class T>
-  requires std::is_arithmetic_v<T>
+  template <class T, std::enable_if_t<std::is_arithmetic_v<T>, int> = 0>
   constexpr TSoftExtended(T v) noexcept : TSoftExtended(Convert(v)) {}
 
   /// A read of a volatile value (a template: the type keeps its trivial copy).
-  template <class V>
-  requires std::is_same_v<V, TSoftExtended> TSoftExtended(const volatile V& v)
-  noexcept : FSignificand(v.FSignificand), FSignExponent(v.FSignExponent) {}
+  template <class V, std::enable_if_t<std::is_same_v<V, TSoftExtended>, int> = 0>
+  TSoftExtended(const volatile V& v) noexcept : FSignificand(v.FSignificand), FSignExponent(v.FSignExponent) {}
 
   // Conversions to built-in numbers, as g++ compiles them on x86-64 (integers
   // truncated, with the integer indefinite and the invalid operation out of
   // range; narrower integers through int, unsigned ones through the next
   // wider signed conversion).
-  template <class T>
-  requires std::is_arithmetic_v<T>
+  template <class T, std::enable_if_t<std::is_arithmetic_v<T>, int> = 0>
   explicit operator T() const noexcept {
     if constexpr (std::is_same_v<T, bool>) {
       return !(*this == TSoftExtended{});
@@ -166,8 +163,10 @@ private:
       const int z = std::countl_zero(m);
       return FromBits(static_cast<std::uint16_t>((16383 + 63 - z) | (negative ? 0x8000 : 0)), m << z);
     } else {
-      if constexpr (std::is_same_v<T, double>)
-        if (!std::is_constant_evaluated()) return FromDouble(v);
+      if (!std::is_constant_evaluated()) {
+        if constexpr (std::is_same_v<T, double>) return FromDouble(v);
+        if constexpr (std::is_same_v<T, float>) return FromFloat(v);
+      }
       return FromLongDouble(static_cast<long double>(v)); // exact: no format is wider than long double
     }
   }
