@@ -12,7 +12,7 @@
 
 #include <polonaise/NumberText.h>
 
-#include "numeric/SoftExtended.h"
+#include <polonaise/SoftExtended.h>
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include <polonaise/Polonaise_inverse.h>
 
@@ -101,8 +102,8 @@ void EngineRun(benchmark::State& state, TPolonaise_inverse::TNativeMode mode) {
   const Workload& w = Prepare(state, engine, mode);
   engine.BindValues()[0] = kX;
   engine.BindValues()[1] = kY;
-  const long double stepwise = engine.RunSteps();
-  const long double run = engine.Run();
+  const polonaise::TExtended stepwise = engine.RunSteps();
+  const polonaise::TExtended run = engine.Run();
   if (std::memcmp(&stepwise, &run, 10) != 0) state.SkipWithError("result differs from the step run");
   if (run != w.floor(kX, kY)) std::fprintf(stderr, "note: W%d differs from the floor\n", int(state.range(0)) + 1);
   for (auto _ : state) benchmark::DoNotOptimize(engine.Run());
@@ -202,12 +203,13 @@ void BM_SideBySide(benchmark::State& state) {
   const Workload& w = Prepare(state, native, Mode::Always);
   Prepare(state, fused, Mode::Off);
   constexpr int kPairs = 1024;
-  static long double rows[kPairs][2], results[kPairs];
+  // (TExtended: long double, or the software type in a build on it)
+  static polonaise::TExtended rows[kPairs][2], results[kPairs];
   for (int i = 0; i < kPairs; ++i) {
     rows[i][0] = 1.5L + static_cast<long double>(i % 37) / 8;
     rows[i][1] = 20.0L + static_cast<long double>(i % 53) / 4;
   }
-  const std::span<const long double> all(&rows[0][0], 2 * kPairs);
+  const std::span<const polonaise::TExtended> all(&rows[0][0], 2 * kPairs);
   const auto values = native.BindValues();
   // The per-call floor's bound values: stored as run's are, in memory.
   static long double bound[2];
@@ -236,17 +238,19 @@ void BM_SideBySide(benchmark::State& state) {
     benchmark::DoNotOptimize(results);
   };
   // Each pair stored into bound values (the engine's, or the floor's), then run.
-  const auto eachBound = [&](long double* to, auto run) {
+  const auto eachBound = [&](auto* to, auto run) {
+    using T = std::remove_pointer_t<decltype(to)>;
     for (int i = 0; i < kPairs; ++i) {
-      to[0] = rows[i][0];
-      to[1] = rows[i][1];
+      to[0] = static_cast<T>(rows[i][0]);
+      to[1] = static_cast<T>(rows[i][1]);
       results[i] = run();
     }
   };
   std::int64_t evaluations = 0;
   for (auto _ : state) {
     timed(Floor, [&] {
-      for (int i = 0; i < kPairs; ++i) results[i] = w.floor(rows[i][0], rows[i][1]);
+      for (int i = 0; i < kPairs; ++i)
+        results[i] = w.floor(static_cast<long double>(rows[i][0]), static_cast<long double>(rows[i][1]));
     });
     timed(Call, [&] { eachBound(bound, [&] { return CallFloor(w.floor, bound); }); });
     timed(FloorPtr, [&] {

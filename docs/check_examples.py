@@ -66,6 +66,10 @@ def main():
     parser.add_argument("--library")
     parser.add_argument("--libs", default="")
     parser.add_argument("--python")
+    # A program of the build tree run through another (an emulator: "qemu-aarch64
+    # -L /usr/aarch64-linux-gnu", "node"), its file name with a suffix (".js").
+    parser.add_argument("--wrapper", default="")
+    parser.add_argument("--suffix", default="")
     parser.add_argument("files", nargs="+")
     args = parser.parse_args()
 
@@ -85,9 +89,12 @@ def main():
                         program = re.search(r"build/app/\w+/([\w-]+)", command)
                         if not program:
                             continue
-                        if not os.path.exists(os.path.join(args.build, program.group(0)[len("build/"):])):
+                        if not os.path.exists(os.path.join(args.build, program.group(0)[len("build/"):] + args.suffix)):
                             print(f"{where}: {program.group(1)} not built, skipped")
                             continue
+                        if args.wrapper or args.suffix:
+                            command = re.sub(r"(build/app/\w+/[\w-]+)", lambda m: f"{args.wrapper} {m.group(1)}{args.suffix}".strip(),
+                                             command)
                         got, _ = run(["bash", "-c", command], scratch, env)
                         checked += 1
                         if got != expected:

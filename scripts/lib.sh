@@ -6,6 +6,10 @@ POLONAISE_PACKAGES=(g++ cmake make pkg-config libgtest-dev libbenchmark-dev qt6-
   pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed python3-pandas python3-numexpr
   python3-venv python3-pip python3-setuptools python3-wheel lintian libfparser-dev clang-format
   openbox x11-utils dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
+# The cross lanes' (scripts/test-cross): aarch64 under qemu, WebAssembly under
+# node (Debian's emscripten; node-acorn for its linker).
+POLONAISE_CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user emscripten node-acorn libgtest-dev googletest cmake make
+  libcli11-dev python3 locales)
 
 # Installs the missing Debian packages given as arguments (apt-get, as root).
 ensure_packages() {

@@ -85,7 +85,7 @@ std::string FieldCountText(std::size_t fields, std::size_t columns) {
 // A token that the compiler reads as a number, or that is meant as one: it is
 // left to the compiler, never taken for a column.
 bool NumberLike(std::string_view token) {
-  long double value;
+  polonaise::TExtended value;
   try {
     if (polonaise::TextToExtended(token, value) == 0) return true;
   } catch (const polonaise::FloatingPointFault&) {

@@ -26,7 +26,7 @@ bool IsBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c =
 
 } // namespace
 
-void FormatResult(long double value, const Format& format, std::string& out) {
+void FormatResult(polonaise::TExtended value, const Format& format, std::string& out) {
   frontend::WriteNumber(value, format.digits, format.decimalComma, out);
 }
 
@@ -132,7 +132,7 @@ Evaluator::Evaluator(const Job& job) : FJob(job) {
 bool Evaluator::BindRow(std::string_view row, std::string& error) {
   const std::size_t n = FJob.VariableCount();
   const bool comma = FJob.Formatting().decimalComma;
-  std::span<long double> values = FEngines[0]->BindValues();
+  std::span<polonaise::TExtended> values = FEngines[0]->BindValues();
   std::size_t count = 0, failed = n;
   std::string_view failedToken;
   bool overflow = false;
@@ -182,7 +182,7 @@ bool Evaluator::BindRow(std::string_view row, std::string& error) {
 }
 
 bool Evaluator::BindValue(std::size_t i, std::string_view text, std::string_view position, std::string& error) {
-  long double value;
+  polonaise::TExtended value;
   try {
     if (frontend::ReadValue(text, FJob.Formatting().decimalComma, value) == 0) {
       for (auto& engine : FEngines) engine->BindValues()[i] = value;
@@ -207,7 +207,7 @@ bool Evaluator::BindValue(std::size_t i, std::string_view text, std::string_view
 bool Evaluator::Run(std::size_t i, std::string& cell) {
   TPolonaise_inverse& engine = *FEngines[i];
   try {
-    const long double result = engine.Run();
+    const polonaise::TExtended result = engine.Run();
     if (!engine.FError) {
       FormatResult(result, FJob.Formatting(), cell);
       return true;

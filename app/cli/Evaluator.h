@@ -30,7 +30,7 @@ struct Format {
 using frontend::Escape;
 
 // The text of a result.
-void FormatResult(long double value, const Format& format, std::string& out);
+void FormatResult(polonaise::TExtended value, const Format& format, std::string& out);
 
 // "N valeurs pour M variables" with the right number for each word.
 using frontend::CountText;

@@ -211,12 +211,12 @@ int ReadGrid(const std::string& text, bool decimalComma, TableGrid& grid) {
   const std::string_view parts[3] = {std::string_view(text).substr(equal + 1, colon - equal - 1),
                                      std::string_view(text).substr(colon + 1, second - colon - 1),
                                      std::string_view(text).substr(second + 1)};
-  long double* const ends[2] = {&grid.from, &grid.to};
+  polonaise::TExtended* const ends[2] = {&grid.from, &grid.to};
   for (int k = 0; k < 2; ++k) {
     const std::string what = std::string("un nombre pour ") + (k ? "B" : "A");
     if (parts[k].empty()) return wrong(what);
     if (!frontend::TryReadValue(parts[k], decimalComma, *ends[k])) {
-      long double value;
+      polonaise::TExtended value;
       const bool comma = !decimalComma && parts[k].find(',') != std::string_view::npos &&
                          frontend::TryReadValue(parts[k], true, value);
       return wrong(what + ", et non " + Escape(std::string(parts[k])) +
@@ -245,9 +245,13 @@ int UsageError(const std::string& message) {
 }
 
 unsigned AvailableCores() {
+#if defined(__EMSCRIPTEN__)
+  return 1; // (WebAssembly built without threads)
+#else
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
   return 1;
+#endif
 }
 
 int ParseOptions(int argc, char** argv, Options& options) {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <polonaise/mathematica.h>
+
 namespace cli {
 
 constexpr int kOk = 0, kFailed = 1, kUsage = 2;
@@ -15,7 +17,7 @@ constexpr int kOk = 0, kFailed = 1, kUsage = 2;
 // `to`.
 struct TableGrid {
   std::string variable; // UTF-8, as given
-  long double from = 0, to = 0;
+  polonaise::TExtended from = 0, to = 0;
   std::uint64_t count = 0;
 };
 

@@ -30,7 +30,7 @@ class TableRows {
 public:
   // `fixed` holds a value per name, the variable's slot at `variable`
   // ignored; `separator` is 0 for tab-separated text.
-  TableRows(const Job& job, unsigned threads, const TableGrid& grid, std::vector<long double> fixed,
+  TableRows(const Job& job, unsigned threads, const TableGrid& grid, std::vector<polonaise::TExtended> fixed,
             std::size_t variable, char separator)
       : FJob(job), FThreads(threads), FGrid(grid), FFixed(std::move(fixed)), FVariable(variable),
         FSeparator(separator) {}
@@ -58,7 +58,7 @@ private:
   // made by the thread itself, in its own memory.
   struct alignas(64) Thread {
     std::unique_ptr<Evaluator> evaluator;
-    std::vector<long double> xs, rows, results;
+    std::vector<polonaise::TExtended> xs, rows, results;
     std::vector<Failure> failures;
     std::string cell;
   };
@@ -74,7 +74,7 @@ private:
     for (std::size_t e = 0; e < expressions; ++e) {
       polonaise::TPolonaise_inverse& engine = evaluator.Engine(e);
       frontend::Tabulate(
-          engine, FFixed, FVariable, t.xs, std::span<long double>(t.results).subspan(e * count, count), t.rows,
+          engine, FFixed, FVariable, t.xs, std::span<polonaise::TExtended>(t.results).subspan(e * count, count), t.rows,
           [&](std::size_t row, const frontend::RowFailure&) {
             t.failures.push_back({row, e, frontend::Diagnostic::FailedRow(engine, FJob.Tokens(e)).Text()});
             return true;
@@ -117,7 +117,7 @@ private:
   const Job& FJob;
   std::vector<Thread> FThreads;
   const TableGrid& FGrid;
-  std::vector<long double> FFixed;
+  std::vector<polonaise::TExtended> FFixed;
   std::size_t FVariable;
   char FSeparator;
 };
@@ -197,7 +197,7 @@ Summary WriteRows(Output& output, TableRows& rows, Workers& workers, Progress& p
 // The values of VALUES, one per name but the variable; false after writing
 // why not.
 bool ReadFixedValues(const std::string& utf8, std::size_t variable, const std::string& name, bool decimalComma,
-                     std::vector<long double>& fixed) {
+                     std::vector<polonaise::TExtended>& fixed) {
   std::string latin1;
   if (const auto error = frontend::ToLatin1(utf8, frontend::PlaceKind::Value, latin1, kValueBreaks)) {
     Complain(error->Text());
@@ -221,7 +221,7 @@ bool ReadFixedValues(const std::string& utf8, std::size_t variable, const std::s
   }
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     const frontend::Place place = frontend::Place::Value(static_cast<int>(k), tokens[k]);
-    long double& value = fixed[k < variable ? k : k + 1];
+    polonaise::TExtended& value = fixed[k < variable ? k : k + 1];
     try {
       if (frontend::ReadValue(tokens[k], decimalComma, value) == 0) continue;
     } catch (const polonaise::FloatingPointFault& fault) {
@@ -267,7 +267,7 @@ int RunTable(const Options& options, const std::vector<std::string>& expressions
     Complain(error);
     return kFailed;
   }
-  std::vector<long double> fixed(width);
+  std::vector<polonaise::TExtended> fixed(width);
   if (!ReadFixedValues(options.values.value_or(""), variable, grid.variable, options.decimalComma, fixed))
     return kFailed;
 

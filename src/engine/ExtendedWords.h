@@ -9,7 +9,6 @@
 
 #include <array>
 #include <iterator>
-#include <numbers>
 #include <span>
 
 #include "engine/WordTable.h"
@@ -57,8 +56,11 @@ struct TWordArity {
 inline constexpr auto kArity = [] {
   std::array<TWordArity, kCount> arity{};
   for (int i = 0; i < kCount; ++i) arity[i] = {kWords[i].Operands, kWords[i].Results, kWords[i].Operands == 0, 0.0L};
-  arity[kPi].value = std::numbers::pi_v<TExtended>;
-  arity[kE].value = std::numbers::e_v<TExtended>;
+  // pi and e rounded to the 64-bit significand, exact in any long double of
+  // 64 bits or more (std::numbers::pi_v<long double> is a double in some
+  // C++ libraries).
+  arity[kPi].value = 0xc.90fdaa22168c235p-2L;
+  arity[kE].value = 0xa.df85458a2bb4a9bp-2L;
   return arity;
 }();
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <sys/random.h>
+#include <unistd.h>
 
 namespace polonaise {
 
@@ -13,9 +14,15 @@ HashKey SystemRandomKey() noexcept {
   unsigned char* bytes = reinterpret_cast<unsigned char*>(&key);
   std::size_t got = 0;
   while (got < sizeof key) {
+#if defined(__EMSCRIPTEN__)
+    // (WebAssembly: getentropy, from the host's source, is the C library's one)
+    if (getentropy(bytes, sizeof key) != 0) break;
+    got = sizeof key;
+#else
     const ssize_t n = getrandom(bytes + got, sizeof key - got, 0);
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
+#endif
   }
   if (got < sizeof key) {
     // No random source (a sandbox without getrandom): the clock and an

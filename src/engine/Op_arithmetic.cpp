@@ -27,7 +27,7 @@ void TPolonaise_inverse::Op_div() {
   if (X == 0.0L) return SetError(18);
   // A NaN divisor (bound by the caller) makes the zero test an invalid
   // comparison, as a comparison operator's is: the run ends with the fault.
-  if (real::IsNaN(X)) fpu::Raise(FE_INVALID);
+  if (real::IsNaN(X)) fpu::Raise(fpu::Invalid);
   X = op::Div(A, X);
 }
 

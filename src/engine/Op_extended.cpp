@@ -27,7 +27,7 @@ constexpr Ranged kLog10Range{Ranged::NotPositive, 0.0, kWords[kLog10].ErrorCode,
 constexpr Ranged kLog2Range{Ranged::NotPositive, 0.0, kWords[kLog2].ErrorCode, xmath::Log2};
 
 void RaiseForNaN(TExtended v, TExtended w = 0.0L) noexcept {
-  if (real::IsNaN(v) || real::IsNaN(w)) fpu::Raise(FE_INVALID);
+  if (real::IsNaN(v) || real::IsNaN(w)) fpu::Raise(fpu::Invalid);
 }
 
 } // namespace
@@ -47,7 +47,7 @@ const Ranged* op::ExtendedRangedOf(int opcode) noexcept {
 #define A FStack[FTop + 1]
 
 void TPolonaise_inverse::Op_sqrt() {
-  if (__builtin_isless(X, 0.0L)) return SetError(kWords[kSqrt].ErrorCode);
+  if (real::IsLess(X, 0.0L)) return SetError(kWords[kSqrt].ErrorCode);
   X = op::Sqrt(X);
 }
 

@@ -70,7 +70,7 @@ TExtended SignedPower(TExtended a, std::int64_t n) {
 std::int32_t NearestWhole(TExtended E) {
   const TExtended shifted = E > 0 ? E + 0.5L : E - 0.5L;
   if (!(shifted < TwoTo63 && shifted >= -TwoTo63 && real::Abs(E) < TwoTo63)) {
-    fpu::Raise(FE_INVALID);
+    fpu::Raise(fpu::Invalid);
     return 0;
   }
   const auto whole = static_cast<std::int64_t>(shifted);
@@ -89,7 +89,7 @@ TExtended OddRoot(TExtended a, std::int64_t num, std::int64_t den) {
 // invalid-operation fault.
 bool NaNOperand(TExtended x, TExtended a) {
   if (!real::IsNaN(x) && !real::IsNaN(a)) return false;
-  fpu::Raise(FE_INVALID);
+  fpu::Raise(fpu::Invalid);
   return true;
 }
 

@@ -15,12 +15,12 @@ namespace polonaise {
 
 namespace {
 constexpr TExtended kExpLimit = 11356.0L;    // e^11356 is about 7.05E4931, below the largest extended
-constexpr TExtended kTrigLimit = 1E18L;      // exactly 10^18
+constexpr double kTrigLimit = 1E18;          // exactly 10^18 (a double: see Ranged)
 constexpr TExtended kFactLimit = 1545.0L;    // 1545! is about 8.0E4257
 constexpr TExtended kAhtanAtOne = 1.1E4932L; // artanh(+-1), a fixed value just below the largest
 
 using op::Ranged;
-constexpr Ranged kExp{Ranged::Above, kExpLimit, 6, xmath::Exp};
+constexpr Ranged kExp{Ranged::Above, 11356.0, 6, xmath::Exp}; // kExpLimit
 constexpr Ranged kLn{Ranged::NotPositive, 0.0, 17, xmath::Ln};
 constexpr Ranged kSin{Ranged::MagnitudeAbove, kTrigLimit, 10, xmath::Sin};
 constexpr Ranged kCos{Ranged::MagnitudeAbove, kTrigLimit, 11, xmath::Cos};

@@ -14,13 +14,13 @@ constexpr TExtended Truth(bool b) noexcept { return b ? 1.0L : 0.0L; }
 
 // Fuzzy results are clamped to [0, 1] by strict tests (0, 1 and a negative
 // zero stay as computed): two-operand connectives test the upper bound first.
-constexpr TExtended ClampHighLow(TExtended v) noexcept {
+inline TExtended ClampHighLow(TExtended v) noexcept {
   if (v > 1.0L) v = 1.0L;
   if (!(v >= 0.0L)) v = 0.0L;
   return v;
 }
 // "non" tests the lower bound first.
-constexpr TExtended ClampLowHigh(TExtended v) noexcept {
+inline TExtended ClampLowHigh(TExtended v) noexcept {
   if (!(v >= 0.0L)) v = 0.0L;
   if (v > 1.0L) v = 1.0L;
   return v;
@@ -32,7 +32,7 @@ constexpr TExtended ClampLowHigh(TExtended v) noexcept {
 // a number other than zero (infinities and zeros are their own halves, a NaN
 // is unordered); halving raises nothing but, for the tiniest numbers,
 // underflow and inexact. The comparisons are quiet ones.
-inline bool NonzeroFinite(TExtended v) noexcept { return __builtin_islessgreater(v * 0.5L, v); }
+inline bool NonzeroFinite(TExtended v) noexcept { return real::IsLessGreater(v * 0.5L, v); }
 // Whether v is a number, neither infinite nor NaN. A fault of the run leaves
 // a value that is not.
 inline bool Finite(TExtended v) noexcept { return NonzeroFinite(v) || v == 0.0L; }
@@ -84,7 +84,7 @@ inline TExtended Round(TExtended x) noexcept { return real::RoundHalfAway(x); } 
 inline TExtended Frac(TExtended x) noexcept { return real::CopySign(x - real::Trunc(x), x); }
 // -1, 1, or x itself when it is a zero (0 or -0).
 inline TExtended Sign(TExtended x) noexcept {
-  return __builtin_isgreater(x, 0.0L) ? 1.0L : __builtin_isless(x, 0.0L) ? -1.0L : x;
+  return real::IsGreater(x, 0.0L) ? 1.0L : real::IsLess(x, 0.0L) ? -1.0L : x;
 }
 inline TExtended Recip(TExtended x) noexcept { return 1.0L / x; } // x tested for zero first
 inline TExtended Square(TExtended x) noexcept { return x * x; }
@@ -95,21 +95,21 @@ inline TExtended Mod(TExtended a, TExtended x) noexcept { return real::Fmod(a, x
 // operation for a NaN themselves, as a comparison operator does.
 // The lesser, -0 before 0; for operands that compare equal otherwise, x.
 inline TExtended Min(TExtended a, TExtended x) noexcept {
-  if (__builtin_isless(a, x)) return a;
-  if (__builtin_isless(x, a)) return x;
+  if (real::IsLess(a, x)) return a;
+  if (real::IsLess(x, a)) return x;
   return real::SignBit(a) ? a : x;
 }
 // The greater, 0 before -0; for operands that compare equal otherwise, x.
 inline TExtended Max(TExtended a, TExtended x) noexcept {
-  if (__builtin_isgreater(a, x)) return a;
-  if (__builtin_isgreater(x, a)) return x;
+  if (real::IsGreater(a, x)) return a;
+  if (real::IsGreater(x, a)) return x;
   return real::SignBit(a) ? x : a;
 }
 inline TExtended Atan2(TExtended a, TExtended x) noexcept { return xmath::Atan2(a, x); } // the angle of (x, a)
 inline TExtended Hypot(TExtended a, TExtended x) noexcept { return xmath::Hypot(a, x); }
 // The choice of "x a c si": a when the condition c is at least 1/2.
 inline TExtended Choice(TExtended c, TExtended a, TExtended x) noexcept {
-  return __builtin_isgreaterequal(c, 0.5L) ? a : x;
+  return real::IsGreaterEqual(c, 0.5L) ? a : x;
 }
 
 // The functions of one operand that test nothing but their operand's range:
@@ -122,7 +122,7 @@ struct Ranged {
     NotPositive,    // outside when !(x > 0)
     MagnitudeAbove, // outside when |x| > Bound
   } test;
-  double bound; // exact (11356, 10^18 or 1)
+  double bound; // exact (11356, 10^18 or 1): the machine code reads it as a double
   int code;
   TExtended (*function)(TExtended) noexcept;
 

@@ -161,7 +161,7 @@ inline bool Selected(TExtended& t, TExtended a, TExtended x) noexcept {
       // root of a negative number or an inverse of zero is left to the step
       // run, which records the error.
     case Sqrt:
-      if (__builtin_isless(t, 0.0L)) {
+      if (real::IsLess(t, 0.0L)) {
         Done = false;
         return 0.0L;
       }

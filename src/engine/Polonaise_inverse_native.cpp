@@ -60,10 +60,10 @@ TPolonaise_inverse::TNativeMode DefaultNativeMode() noexcept {
 
 TNativeCode::TNativeCode(void* mapping, std::size_t size, std::size_t memorySize, const T_Vecteur1_extended& constants)
     : FMapping(mapping), FSize(size), FMemory(memorySize), FConstants(constants) {
-  for (long double& c : FConstants)
+  for (TExtended& c : FConstants)
     if (fused::HeldByDouble(&c)) {
       const double d = static_cast<double>(c);
-      std::memcpy(&c, &d, sizeof d);
+      std::memcpy(static_cast<void*>(&c), &d, sizeof d);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "frontend/Diagnostics.h"
 #include "frontend/Numbers.h"
 #include "frontend/Tabulation.h"
+#include "numeric/Real.h"
 
 namespace frontend {
 
@@ -104,7 +105,7 @@ bool Function::Prepare(const FunctionInput& input) {
   return true;
 }
 
-std::size_t Function::Evaluate(std::span<const long double> xs, std::span<long double> ys,
+std::size_t Function::Evaluate(std::span<const polonaise::TExtended> xs, std::span<polonaise::TExtended> ys,
                                std::span<std::uint16_t> status, MessageTable& messages) {
   if (!FReady) {
     const std::uint16_t s = messages.Status(FError.empty() ? std::string("aucune expression") : FError);
@@ -117,7 +118,7 @@ std::size_t Function::Evaluate(std::span<const long double> xs, std::span<long d
   std::size_t failed = 0;
   for (std::size_t i = 0; i < xs.size();) {
     std::size_t end = i;
-    while (end < xs.size() && std::isfinite(xs[end]) && end - i < kBatch) ++end;
+    while (end < xs.size() && polonaise::real::IsFinite(xs[end]) && end - i < kBatch) ++end;
     if (end == i) {
       ys[i] = 0.0L;
       status[i] = messages.Status("abscisse hors de l'étendue des réels");
@@ -131,7 +132,7 @@ std::size_t Function::Evaluate(std::span<const long double> xs, std::span<long d
   return failed;
 }
 
-std::size_t Function::EvaluateFinite(std::span<const long double> xs, std::span<long double> ys,
+std::size_t Function::EvaluateFinite(std::span<const polonaise::TExtended> xs, std::span<polonaise::TExtended> ys,
                                      std::span<std::uint16_t> status, MessageTable& messages) {
   std::fill(status.begin(), status.end(), MessageTable::Ok);
   std::size_t failed = 0;
@@ -145,11 +146,11 @@ std::size_t Function::EvaluateFinite(std::span<const long double> xs, std::span<
   return failed;
 }
 
-bool Function::At(long double x, long double& value, std::string& message) {
+bool Function::At(polonaise::TExtended x, polonaise::TExtended& value, std::string& message) {
   MessageTable messages;
   std::uint16_t status = 0;
-  Evaluate(std::span<const long double>(&x, 1), std::span<long double>(&value, 1), std::span<std::uint16_t>(&status, 1),
-           messages);
+  Evaluate(std::span<const polonaise::TExtended>(&x, 1), std::span<polonaise::TExtended>(&value, 1),
+           std::span<std::uint16_t>(&status, 1), messages);
   if (status == MessageTable::Ok) return true;
   message = messages.Text(status);
   return false;

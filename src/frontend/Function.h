@@ -59,24 +59,24 @@ public:
   // the point's message from Messages (its value is then 0). A point whose
   // run records an error or meets a processor fault is a failure. Returns the
   // number of failed points.
-  std::size_t Evaluate(std::span<const long double> xs, std::span<long double> ys, std::span<std::uint16_t> status,
-                       MessageTable& messages);
+  std::size_t Evaluate(std::span<const polonaise::TExtended> xs, std::span<polonaise::TExtended> ys,
+                       std::span<std::uint16_t> status, MessageTable& messages);
 
   // f at one abscissa: true with Value, or false with Message.
-  bool At(long double x, long double& value, std::string& message);
+  bool At(polonaise::TExtended x, polonaise::TExtended& value, std::string& message);
 
 private:
-  std::size_t EvaluateFinite(std::span<const long double> xs, std::span<long double> ys,
+  std::size_t EvaluateFinite(std::span<const polonaise::TExtended> xs, std::span<polonaise::TExtended> ys,
                              std::span<std::uint16_t> status, MessageTable& messages);
 
   polonaise::TPolonaise_inverse FEngine;
   FunctionInput FInput;
   std::string FError;
   std::string FVariableName;
-  TokenTexts FTokens;               // UTF-8, for the failing token's name
-  std::vector<long double> FValues; // one per name
-  std::vector<long double> FRows;   // scratch: one row per point
-  std::size_t FWidth = 0;           // the number of names
+  TokenTexts FTokens;                        // UTF-8, for the failing token's name
+  std::vector<polonaise::TExtended> FValues; // one per name
+  std::vector<polonaise::TExtended> FRows;   // scratch: one row per point
+  std::size_t FWidth = 0;                    // the number of names
   bool FReady = false;
 };
 

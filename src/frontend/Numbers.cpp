@@ -19,7 +19,7 @@ std::string_view Trimmed(std::string_view text) {
 
 } // namespace
 
-void WriteNumber(long double value, int digits, bool decimalComma, std::string& out) {
+void WriteNumber(polonaise::TExtended value, int digits, bool decimalComma, std::string& out) {
   if (digits == 0)
     polonaise::ExtendedToText(value, out);
   else
@@ -27,7 +27,7 @@ void WriteNumber(long double value, int digits, bool decimalComma, std::string& 
   if (decimalComma) PointToComma(out);
 }
 
-std::string NumberText(long double value, bool decimalComma, int digits) {
+std::string NumberText(polonaise::TExtended value, bool decimalComma, int digits) {
   std::string text;
   WriteNumber(value, digits, decimalComma, text);
   return text;
@@ -37,7 +37,7 @@ void PointToComma(std::string& text) { std::replace(text.begin(), text.end(), '.
 
 void CommaToPoint(std::string& text) { std::replace(text.begin(), text.end(), ',', '.'); }
 
-int ReadNumber(std::string_view text, bool decimalComma, long double& value) {
+int ReadNumber(std::string_view text, bool decimalComma, polonaise::TExtended& value) {
   if (decimalComma && text.find(',') != std::string_view::npos) {
     std::string copy(text);
     CommaToPoint(copy);
@@ -46,11 +46,11 @@ int ReadNumber(std::string_view text, bool decimalComma, long double& value) {
   return polonaise::TextToExtended(text, value);
 }
 
-int ReadValue(std::string_view text, bool decimalComma, long double& value) {
+int ReadValue(std::string_view text, bool decimalComma, polonaise::TExtended& value) {
   return ReadNumber(Trimmed(text), decimalComma, value);
 }
 
-bool TryReadValue(std::string_view text, bool decimalComma, long double& value) {
+bool TryReadValue(std::string_view text, bool decimalComma, polonaise::TExtended& value) {
   const std::string_view number = Trimmed(text);
   if (number.empty()) return false;
   try {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
+
+#include "numeric/Real.h"
 
 namespace frontend {
 
-bool ReadFailedRow(polonaise::TPolonaise_inverse& engine, long double& value, RowFailure& failure) {
+bool ReadFailedRow(polonaise::TPolonaise_inverse& engine, polonaise::TExtended& value, RowFailure& failure) {
   failure = {};
   if (engine.FError) return true;
   if (const auto kind = engine.RowFault()) { // met by the row run itself: no second run
@@ -26,8 +29,8 @@ bool ReadFailedRow(polonaise::TPolonaise_inverse& engine, long double& value, Ro
   }
 }
 
-void FillRows(std::span<const long double> fixed, std::size_t variable, std::span<const long double> xs,
-              std::vector<long double>& rows) {
+void FillRows(std::span<const polonaise::TExtended> fixed, std::size_t variable,
+              std::span<const polonaise::TExtended> xs, std::vector<polonaise::TExtended>& rows) {
   const std::size_t width = fixed.size();
   rows.resize(xs.size() * width);
   for (std::size_t i = 0; i < xs.size(); ++i) {
@@ -36,18 +39,20 @@ void FillRows(std::span<const long double> fixed, std::size_t variable, std::spa
   }
 }
 
-long double GridPoint(long double a, long double b, std::uint64_t count, std::uint64_t i) noexcept {
+polonaise::TExtended GridPoint(polonaise::TExtended a, polonaise::TExtended b, std::uint64_t count,
+                               std::uint64_t i) noexcept {
   if (i == 0) return a;
   if (i + 1 >= count) return b;
-  const long double last = static_cast<long double>(count - 1), at = static_cast<long double>(i);
+  const polonaise::TExtended last = polonaise::TExtended(count - 1), at = polonaise::TExtended(i);
   // Within this, b − a and i·(b − a) cannot overflow.
-  constexpr long double kQuarter = LDBL_MAX / 4;
-  if (std::fabs(a) <= kQuarter && std::fabs(b) <= kQuarter) {
-    const long double width = b - a;
-    if (std::fabs(width) <= LDBL_MAX / (2 * last)) return a + at * width / last;
+  constexpr polonaise::TExtended kQuarter = 0x1.fffffffffffffffep+16381L; // the largest extended / 4
+  if (polonaise::real::Abs(a) <= kQuarter && polonaise::real::Abs(b) <= kQuarter) {
+    const polonaise::TExtended width = b - a;
+    if (polonaise::real::Abs(width) <= std::numeric_limits<polonaise::TExtended>::max() / (2 * last))
+      return a + at * width / last;
   }
   // Ends far apart: half the width, in steps that stay in range.
-  const long double half = b / 2 - a / 2, part = half * (at / last);
+  const polonaise::TExtended half = b / 2 - a / 2, part = half * (at / last);
   return a + part + part;
 }
 

@@ -23,7 +23,7 @@ struct RowFailure {
 // The row where a row run stopped short, still bound in Engine: its recorded
 // error, or the fault it met (Engine.RowFault()), else a run of that row
 // alone. False when that run gives a value after all (Value).
-bool ReadFailedRow(polonaise::TPolonaise_inverse& engine, long double& value, RowFailure& failure);
+bool ReadFailedRow(polonaise::TPolonaise_inverse& engine, polonaise::TExtended& value, RowFailure& failure);
 
 // Runs Engine over Rows, Width values each, one result per row into Results
 // (their count the number of rows). Each row that fails goes to
@@ -31,8 +31,9 @@ bool ReadFailedRow(polonaise::TPolonaise_inverse& engine, long double& value, Ro
 // program stays); Failed returns false to stop there. Returns the number of
 // rows done, the one stopped at included.
 template <class Failed>
-std::size_t RunRows(polonaise::TPolonaise_inverse& engine, std::size_t width, std::span<const long double> rows,
-                    std::span<long double> results, Failed&& failed) {
+std::size_t RunRows(polonaise::TPolonaise_inverse& engine, std::size_t width,
+                    std::span<const polonaise::TExtended> rows, std::span<polonaise::TExtended> results,
+                    Failed&& failed) {
   const std::size_t n = results.size();
   for (std::size_t i = 0; i < n;) {
     i += engine.Run(rows.subspan(i * width, (n - i) * width), results.subspan(i));
@@ -52,21 +53,22 @@ std::size_t RunRows(polonaise::TPolonaise_inverse& engine, std::size_t width, st
 
 // Rows for the abscissae Xs: each the values Fixed with its abscissa in slot
 // Variable.
-void FillRows(std::span<const long double> fixed, std::size_t variable, std::span<const long double> xs,
-              std::vector<long double>& rows);
+void FillRows(std::span<const polonaise::TExtended> fixed, std::size_t variable,
+              std::span<const polonaise::TExtended> xs, std::vector<polonaise::TExtended>& rows);
 
 // A function of one variable at each of Xs into Ys: the rows filled into
 // Rows (scratch), then run as RunRows runs them.
 template <class Failed>
-std::size_t Tabulate(polonaise::TPolonaise_inverse& engine, std::span<const long double> fixed, std::size_t variable,
-                     std::span<const long double> xs, std::span<long double> ys, std::vector<long double>& rows,
-                     Failed&& failed) {
+std::size_t Tabulate(polonaise::TPolonaise_inverse& engine, std::span<const polonaise::TExtended> fixed,
+                     std::size_t variable, std::span<const polonaise::TExtended> xs, std::span<polonaise::TExtended> ys,
+                     std::vector<polonaise::TExtended>& rows, Failed&& failed) {
   FillRows(fixed, variable, xs, rows);
   return RunRows(engine, fixed.size(), rows, ys.first(xs.size()), failed);
 }
 
 // Point i of count from a to b: a + i·(b − a)/(count − 1) in extended
 // precision, the first exactly a and the last exactly b.
-long double GridPoint(long double a, long double b, std::uint64_t count, std::uint64_t i) noexcept;
+polonaise::TExtended GridPoint(polonaise::TExtended a, polonaise::TExtended b, std::uint64_t count,
+                               std::uint64_t i) noexcept;
 
 } // namespace frontend

@@ -18,7 +18,7 @@ TExtended Magnitude(TExtended v) {
   Stored s;
   std::memcpy(&s, &v, sizeof s);
   s.signExponent &= 0x7FFF;
-  std::memcpy(&v, &s, sizeof s);
+  std::memcpy(static_cast<void*>(&v), &s, sizeof s);
   return v;
 }
 

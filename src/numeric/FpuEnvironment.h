@@ -18,13 +18,19 @@
 //   of both units come back exactly as they were: flags the caller had raised
 //   stay raised, none of the engine's is left behind. Reading the status word
 //   waits for the arithmetic in flight, which these calls can afford.
+//
+// With the software extended real (POLONAISE_SOFT_EXTENDED, and wherever there
+// is no x87 unit) the engine computes in no hardware mode: the guards do
+// nothing and the caller's environment is never touched.
 #pragma once
 
 #include <cstdint>
 
+#include <polonaise/mathematica.h>
+
 namespace polonaise::fpu {
 
-#if defined(__x86_64__) || defined(__i386__)
+#if !POLONAISE_SOFT_EXTENDED
 
 // x87 control word: exception masks (bits 0-5), precision (8-9, 3: 64-bit
 // significand), rounding (10-11, 0: to nearest).
@@ -149,17 +155,19 @@ private:
 
 #else
 
-// Elsewhere the engine relies on the caller's default environment.
 class Modes {
 public:
-  // Whether the modes are already the engine's (the SSE unit's too, with Sse).
-  static bool AreRight(bool Sse) noexcept {
-    return (X87Control() & kX87Modes) == kX87Wanted && (!Sse || (SseControl() & kSseModes) == kSseWanted);
-  }
-
+  static bool AreRight(bool) noexcept { return true; }
   explicit Modes(bool) noexcept {}
+  Modes(const Modes&) = delete;
+  Modes& operator=(const Modes&) = delete;
 };
-class Environment {};
+class Environment {
+public:
+  Environment() noexcept {}
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+};
 
 #endif
 

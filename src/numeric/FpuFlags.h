@@ -5,14 +5,38 @@
 // fault becomes observable: before an error is recorded and at the end of a
 // run. Values must be stored to memory before the flags are read (a call to
 // fetestexcept is opaque, so a store to the engine's arrays is enough).
+//
+// With the software extended real (POLONAISE_SOFT_EXTENDED) the flags are its
+// own per-thread word (soft::Flags), in the bits of the x87 status word; the
+// processor's are neither read nor changed.
 #pragma once
 
 #include <cfenv>
 
 #include <polonaise/FloatingPointFault.h>
+#include <polonaise/mathematica.h>
 
 namespace polonaise::fpu {
 
+#if POLONAISE_SOFT_EXTENDED
+
+inline constexpr int Invalid = soft::Invalid;
+inline constexpr int DivideByZero = soft::DivideByZero;
+inline constexpr int Overflow = soft::Overflow;
+inline constexpr int FaultFlags = soft::AllFaults;
+
+inline int Pending() noexcept { return static_cast<int>(soft::Flags()); }
+inline void Clear() noexcept { soft::ClearFlags(); }
+inline void ClearStale() noexcept {
+  if (Pending()) Clear();
+}
+inline void Raise(int flags) noexcept { soft::RaiseFlags(static_cast<unsigned>(flags)); }
+
+#else
+
+inline constexpr int Invalid = FE_INVALID;
+inline constexpr int DivideByZero = FE_DIVBYZERO;
+inline constexpr int Overflow = FE_OVERFLOW;
 inline constexpr int FaultFlags = FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO;
 
 // The fault flags raised since they were last cleared (0 when none). On x86
@@ -64,6 +88,8 @@ inline void Raise(int flags) noexcept {
 #endif
 }
 
+#endif
+
 // Fault flags raised before a run (by the caller's own arithmetic), put
 // aside while it lasts, so that a fault of the run is told from them, and
 // raised again at its end, on every way out.
@@ -86,8 +112,8 @@ private:
 // or a division by zero makes an infinity, which later operations of the same
 // step can turn into an invalid operation, never the other way round.
 inline FloatingPointFault::Kind FirstKind(int flags) noexcept {
-  if (flags & FE_OVERFLOW) return FloatingPointFault::Kind::Overflow;
-  if (flags & FE_DIVBYZERO) return FloatingPointFault::Kind::DivisionByZero;
+  if (flags & Overflow) return FloatingPointFault::Kind::Overflow;
+  if (flags & DivideByZero) return FloatingPointFault::Kind::DivisionByZero;
   return FloatingPointFault::Kind::InvalidOperation;
 }
 

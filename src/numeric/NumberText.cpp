@@ -1,5 +1,23 @@
 #include <polonaise/NumberText.h>
 
+#if POLONAISE_SOFT_EXTENDED
+
+// The software extended real has its own conversions, with the same grammar,
+// layout and results.
+namespace polonaise {
+
+int TextToExtended(std::string_view Text, TExtended& Value) { return TextToSoftExtended(Text, Value); }
+void ExtendedToText(TExtended Value, std::string& Out) { SoftExtendedToText(Value, Out); }
+std::string ExtendedToText(TExtended Value) { return SoftExtendedToText(Value); }
+void ExtendedToDigitsText(TExtended Value, int Digits, std::string& Out) {
+  SoftExtendedToDigitsText(Value, Digits, Out);
+}
+std::string ExtendedToDigitsText(TExtended Value, int Digits) { return SoftExtendedToDigitsText(Value, Digits); }
+
+} // namespace polonaise
+
+#else
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -288,3 +306,5 @@ std::string ExtendedToDigitsText(TExtended Value, int Digits) {
 }
 
 } // namespace polonaise
+
+#endif

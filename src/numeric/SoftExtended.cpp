@@ -1,4 +1,4 @@
-#include "numeric/SoftExtended.h"
+#include <polonaise/SoftExtended.h>
 
 #include <bit>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "numeric/SoftExtended.h"
+#include <polonaise/SoftExtended.h>
 
 namespace polonaise::soft::core {
 

@@ -10,8 +10,8 @@
 #include <polonaise/FloatingPointFault.h>
 
 #include "numeric/NumberText_layout.h"
-#include "numeric/SoftExtended.h"
 #include "numeric/SoftExtended_core.h"
+#include <polonaise/SoftExtended.h>
 
 namespace polonaise {
 namespace {

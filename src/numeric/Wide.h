@@ -137,8 +137,9 @@ inline Fields Split(TExtended x) {
 
 // The extended real with these stored fields (biased exponent, sign).
 inline TExtended Join(bool negative, int biased, u64 significand) {
-  return std::bit_cast<TExtended>(
-      Stored{significand, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), {0, 0, 0}});
+  // (__builtin_bit_cast: Emscripten's C++ library has no std::bit_cast yet)
+  return __builtin_bit_cast(
+      TExtended, (Stored{significand, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | biased), {0, 0, 0}}));
 }
 
 // The largest finite value times 2: infinity with the overflow flag raised,

@@ -28,6 +28,7 @@
 #include <polonaise/Polonaise_inverse.h>
 
 #include "frontend/Diagnostics.h"
+#include "numeric/Real.h"
 
 namespace {
 
@@ -535,13 +536,13 @@ TEST(Cli, DigitsReadBackToTheExtendedReal) {
     polonaise::TPolonaise_inverse engine;
     engine.FRaiseLevel = 0;
     ASSERT_TRUE(engine.Compile(expression, ""));
-    const long double exact = engine.Run();
+    const polonaise::TExtended exact = engine.Run();
     for (int digits = 15; digits <= 21; ++digits) {
       const Result r = RunCli({"--digits", std::to_string(digits), expression}, "");
       ASSERT_EQ(r.status, 0) << expression;
-      long double back;
+      polonaise::TExtended back;
       ASSERT_EQ(polonaise::TextToExtended(r.out.substr(0, r.out.size() - 1), back), 0) << r.out;
-      const long double error = std::fabs(back - exact) / std::fabs(exact);
+      const polonaise::TExtended error = polonaise::real::Abs(back - exact) / polonaise::real::Abs(exact);
       EXPECT_LE(error, 0.5L * std::pow(10.0L, 1 - digits)) << expression << " " << r.out;
       if (digits == 21) {
         EXPECT_EQ(back, exact) << expression << " " << r.out;
@@ -1711,7 +1712,8 @@ TEST(Cli, TableRefusesWrongGrids) {
 
 // Point i of a grid as the table computes it: the ends exactly, the points
 // between them A + i·(B − A)/(N − 1) in extended precision.
-long double GridPoint(long double a, long double b, long double n, long double i) {
+polonaise::TExtended GridPoint(polonaise::TExtended a, polonaise::TExtended b, polonaise::TExtended n,
+                               polonaise::TExtended i) {
   if (i == 0) return a;
   if (i == n - 1) return b;
   return a + i * (b - a) / (n - 1);
@@ -1734,8 +1736,8 @@ std::vector<std::vector<std::string>> Cells(const std::string& text) {
   return lines;
 }
 
-long double Read(const std::string& text) {
-  long double value = 0;
+polonaise::TExtended Read(const std::string& text) {
+  polonaise::TExtended value = 0;
   EXPECT_EQ(polonaise::TextToExtended(text, value), 0) << text;
   return value;
 }
@@ -1755,10 +1757,10 @@ TEST(Cli, TableEndsAreExactAndPointsFollowTheGrid) {
     ASSERT_EQ(r.status, 0) << grid << r.err;
     const auto lines = Cells(r.out);
     ASSERT_EQ(lines.size(), std::size_t(g.n)) << grid;
-    const long double a = Read(g.a), b = Read(g.b);
+    const polonaise::TExtended a = Read(g.a), b = Read(g.b);
     for (int i = 0; i < g.n; ++i) {
       ASSERT_EQ(lines[i].size(), 2u) << grid;
-      const long double x = Read(lines[i][0]);
+      const polonaise::TExtended x = Read(lines[i][0]);
       EXPECT_EQ(x, GridPoint(a, b, g.n, i)) << grid << " point " << i << ": " << lines[i][0];
       EXPECT_EQ(lines[i][1], lines[i][0]) << grid;
     }
@@ -1831,7 +1833,7 @@ TEST(Cli, LargeTableIsTheEnginesOnEveryThreadCount) {
   std::size_t failed = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     ASSERT_EQ(lines[i].size(), 4u) << i;
-    const long double x = static_cast<long double>(i) - 20000;
+    const polonaise::TExtended x = polonaise::TExtended(i) - 20000;
     ASSERT_EQ(Read(lines[i][0]), x) << i;
     bool ok = true;
     for (std::size_t e = 0; e < expressions.size(); ++e) {
@@ -1839,20 +1841,21 @@ TEST(Cli, LargeTableIsTheEnginesOnEveryThreadCount) {
       engine.BindValues()[0] = x;
       std::string expected;
       try {
-        const long double result = engine.Run();
+        const polonaise::TExtended result = engine.Run();
         if (engine.FError) {
           expected = polonaise::Latin1ToUtf8(engine.ErrorTypeText() + " : " + engine.ErrorMessageText());
           engine.SetError(0);
         }
         if (expected.empty()) {
-          EXPECT_EQ(Read(lines[i][e + 1]), result) << expressions[e] << " at " << x;
+          EXPECT_TRUE(Read(lines[i][e + 1]) == result) << expressions[e] << " at " << static_cast<long double>(x);
           continue;
         }
       } catch (const polonaise::FloatingPointFault&) {
         expected = "Processeur : ";
       }
       ok = false;
-      EXPECT_TRUE(lines[i][e + 1].starts_with(expected)) << expressions[e] << " at " << x << ": " << lines[i][e + 1];
+      EXPECT_TRUE(lines[i][e + 1].starts_with(expected))
+          << expressions[e] << " at " << static_cast<long double>(x) << ": " << lines[i][e + 1];
     }
     failed += !ok;
   }

@@ -87,7 +87,7 @@ TEST(FoldedIndex, CompilerTakesCraftedConstantsAndNames) {
   EXPECT_EQ(engine.Constants().size(), kCount + 2); // the reserved slot, 0 and each crafted one once
   std::string text;
   engine.Evaluate(values, text);
-  long double sum = 0;
+  polonaise::TExtended sum = 0;
   for (std::size_t i = 0; i < kCount; ++i) sum += std::stold(constants[i]);
   sum += std::stold(constants[0]);
   EXPECT_NEAR(static_cast<double>(engine.Stack()[0]), static_cast<double>(sum + kCount), 1e-6);

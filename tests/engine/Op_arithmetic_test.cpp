@@ -14,15 +14,15 @@ namespace {
 struct ValueCase {
   const char* name;
   std::string expression;
-  long double value; // compared bit for bit, sign of zero included
+  polonaise::TExtended value; // compared bit for bit, sign of zero included
 };
 
 class Arithmetic : public testing::TestWithParam<ValueCase> {};
 
 TEST_P(Arithmetic, YieldsExactValue) {
   const ValueCase& c = GetParam();
-  const long double v = RunValue(c.expression);
-  EXPECT_TRUE(SameBits(v, c.value)) << ExtendedToText(v) << (std::signbit(v) ? " (negative)" : "");
+  const polonaise::TExtended v = RunValue(c.expression);
+  EXPECT_TRUE(SameBits(v, c.value)) << ExtendedToText(v) << (polonaise::real::SignBit(v) ? " (negative)" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,7 +65,7 @@ TEST(Division, ByANaNEndsTheRunWithTheInvalidOperationFault) {
       TPolonaise_inverse engine;
       engine.FRaiseLevel = 0;
       ASSERT_TRUE(engine.Compile(expression, "x y"));
-      engine.BindValues()[0] = std::nanl("");
+      engine.BindValues()[0] = std::numeric_limits<polonaise::TExtended>::quiet_NaN();
       engine.BindValues()[1] = 2;
       try {
         steps ? engine.RunSteps() : engine.Run();
@@ -84,7 +84,8 @@ TEST(Comparison, ComplementsAddUpToOne) {
   const char* operands[] = {"1 2", "2 1", "3 3", "0 0 \xB1", "-1e4000 1e-4000"};
   for (const char* ops : operands)
     for (const auto& pair : pairs) {
-      const long double sum = RunValue(std::string(ops) + " " + pair[0]) + RunValue(std::string(ops) + " " + pair[1]);
+      const polonaise::TExtended sum =
+          RunValue(std::string(ops) + " " + pair[0]) + RunValue(std::string(ops) + " " + pair[1]);
       EXPECT_EQ(sum, 1.0L) << ops << " " << pair[0];
     }
 }

@@ -17,8 +17,8 @@ using test::SameBits;
 // The value of a constant expression, all 80 bits, by both evaluators: the
 // fused form that Run uses and one handler call per step (RunSteps).
 struct TwoRuns {
-  long double fused;
-  long double steps;
+  polonaise::TExtended fused;
+  polonaise::TExtended steps;
 };
 
 TwoRuns RunBoth(const std::string& expression) {
@@ -28,18 +28,18 @@ TwoRuns RunBoth(const std::string& expression) {
   return {engine.Run(), engine.RunSteps()};
 }
 
-testing::AssertionResult BothAre(const std::string& expression, long double expected) {
+testing::AssertionResult BothAre(const std::string& expression, polonaise::TExtended expected) {
   const TwoRuns v = RunBoth(expression);
   if (SameBits(v.fused, expected) && SameBits(v.steps, expected)) return testing::AssertionSuccess();
   return testing::AssertionFailure() << expression << " gave " << static_cast<double>(v.fused) << " (fused), "
                                      << static_cast<double>(v.steps) << " (step by step), signs "
-                                     << std::signbit(v.fused) << std::signbit(v.steps);
+                                     << polonaise::real::SignBit(v.fused) << polonaise::real::SignBit(v.steps);
 }
 
 struct FuzzyCase {
   const char* name;
-  const char* expression; // x a op: x pushed first, a last
-  long double expected;   // all 80 bits, zero signs included
+  const char* expression;        // x a op: x pushed first, a last
+  polonaise::TExtended expected; // all 80 bits, zero signs included
 };
 
 void PrintTo(const FuzzyCase& c, std::ostream* os) { *os << c.expression; }
@@ -102,7 +102,7 @@ TEST(FuzzyTruthTables, OnZeroAndOne) {
   // Results for (x, a) = (0, 0), (0, 1), (1, 0), (1, 1).
   const struct {
     const char* op;
-    long double r00, r01, r10, r11;
+    polonaise::TExtended r00, r01, r10, r11;
   } rows[] = {
       {"et", 0, 0, 0, 1},  {"ou", 0, 1, 1, 1},  {"exo", 0, 1, 1, 0},  {"sans", 0, 1, 0, 0},
       {"net", 1, 1, 1, 0}, {"nou", 1, 0, 0, 0}, {"nexo", 1, 0, 0, 1}, {"nsans", 1, 0, 1, 1},
@@ -123,7 +123,7 @@ TEST(FuzzyRange, EveryResultLiesBetweenZeroAndOne) {
   const char* const connectives[] = {"et", "ou", "exo", "sans", "net", "nou", "nexo", "nsans"};
   for (const char* x : operands) {
     SCOPED_TRACE(x);
-    const auto inRange = [](long double v) { return v >= 0.0L && v <= 1.0L; };
+    const auto inRange = [](polonaise::TExtended v) { return v >= 0.0L && v <= 1.0L; };
     const TwoRuns n = RunBoth(std::string(x) + " non");
     EXPECT_TRUE(inRange(n.fused) && inRange(n.steps));
     for (const char* a : operands)

@@ -175,11 +175,13 @@ TEST(Compile, OutOfMemoryLeavesNothingToRun) {
   engine.FRaiseLevel = 0;
   ASSERT_TRUE(engine.Compile("z 9 *", "z"));
   bool compiled = false;
+  // (made first: a library that keeps fewer characters inline would allocate them)
+  const std::string expression = "x 1 + 2.5 * y /", names = "x y";
   for (int allowed = 0; !compiled; ++allowed) {
     ASSERT_LT(allowed, 1000);
     try {
       const FailingAllocations failing(allowed);
-      compiled = engine.Compile("x 1 + 2.5 * y /", "x y");
+      compiled = engine.Compile(expression, names);
     } catch (const std::bad_alloc&) {
       EXPECT_TRUE(engine.FError);
       EXPECT_TRUE(engine.Opcodes().empty());

@@ -200,13 +200,13 @@ struct Seen {
   bool compiled = false;
   int compileCode = 0;
   Ints opcodes, refs;
-  std::vector<long double> constants;
+  std::vector<polonaise::TExtended> constants;
   std::string text;
   int code = 0;
   E::TErrorPlace place = E::TErrorPlace::None;
   int index = -1;
   std::optional<FloatingPointFault::Kind> fault;
-  long double value = 0; // of Run, in the mode asked for, after Evaluate bound the row
+  polonaise::TExtended value = 0; // of Run, in the mode asked for, after Evaluate bound the row
   std::optional<FloatingPointFault::Kind> runFault;
   int top = 0, pc = 0, operandPos = 0;
 };
@@ -250,7 +250,7 @@ Seen See(Language language, E::TNativeMode mode, const std::string& expression, 
   return s;
 }
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+bool SameBits(polonaise::TExtended a, polonaise::TExtended b) { return std::memcmp(&a, &b, 10) == 0; }
 
 void ExpectSeenAlike(const Seen& standard, const Seen& extended) {
   EXPECT_EQ(extended.compiled, standard.compiled);

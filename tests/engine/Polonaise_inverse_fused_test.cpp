@@ -22,7 +22,7 @@ using E = TPolonaise_inverse;
 namespace {
 
 struct Outcome {
-  long double value = 0;
+  polonaise::TExtended value = 0;
   bool error = false;
   int code = 0;
   E::TErrorPlace place = E::TErrorPlace::None;
@@ -30,7 +30,7 @@ struct Outcome {
   std::optional<FloatingPointFault::Kind> fault;
   std::string raised; // the message of Erreur_Polonaise_inverse
   int top = 0, pc = 0, operandPos = 0;
-  long double bottom = 0; // Stack()[0], which holds the result after a run
+  polonaise::TExtended bottom = 0; // Stack()[0], which holds the result after a run
 };
 
 template <class RunFn>
@@ -208,7 +208,7 @@ TEST(Fused, ConstantsKeepEveryBit) {
     E engine;
     ASSERT_TRUE(engine.Compile(std::string("x ") + c + " *", "x")) << c;
     engine.BindValues()[0] = 1;
-    const long double steps = engine.RunSteps(), fused = engine.Run();
+    const polonaise::TExtended steps = engine.RunSteps(), fused = engine.Run();
     EXPECT_EQ(std::memcmp(&steps, &fused, 10), 0) << c;
     EXPECT_EQ(std::memcmp(&fused, &engine.Constants()[1], 10), 0) << c;
   }

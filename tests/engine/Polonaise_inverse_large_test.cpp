@@ -29,7 +29,7 @@ TEST(Large, MachineCodeReadsValueSlotsBeyondTwoGigabytes) {
   // around which values wait in memory.
   const struct {
     const char* program;
-    long double expected;
+    polonaise::TExtended expected;
   } cases[] = {
       {"c b - b b * b + * 1 +", -47}, // (3 - 7) * (3 * 3 + 3) + 1
       {"b ! c + b 2 ^ - a +", -4.5L}, // 2^3 - (3! + 7) + 0.5
@@ -46,14 +46,14 @@ TEST(Large, MachineCodeReadsValueSlotsBeyondTwoGigabytes) {
     values[0] = 0.5L;
     values[kBoundary - 1] = 7;
     values[kBoundary] = 3;
-    const long double steps = engine.RunSteps();
+    const polonaise::TExtended steps = engine.RunSteps();
     EXPECT_EQ(steps, c.expected);
     for (Mode mode : {Mode::Always, Mode::Off}) {
       engine.SetNativeMode(mode);
-      const long double run = engine.Run();
+      const polonaise::TExtended run = engine.Run();
       EXPECT_EQ(std::memcmp(&run, &steps, 10), 0)
           << static_cast<double>(run) << " instead of " << static_cast<double>(steps);
-      long double result = 0;
+      polonaise::TExtended result = 0;
       EXPECT_EQ(engine.Run(values, std::span(&result, 1)), 1u);
       EXPECT_EQ(std::memcmp(&result, &steps, 10), 0);
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -199,7 +200,7 @@ TEST_P(Fault, EndsTheRunWithTheFirstFault) {
     EXPECT_EQ(text, "before");
     EXPECT_FALSE(engine.FError);
     EXPECT_EQ(engine.ErrorCode(), 0);
-    for (long double v : engine.Stack()) EXPECT_TRUE(std::isfinite(v));
+    for (polonaise::TExtended v : engine.Stack()) EXPECT_TRUE(polonaise::real::IsFinite(v));
   }
 }
 
@@ -238,21 +239,21 @@ TEST(Fault, FlagsLeftByTheCallerAreNotBlamedOnTheEngine) {
   E engine;
   ASSERT_TRUE(engine.Compile("x 2 *", "x"));
   std::string text;
-  std::feraiseexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
+  polonaise::test::RaiseFaults(polonaise::fpu::Overflow | polonaise::fpu::Invalid | polonaise::fpu::DivideByZero);
   engine.Evaluate("4", text);
   EXPECT_EQ(text, "8");
-  std::feraiseexcept(FE_INVALID);
+  polonaise::test::RaiseFaults(polonaise::fpu::Invalid);
   EXPECT_EQ(engine.Run(), 8.0L);
-  std::feraiseexcept(FE_DIVBYZERO);
+  polonaise::test::RaiseFaults(polonaise::fpu::DivideByZero);
   EXPECT_TRUE(engine.Compile("1 2 +", ""));
   // With a handler in the program, and with one that records an error.
   const char* rows[][3] = {{"x ln 2 *", "1", "0"}, {"x 1 - ln", "1", "0"}, {"x 2 ^ 1 +", "3", "9"}};
   for (const auto& row : rows) {
     ASSERT_TRUE(engine.Compile(row[0], "x"));
-    std::feraiseexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO);
+    polonaise::test::RaiseFaults(polonaise::fpu::Overflow | polonaise::fpu::Invalid | polonaise::fpu::DivideByZero);
     engine.Evaluate(row[1], text);
     EXPECT_EQ(text, row[2]) << row[0];
-    std::feraiseexcept(FE_OVERFLOW);
+    polonaise::test::RaiseFaults(polonaise::fpu::Overflow);
     if (!engine.FError) {
       EXPECT_EQ(engine.Run(), std::stold(row[2])) << row[0];
     }
@@ -268,13 +269,13 @@ TEST(Fault, UnderflowIsQuiet) {
 // stopping at the first row that records an error or meets a fault.
 struct RowsCase {
   const char* expression;
-  std::vector<long double> rows; // x, y per row
-  std::size_t done;              // rows run before the one that stops them
-  int code;                      // recorded by the stopping row
-  std::optional<Kind> fault;     // met by the stopping row
+  std::vector<polonaise::TExtended> rows; // x, y per row
+  std::size_t done;                       // rows run before the one that stops them
+  int code;                               // recorded by the stopping row
+  std::optional<Kind> fault;              // met by the stopping row
 };
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+bool SameBits(polonaise::TExtended a, polonaise::TExtended b) { return std::memcmp(&a, &b, 10) == 0; }
 
 TEST(RunRows, EachRowAsRunGivesIt) {
   const RowsCase cases[] = {
@@ -293,7 +294,7 @@ TEST(RunRows, EachRowAsRunGivesIt) {
     single.FRaiseLevel = 0;
     ASSERT_TRUE(single.Compile(c.expression, "x y"));
     const std::size_t count = c.rows.size() / 2;
-    std::vector<long double> expected(count, -1.0L);
+    std::vector<polonaise::TExtended> expected(count, -1.0L);
     for (std::size_t i = 0; i < c.done; ++i) {
       single.BindValues()[0] = c.rows[2 * i];
       single.BindValues()[1] = c.rows[2 * i + 1];
@@ -310,7 +311,7 @@ TEST(RunRows, EachRowAsRunGivesIt) {
         engine.BindValues()[1] = c.rows[1];
       }
       for (int i = 0; i < warm; ++i) engine.Run();
-      std::vector<long double> results(count, -1.0L);
+      std::vector<polonaise::TExtended> results(count, -1.0L);
       EXPECT_EQ(engine.Run(c.rows, results), c.done);
       for (std::size_t i = 0; i < count; ++i) EXPECT_TRUE(SameBits(results[i], expected[i])) << i;
       EXPECT_EQ(engine.ErrorCode(), c.code);
@@ -351,21 +352,21 @@ TEST(RunRows, EachRowAsRunGivesIt) {
 TEST(RunRows, FaultRowLeavesTheCallersFlagsAsTheyWere) {
   E engine;
   ASSERT_TRUE(engine.Compile("x x *", "x"));
-  const long double rows[] = {2, 1e3000L, 3};
-  long double results[3] = {};
-  std::feclearexcept(FE_ALL_EXCEPT);
-  std::feraiseexcept(FE_INVALID);
+  const polonaise::TExtended rows[] = {2, 1e3000L, 3};
+  polonaise::TExtended results[3] = {};
+  polonaise::test::ClearFaults();
+  polonaise::test::RaiseFaults(polonaise::fpu::Invalid);
   EXPECT_EQ(engine.Run(rows, results), 1u);
-  EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO), FE_INVALID);
-  std::feclearexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(polonaise::test::RaisedFaults(), polonaise::fpu::Invalid);
+  polonaise::test::ClearFaults();
   EXPECT_EQ(results[0], 4.0L);
 }
 
 TEST(RunRows, RowsThatDoNotFitTheNamesRunNone) {
   E engine;
   ASSERT_TRUE(engine.Compile("x y +", "x y"));
-  const long double rows[] = {1, 2, 3};
-  long double results[2] = {-1, -1};
+  const polonaise::TExtended rows[] = {1, 2, 3};
+  polonaise::TExtended results[2] = {-1, -1};
   EXPECT_EQ(engine.Run(rows, results), 0u);
   EXPECT_EQ(engine.ErrorCode(), 5);
   EXPECT_EQ(engine.ErrorPlace(), E::TErrorPlace::ValueCount);
@@ -390,7 +391,7 @@ TEST(RunValues, GivesWhatRunGivesOnTheValuesBound) {
   const struct {
     const char* expression;
     const char* names;
-    std::vector<long double> values;
+    std::vector<TExtended> values;
   } cases[] = {
       {"6 y 2 + 312 / - 12 +", "x y", {2, 24}},
       {"3 y + ln 10 y \xB1 / exp x sin * x 1 + y y * x x * + / - +", "x y", {1.5L, 20}},
@@ -409,11 +410,11 @@ TEST(RunValues, GivesWhatRunGivesOnTheValuesBound) {
       std::copy(c.values.begin(), c.values.end(), bound.BindValues().begin());
       std::fill(engine.BindValues().begin(), engine.BindValues().end(), 0.25L);
       for (int i = 0; i < warm; ++i) engine.Run();
-      const long double expected = bound.Run();
-      long double result;
+      const TExtended expected = bound.Run();
+      TExtended result;
       {
-        std::vector<long double> values = c.values;
-        result = engine.Run(std::span<const long double>(values));
+        std::vector<TExtended> values = c.values;
+        result = engine.Run(std::span<const TExtended>(values));
         std::fill(values.begin(), values.end(), 99.0L);
       }
       EXPECT_TRUE(SameBits(result, expected));
@@ -421,7 +422,7 @@ TEST(RunValues, GivesWhatRunGivesOnTheValuesBound) {
       EXPECT_EQ(engine.Top(), bound.Top());
       EXPECT_EQ(engine.PC(), bound.PC());
       EXPECT_EQ(engine.OperandPos(), bound.OperandPos());
-      for (long double v : engine.Values()) EXPECT_EQ(v, 0.25L);
+      for (TExtended v : engine.Values()) EXPECT_EQ(v, 0.25L);
       EXPECT_TRUE(SameBits(engine.Stack()[0], expected));
       engine.SetNativeMode(E::TNativeMode::Off);
       EXPECT_TRUE(SameBits(engine.Stack()[0], expected));
@@ -436,8 +437,8 @@ TEST(RunValues, StackReadLaterKeepsTheCallersEnvironment) {
   E engine;
   engine.SetNativeMode(E::TNativeMode::Always);
   ASSERT_TRUE(engine.Compile("y x /", "x y"));
-  const long double values[] = {1, 3};
-  const long double result = engine.Run(values);
+  const TExtended values[] = {1, 3};
+  const TExtended result = engine.Run(values);
   EXPECT_TRUE(SameBits(result, 1.0L / 3));
   std::feclearexcept(FE_ALL_EXCEPT);
   std::fesetround(FE_UPWARD);
@@ -459,17 +460,17 @@ TEST(RunValues, FailedRunBindsItsValues) {
     engine.SetNativeMode(mode);
     engine.FRaiseLevel = 0;
     ASSERT_TRUE(engine.Compile("y x /", "x y"));
-    const long double zero[] = {5, 0};
+    const TExtended zero[] = {5, 0};
     EXPECT_EQ(engine.Run(zero), 0.0L);
     EXPECT_EQ(engine.ErrorCode(), 18);
     EXPECT_EQ(engine.ErrorPlace(), E::TErrorPlace::Token);
     EXPECT_EQ(engine.Values()[0], 5.0L);
     engine.SetError(0);
-    const long double huge[] = {1e3000L, 1e-3000L};
+    const TExtended huge[] = {1e3000L, 1e-3000L};
     EXPECT_THROW(engine.Run(huge), FloatingPointFault);
     EXPECT_EQ(engine.Values()[0], 1e3000L);
     EXPECT_THROW(engine.Run(), FloatingPointFault); // the same values, the same end
-    const long double three[] = {1, 2, 3};
+    const TExtended three[] = {1, 2, 3};
     EXPECT_EQ(engine.Run(three), 0.0L);
     EXPECT_EQ(engine.ErrorCode(), 5);
     EXPECT_EQ(engine.ErrorPlace(), E::TErrorPlace::ValueCount);
@@ -478,6 +479,7 @@ TEST(RunValues, FailedRunBindsItsValues) {
   }
 }
 
+#if SIZE_MAX > UINT32_MAX // (counts beyond 2^32 need 64-bit sizes)
 // The number of values given is reported up to MaxInt, never wrapped to a
 // negative or a small count. The rows are address space only: a read would
 // fault.
@@ -490,7 +492,7 @@ TEST(RunRows, CountsBeyondAnIntAreReportedAsMaxInt) {
       {std::size_t{1} << 31, E::MaxInt},
       {(std::size_t{1} << 32) + 3, E::MaxInt},
   };
-  const std::size_t bytes = ((std::size_t{1} << 32) + 3) * sizeof(long double);
+  const std::size_t bytes = ((std::size_t{1} << 32) + 3) * sizeof(polonaise::TExtended);
   void* space = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(space, MAP_FAILED);
   for (const auto& c : cases) {
@@ -498,8 +500,9 @@ TEST(RunRows, CountsBeyondAnIntAreReportedAsMaxInt) {
     E engine;
     engine.FRaiseLevel = 0;
     ASSERT_TRUE(engine.Compile("x y +", "x y"));
-    long double result = -1;
-    EXPECT_EQ(engine.Run(std::span(static_cast<const long double*>(space), c.values), std::span(&result, 1)), 0u);
+    polonaise::TExtended result = -1;
+    EXPECT_EQ(engine.Run(std::span(static_cast<const polonaise::TExtended*>(space), c.values), std::span(&result, 1)),
+              0u);
     EXPECT_EQ(engine.ErrorCode(), 5);
     EXPECT_EQ(engine.ErrorPlace(), E::TErrorPlace::ValueCount);
     EXPECT_EQ(engine.ErrorIndex(), c.index);
@@ -507,6 +510,7 @@ TEST(RunRows, CountsBeyondAnIntAreReportedAsMaxInt) {
   }
   munmap(space, bytes);
 }
+#endif
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Numeric.h"
 #include "support/RandomPrograms.h"
 
 using namespace polonaise;
@@ -20,22 +21,22 @@ using TKind = E::TStepEnd::TKind;
 
 namespace {
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+bool SameBits(polonaise::TExtended a, polonaise::TExtended b) { return std::memcmp(&a, &b, 10) == 0; }
 
 struct Step {
   int step, keyword, depth;
-  std::vector<long double> stack;
+  std::vector<polonaise::TExtended> stack;
 };
 
 // What a run leaves behind, whichever way it ran.
 struct Ending {
-  long double value = 0;
+  polonaise::TExtended value = 0;
   std::optional<FloatingPointFault::Kind> fault;
   std::string raised;
   bool error = false;
   int code = 0, index = -1, top = 0, pc = 0, operandPos = 0;
   E::TErrorPlace place = E::TErrorPlace::None;
-  std::vector<long double> stack;
+  std::vector<polonaise::TExtended> stack;
 
   void Read(const E& engine) {
     error = engine.FError;
@@ -55,7 +56,7 @@ void Prepare(E& engine, const std::string& expression, const std::string& values
   ASSERT_TRUE(engine.Compile(expression, "x y z")) << expression;
   TokenReader reader(values);
   std::string_view token;
-  for (long double& slot : engine.BindValues()) {
+  for (polonaise::TExtended& slot : engine.BindValues()) {
     ASSERT_TRUE(reader.Next(token));
     ASSERT_EQ(TextToExtended(token, slot), 0);
   }
@@ -98,7 +99,7 @@ Ending ByRunEachStep(const std::string& expression, const std::string& values, i
 
 // The value that the balanced piece of the program ending at step Last
 // computes by itself: the top of the stack after that step.
-long double PieceValue(const std::vector<std::string_view>& tokens, int last, const std::string& values) {
+polonaise::TExtended PieceValue(const std::vector<std::string_view>& tokens, int last, const std::string& values) {
   int need = 1, first = last;
   for (; first >= 0; --first) {
     const int k = E::KeywordIndex(tokens[static_cast<std::size_t>(first)]);
@@ -108,7 +109,7 @@ long double PieceValue(const std::vector<std::string_view>& tokens, int last, co
   std::string piece;
   for (int t = first; t <= last; ++t) piece.append(tokens[static_cast<std::size_t>(t)]).append(" ");
   E engine;
-  long double value = 0;
+  polonaise::TExtended value = 0;
   Prepare(engine, piece, values, 0);
   value = engine.RunSteps();
   EXPECT_FALSE(engine.FError) << piece;
@@ -121,7 +122,7 @@ void ExpectStepsHold(const std::string& expression, const std::string& values, c
   std::vector<std::string_view> tokens;
   TokenReader reader(expression);
   for (std::string_view t; reader.Next(t);) tokens.push_back(t);
-  std::vector<long double> before;
+  std::vector<polonaise::TExtended> before;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
     SCOPED_TRACE("step " + std::to_string(i));
@@ -189,8 +190,8 @@ TEST(RunEachStep, ShowsTheWorkedExampleStepByStep) {
     steps.push_back({v.Step, v.Keyword, v.Depth, {v.Stack.begin(), v.Stack.end()}});
     return true;
   });
-  const std::vector<std::vector<long double>> stacks = {{6},     {6, 24}, {6, 24, 2}, {6, 26}, {6, 26, 312},
-                                                        {6, 12}, {6},     {6, 12},    {18}};
+  const std::vector<std::vector<polonaise::TExtended>> stacks = {{6},     {6, 24}, {6, 24, 2}, {6, 26}, {6, 26, 312},
+                                                                 {6, 12}, {6},     {6, 12},    {18}};
   const int keywords[] = {0, 0, 0, 38, 0, 41, 39, 0, 38};
   ASSERT_EQ(steps.size(), stacks.size());
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -281,18 +282,18 @@ TEST(RunEachStep, IgnoresTheVisitorsFaultsAndKeepsTheCallersFlags) {
   engine.FRaiseLevel = 0;
   ASSERT_TRUE(engine.Compile("x 2 *", "x"));
   engine.BindValues()[0] = 3;
-  volatile long double huge = 1e4000L;
-  std::feclearexcept(FE_ALL_EXCEPT);
-  std::feraiseexcept(FE_DIVBYZERO);
+  volatile polonaise::TExtended huge = 1e4000L;
+  polonaise::test::ClearFaults();
+  polonaise::test::RaiseFaults(polonaise::fpu::DivideByZero);
   const E::TStepEnd end = engine.RunEachStep([&](const E::TStepView&) {
-    volatile long double product = huge * huge; // overflows
+    volatile polonaise::TExtended product = huge * huge; // overflows
     (void)product;
     return true;
   });
   EXPECT_EQ(end.Kind, TKind::Finished);
   EXPECT_EQ(end.Result, 6);
-  EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO), FE_DIVBYZERO);
-  std::feclearexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(polonaise::test::RaisedFaults(), polonaise::fpu::DivideByZero);
+  polonaise::test::ClearFaults();
 }
 
 } // namespace

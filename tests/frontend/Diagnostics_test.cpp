@@ -1,6 +1,7 @@
 // The one wording of every error and fault that the front ends show.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -258,18 +259,20 @@ TEST(Place, ShownAsTheDiagnosticEndsWithIt) {
     Place place;
     std::string shown;
   } rows[] = {
-      {Place{}, ""},
-      {Place::Token(0, "q"), "jeton 1 : q"},
-      {Place::Token(4, ""), "jeton 5"},
-      {Place{PlaceKind::ExpressionEnd, 3, ""}, "fin de l'expression"},
-      {Place::Name(1, "\xC3\xA9t\xC3\xA9"), "nom 2 : \xC3\xA9t\xC3\xA9"},
-      {Place::Value(1, "1\x7F"), "valeur 2 : 1\\x7F"},
-      {Place::Value(0, ""), "valeur 1"},
-      {Place::ValueCount(0, 1), "0 valeur pour 1 variable"},
-      {Place::ValueCount(3, 2), "3 valeurs pour 2 variables"},
-      {Place::ValueCount(std::size_t{1} << 33, 0), "2147483647 valeurs pour 0 variable"},
-      {Place{PlaceKind::Variable, -1, "x"}, "variable x"},
-      {Place::Other("colonne x : \x1B[2J"), "colonne x : \\x1B[2J"},
+    {Place{}, ""},
+    {Place::Token(0, "q"), "jeton 1 : q"},
+    {Place::Token(4, ""), "jeton 5"},
+    {Place{PlaceKind::ExpressionEnd, 3, ""}, "fin de l'expression"},
+    {Place::Name(1, "\xC3\xA9t\xC3\xA9"), "nom 2 : \xC3\xA9t\xC3\xA9"},
+    {Place::Value(1, "1\x7F"), "valeur 2 : 1\\x7F"},
+    {Place::Value(0, ""), "valeur 1"},
+    {Place::ValueCount(0, 1), "0 valeur pour 1 variable"},
+    {Place::ValueCount(3, 2), "3 valeurs pour 2 variables"},
+#if SIZE_MAX > UINT32_MAX // (counts beyond 2^32 need 64-bit sizes)
+    {Place::ValueCount(std::size_t{1} << 33, 0), "2147483647 valeurs pour 0 variable"},
+#endif
+    {Place{PlaceKind::Variable, -1, "x"}, "variable x"},
+    {Place::Other("colonne x : \x1B[2J"), "colonne x : \\x1B[2J"},
   };
   for (const auto& row : rows) EXPECT_EQ(row.place.Shown(), row.shown);
 }
@@ -361,8 +364,8 @@ TEST(Diagnostic, FailedRowNamesTheErrorOrTheFault) {
   engine.FRaiseLevel = 0;
   ASSERT_TRUE(engine.Compile("x x * x 1 / +", "x"));
   const TokenTexts tokens("x x * x 1 / +");
-  const long double rows[] = {2, 1e3000L, 0, 3};
-  long double results[4] = {};
+  const polonaise::TExtended rows[] = {2, 1e3000L, 0, 3};
+  polonaise::TExtended results[4] = {};
   ASSERT_EQ(engine.Run(std::span(rows, 4), std::span(results, 4)), 1u);
   EXPECT_EQ(Diagnostic::FailedRow(engine, tokens).Text(), "Processeur : D\xC3\xA9"
                                                           "bordement en virgule flottante ! (jeton 3 : *)");

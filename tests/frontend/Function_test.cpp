@@ -30,7 +30,7 @@ TEST_P(Refused, SaysWhy) {
   EXPECT_FALSE(f.Prepare(c.input));
   EXPECT_FALSE(f.Ready());
   EXPECT_EQ(f.Error(), c.error);
-  long double y = 1;
+  polonaise::TExtended y = 1;
   std::string message;
   EXPECT_FALSE(f.At(1, y, message));
   EXPECT_EQ(message, c.error);
@@ -61,7 +61,7 @@ TEST(Function, OtherVariablesHeldAtTheirValuesTheCommaRead) {
   Function f;
   ASSERT_TRUE(f.Prepare({"a x *", "a x", "2,5 ignored", 1, true})) << f.Error();
   EXPECT_EQ(f.VariableName(), "x");
-  long double y = 0;
+  polonaise::TExtended y = 0;
   std::string message;
   ASSERT_TRUE(f.At(4, y, message)) << message;
   EXPECT_EQ(y, 10.0L);
@@ -70,9 +70,9 @@ TEST(Function, OtherVariablesHeldAtTheirValuesTheCommaRead) {
 TEST(Function, EachFailedPointWithItsMessageOncePerText) {
   Function f;
   ASSERT_TRUE(f.Prepare({"x 1 /", "x", ""})) << f.Error();
-  const long double inf = std::numeric_limits<long double>::infinity();
-  const std::vector<long double> xs = {2, 0, 4, 0, inf, 1e-4940L, 8};
-  std::vector<long double> ys(xs.size(), -1);
+  const polonaise::TExtended inf = std::numeric_limits<polonaise::TExtended>::infinity();
+  const std::vector<polonaise::TExtended> xs = {2, 0, 4, 0, inf, 1e-4940L, 8};
+  std::vector<polonaise::TExtended> ys(xs.size(), -1);
   std::vector<std::uint16_t> status(xs.size(), 99);
   MessageTable messages;
   EXPECT_EQ(f.Evaluate(xs, ys, status, messages), 4u);
@@ -83,7 +83,7 @@ TEST(Function, EachFailedPointWithItsMessageOncePerText) {
                               "els");
   EXPECT_EQ(messages.Text(3).rfind("Processeur : ", 0), 0u) << messages.Text(3);
   EXPECT_NE(messages.Text(3).find(" ! (jeton 3 : /)"), std::string::npos) << messages.Text(3);
-  EXPECT_EQ(ys, (std::vector<long double>{0.5L, 0, 0.25L, 0, 0, 0, 0.125L}));
+  EXPECT_EQ(ys, (std::vector<polonaise::TExtended>{0.5L, 0, 0.25L, 0, 0, 0, 0.125L}));
 }
 
 } // namespace

@@ -20,7 +20,7 @@ using frontend::WriteNumber;
 
 struct WriteCase {
   const char* name;
-  long double value;
+  polonaise::TExtended value;
   int digits;
   bool comma;
   const char* text;
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"SeventeenDigits", 2.0L / 3, 17, false, "0.66666666666666667"},
                     WriteCase{"ExponentWithComma", -1.5e20L, 0, true, "-1,5E20"},
                     WriteCase{"WholeNumberHasNoComma", 42.0L, 0, true, "42"},
-                    WriteCase{"Infinity", std::numeric_limits<long double>::infinity(), 0, true, "INF"}),
+                    WriteCase{"Infinity", std::numeric_limits<polonaise::TExtended>::infinity(), 0, true, "INF"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 struct ReadCase {
@@ -53,14 +53,14 @@ struct ReadCase {
   bool comma;
   int exact;  // ReadNumber: 0 or the position rejected
   int blanks; // ReadValue: 0 or the position rejected
-  long double value;
+  polonaise::TExtended value;
 };
 
 class Read : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(Read, AcceptsOrNamesTheFirstWrongCharacter) {
   const ReadCase& c = GetParam();
-  long double v = 7;
+  polonaise::TExtended v = 7;
   EXPECT_EQ(ReadNumber(c.text, c.comma, v), c.exact);
   if (c.exact == 0) {
     EXPECT_EQ(v, c.value);
@@ -92,12 +92,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, Read,
                          [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(Read, NoNumberIsNoValue) {
-  long double v = 0;
+  polonaise::TExtended v = 0;
   for (const char* text : {"", " ", "\t\r\n"}) EXPECT_FALSE(TryReadValue(text, true, v)) << '"' << text << '"';
 }
 
 TEST(Read, BeyondTheExtendedRangeThrowsUnlessAsked) {
-  long double v = 0;
+  polonaise::TExtended v = 0;
   EXPECT_THROW(ReadNumber("1e5000", false, v), polonaise::FloatingPointFault);
   EXPECT_THROW(ReadValue(" -1,5e5000 ", true, v), polonaise::FloatingPointFault);
   EXPECT_FALSE(TryReadValue("1,5e5000", true, v));
@@ -105,8 +105,8 @@ TEST(Read, BeyondTheExtendedRangeThrowsUnlessAsked) {
 
 TEST(Read, WrittenTextReadsBackTheSameValue) {
   for (const bool comma : {false, true}) {
-    const long double value = std::nextafter(1.0L / 7, 1.0L);
-    long double back = 0;
+    const polonaise::TExtended value = polonaise::TExtended(1) / 7 + 0x1p-66L; // one ulp above 1/7
+    polonaise::TExtended back = 0;
     ASSERT_TRUE(TryReadValue(NumberText(value, comma, 21), comma, back));
     EXPECT_EQ(back, value);
   }

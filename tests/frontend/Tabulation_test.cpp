@@ -2,6 +2,7 @@
 // one variable: each failure at its row with its cause, the other rows'
 // results as single runs give them.
 #include "frontend/Tabulation.h"
+#include "numeric/Real.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,8 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
-std::vector<Seen> RunAll(TPolonaise_inverse& engine, std::size_t width, const std::vector<long double>& rows,
-                         std::vector<long double>& results, std::size_t stopAfter = SIZE_MAX) {
+std::vector<Seen> RunAll(TPolonaise_inverse& engine, std::size_t width, const std::vector<polonaise::TExtended>& rows,
+                         std::vector<polonaise::TExtended>& results, std::size_t stopAfter = SIZE_MAX) {
   std::vector<Seen> seen;
   const std::size_t done =
       frontend::RunRows(engine, width, rows, results, [&](std::size_t row, const frontend::RowFailure& f) {
@@ -47,8 +48,8 @@ std::vector<Seen> RunAll(TPolonaise_inverse& engine, std::size_t width, const st
 
 TEST(RunRows, EachFailedRowWithItsRecordedErrorTheOthersRun) {
   Compiled f("x y /", "x y");
-  const std::vector<long double> rows = {2, 1, 0, 3, 4, 5, 0, 7, 0, 9, 8, 1}; // y / x
-  std::vector<long double> results(6, -1);
+  const std::vector<polonaise::TExtended> rows = {2, 1, 0, 3, 4, 5, 0, 7, 0, 9, 8, 1}; // y / x
+  std::vector<polonaise::TExtended> results(6, -1);
   const std::vector<Seen> seen = RunAll(f.engine, 2, rows, results);
   ASSERT_EQ(seen.size(), 3u);
   for (std::size_t k = 0; k < 3; ++k) {
@@ -71,8 +72,8 @@ TEST(RunRows, EachFailedRowWithItsRecordedErrorTheOthersRun) {
 
 TEST(RunRows, AFaultIsRaisedAgainForItsKindAndStep) {
   Compiled f("x 1e4930 *", "x");
-  const std::vector<long double> rows = {1, 500, 2, 1e10L};
-  std::vector<long double> results(4);
+  const std::vector<polonaise::TExtended> rows = {1, 500, 2, 1e10L};
+  std::vector<polonaise::TExtended> results(4);
   const std::vector<Seen> seen = RunAll(f.engine, 1, rows, results);
   const FloatingPointFault::Kind overflow = FloatingPointFault::Kind::Overflow;
   EXPECT_EQ(seen, (std::vector<Seen>{{1, true, overflow, 2, 0}, {3, true, overflow, 2, 0}}));
@@ -82,8 +83,8 @@ TEST(RunRows, AFaultIsRaisedAgainForItsKindAndStep) {
 
 TEST(RunRows, StopsAtTheFailureThatSaysSo) {
   Compiled f("x 1 /", "x");
-  const std::vector<long double> rows = {1, 0, 2, 0, 4};
-  std::vector<long double> results(5);
+  const std::vector<polonaise::TExtended> rows = {1, 0, 2, 0, 4};
+  std::vector<polonaise::TExtended> results(5);
   const std::vector<Seen> seen = RunAll(f.engine, 1, rows, results, 1);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].row, 1u);
@@ -92,29 +93,29 @@ TEST(RunRows, StopsAtTheFailureThatSaysSo) {
 
 TEST(RunRows, NoRowsNoRun) {
   Compiled f("x", "x");
-  std::vector<long double> results;
+  std::vector<polonaise::TExtended> results;
   EXPECT_TRUE(RunAll(f.engine, 1, {}, results).empty());
 }
 
 TEST(Tabulate, TheVariableInItsSlotTheOthersFixed) {
   Compiled f("b a x - /", "a x b");
-  const std::vector<long double> fixed = {10, 999, 4}, xs = {2, 6, 10, 14};
-  std::vector<long double> rows, ys(4);
+  const std::vector<polonaise::TExtended> fixed = {10, 999, 4}, xs = {2, 6, 10, 14};
+  std::vector<polonaise::TExtended> rows, ys(4);
   std::vector<std::size_t> failed;
   frontend::Tabulate(f.engine, fixed, 1, xs, ys, rows, [&](std::size_t row, const frontend::RowFailure&) {
     failed.push_back(row);
     return true;
   });
   EXPECT_TRUE(failed.empty());
-  EXPECT_EQ(ys, (std::vector<long double>{-2, -1, 0, 1})); // (x - a) / b
-  EXPECT_EQ(rows, (std::vector<long double>{10, 2, 4, 10, 6, 4, 10, 10, 4, 10, 14, 4}));
+  EXPECT_EQ(ys, (std::vector<polonaise::TExtended>{-2, -1, 0, 1})); // (x - a) / b
+  EXPECT_EQ(rows, (std::vector<polonaise::TExtended>{10, 2, 4, 10, 6, 4, 10, 10, 4, 10, 14, 4}));
 }
 
 struct GridCase {
   const char* name;
-  long double a, b;
+  polonaise::TExtended a, b;
   std::uint64_t count, i;
-  long double point;
+  polonaise::TExtended point;
 };
 
 class Grid : public testing::TestWithParam<GridCase> {};
@@ -129,18 +130,20 @@ INSTANTIATE_TEST_SUITE_P(Rows, Grid,
                                          GridCase{"LastIsB", 0.1L, 0.7L, 7, 6, 0.7L},
                                          GridCase{"Middle", -1, 1, 5, 3, 0.5L}, GridCase{"Descending", 1, -1, 3, 1, 0},
                                          GridCase{"OnePoint", 2.5L, 2.5L, 1, 0, 2.5L},
-                                         GridCase{"EndsFarApart", -LDBL_MAX, LDBL_MAX, 3, 1, 0}),
+                                         GridCase{"EndsFarApart", -std::numeric_limits<polonaise::TExtended>::max(),
+                                                  std::numeric_limits<polonaise::TExtended>::max(), 3, 1, 0}),
                          [](const testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
 
 TEST(Grid, EndsFarApartGiveFinitePointsInOrder) {
-  long double previous = -LDBL_MAX;
+  polonaise::TExtended previous = -std::numeric_limits<polonaise::TExtended>::max();
   for (std::uint64_t i = 1; i < 9; ++i) {
-    const long double x = frontend::GridPoint(-LDBL_MAX, LDBL_MAX, 9, i);
-    EXPECT_TRUE(std::isfinite(x)) << i;
+    const polonaise::TExtended x = frontend::GridPoint(-std::numeric_limits<polonaise::TExtended>::max(),
+                                                       std::numeric_limits<polonaise::TExtended>::max(), 9, i);
+    EXPECT_TRUE(polonaise::real::IsFinite(x)) << i;
     EXPECT_GT(x, previous) << i;
     previous = x;
   }
-  EXPECT_EQ(previous, LDBL_MAX);
+  EXPECT_EQ(previous, std::numeric_limits<polonaise::TExtended>::max());
 }
 
 } // namespace

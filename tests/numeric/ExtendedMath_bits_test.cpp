@@ -21,14 +21,14 @@
 namespace polonaise {
 namespace {
 
-using Function = std::function<long double(long double, long double)>;
+using Function = std::function<polonaise::TExtended(polonaise::TExtended, polonaise::TExtended)>;
 
 const std::map<std::string, Function>& Functions() {
-  const auto one = [](long double (*f)(long double) noexcept) {
-    return [f](long double x, long double) { return f(x); };
+  const auto one = [](polonaise::TExtended (*f)(polonaise::TExtended) noexcept) {
+    return [f](polonaise::TExtended x, polonaise::TExtended) { return f(x); };
   };
-  const auto two = [](long double (*f)(long double, long double) noexcept) {
-    return [f](long double x, long double y) { return f(x, y); };
+  const auto two = [](polonaise::TExtended (*f)(polonaise::TExtended, polonaise::TExtended) noexcept) {
+    return [f](polonaise::TExtended x, polonaise::TExtended y) { return f(x, y); };
   };
   static const std::map<std::string, Function> all = {
       {"exp", one(xmath::Exp)},
@@ -50,17 +50,17 @@ const std::map<std::string, Function>& Functions() {
       {"atanh", one(xmath::Atanh)},
       {"pow", two(xmath::Pow)},
       {"hypot", two(xmath::Hypot)},
-      {"gamma", [](long double x, long double) { return Gamma(x); }},
-      {"fact", [](long double x, long double) { return RealFactorial(x); }},
+      {"gamma", [](polonaise::TExtended x, polonaise::TExtended) { return Gamma(x); }},
+      {"fact", [](polonaise::TExtended x, polonaise::TExtended) { return RealFactorial(x); }},
   };
   return all;
 }
 
-long double Get(std::istream& in) {
+polonaise::TExtended Get(std::istream& in) {
   char bytes[10];
   in.read(bytes, sizeof bytes);
-  long double v = 0;
-  std::memcpy(&v, bytes, sizeof bytes);
+  polonaise::TExtended v = 0;
+  std::memcpy(static_cast<void*>(&v), bytes, sizeof bytes);
   return v;
 }
 
@@ -82,11 +82,11 @@ TEST(ExtendedMathBits, EveryResultOfTheCheckedInFileToTheLastBit) {
     const Function& f = Functions().at(name);
     int differ = 0;
     for (int i = 0; i < count; ++i) {
-      const long double x = Get(in);
-      const long double y = arity == 2 ? Get(in) : 0;
-      const long double expected = Get(in);
+      const polonaise::TExtended x = Get(in);
+      const polonaise::TExtended y = arity == 2 ? Get(in) : 0;
+      const polonaise::TExtended expected = Get(in);
       ASSERT_TRUE(in) << name << ": the file ends early";
-      const long double v = f(x, y);
+      const polonaise::TExtended v = f(x, y);
       if (!test::SameBits(v, expected) && ++differ <= 5)
         ADD_FAILURE() << name << " of " << test::Describe(x) << (arity == 2 ? ", " + test::Describe(y) : "") << ": "
                       << test::Describe(v) << " instead of " << test::Describe(expected);

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "numeric/SoftExtended.h"
+#include <polonaise/SoftExtended.h>
 
 namespace polonaise::test {
 

@@ -4,7 +4,7 @@
 // POLONAISE_SOFT_SETS sets the number of operand sets per operation
 // (10^7 by default, 10^6 under the sanitizers; scripts/soft_extended/longrun.sh
 // runs 10^9).
-#include "numeric/SoftExtended.h"
+#include <polonaise/SoftExtended.h>
 
 #include <cfenv>
 #include <cfloat>

@@ -2,7 +2,7 @@
 // correctly rounded ones (data/soft_text.txt, scripts/soft_extended), and
 // against the engine's reader and writers on the x87 unit, text for text and
 // bit for bit, on random values and texts.
-#include "numeric/SoftExtended.h"
+#include <polonaise/SoftExtended.h>
 
 #include <cstdint>
 #include <cstdio>

@@ -37,14 +37,14 @@ inline Outcome Calc(const std::string& expression, const std::string& names = ""
 
 // The value that Run returns, all 80 bits, for an expression of constants
 // (or of variables bound from a values text).
-inline long double RunValue(const std::string& expression, const std::string& names = "",
-                            const std::string& values = "") {
+inline polonaise::TExtended RunValue(const std::string& expression, const std::string& names = "",
+                                     const std::string& values = "") {
   TPolonaise_inverse engine;
   engine.FRaiseLevel = 0;
-  if (!engine.Compile(expression, names)) return std::nanl("");
+  if (!engine.Compile(expression, names)) return std::numeric_limits<polonaise::TExtended>::quiet_NaN();
   std::string text;
   engine.Evaluate(values, text);
-  return engine.FError ? std::nanl("") : engine.Stack()[0];
+  return engine.FError ? std::numeric_limits<polonaise::TExtended>::quiet_NaN() : engine.Stack()[0];
 }
 
 } // namespace polonaise::test

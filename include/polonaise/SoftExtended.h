@@ -30,10 +30,13 @@
 // RoundHalfAway and Frexp treat it as the invalid operand it is.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace polonaise {
 
@@ -80,6 +83,43 @@ public:
   static TSoftExtended FromDouble(double v) noexcept;
   static TSoftExtended FromFloat(float v) noexcept;
 
+  /// The value of a built-in number, so that the type is written like one
+  /// (TExtended x = 0.5L, x * 2, n + x): integers and floating-point values of
+  /// 64 significant bits or fewer are exact. A long double of more bits
+  /// (binary128, as on aarch64 and WebAssembly) is rounded once, to nearest
+  /// with ties to even; the library writes its constants so that this
+  /// rounding never has to happen (hexadecimal, or exact decimals).
+  template <class T, std::enable_if_t<std::is_arithmetic_v<T>, int> = 0>
+  constexpr TSoftExtended(T v) noexcept : TSoftExtended(Convert(v)) {}
+
+  /// A read of a volatile value (a template: the type keeps its trivial copy).
+  template <class V, std::enable_if_t<std::is_same_v<V, TSoftExtended>, int> = 0>
+  TSoftExtended(const volatile V& v) noexcept : FSignificand(v.FSignificand), FSignExponent(v.FSignExponent) {}
+
+  // Conversions to built-in numbers, as g++ compiles them on x86-64 (integers
+  // truncated, with the integer indefinite and the invalid operation out of
+  // range; narrower integers through int, unsigned ones through the next
+  // wider signed conversion).
+  template <class T, std::enable_if_t<std::is_arithmetic_v<T>, int> = 0>
+  explicit operator T() const noexcept {
+    if constexpr (std::is_same_v<T, bool>) {
+      return !(*this == TSoftExtended{});
+    } else if constexpr (std::is_floating_point_v<T>) {
+      if constexpr (std::is_same_v<T, float>)
+        return ToFloat();
+      else if constexpr (std::is_same_v<T, double> || std::numeric_limits<T>::digits == 53)
+        return static_cast<T>(ToDouble());
+      else
+        return ToLongDouble();
+    } else if constexpr (sizeof(T) < 4 || (sizeof(T) == 4 && std::is_signed_v<T>)) {
+      return static_cast<T>(ToInt32());
+    } else if constexpr (sizeof(T) == 4 || std::is_signed_v<T>) {
+      return static_cast<T>(ToInt64());
+    } else {
+      return static_cast<T>(ToUint64());
+    }
+  }
+
   // Truncating conversions: out of range, an infinity or a NaN give the
   // integer indefinite (the lowest value; for uint64 as g++ compiles it: 0
   // from 2^64 up, the two's complement of negative values down to -2^63) and
@@ -113,6 +153,101 @@ public:
   friend bool operator>=(TSoftExtended a, TSoftExtended b) noexcept { return b <= a; }
 
 private:
+  template <class T>
+  static constexpr TSoftExtended Convert(T v) noexcept {
+    if constexpr (std::is_integral_v<T>) {
+      static_assert(sizeof(T) <= 8);
+      const bool negative = std::is_signed_v<T> && v < 0;
+      const std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+      if (m == 0) return {};
+      const int z = std::countl_zero(m);
+      return FromBits(static_cast<std::uint16_t>((16383 + 63 - z) | (negative ? 0x8000 : 0)), m << z);
+    } else {
+      if (!std::is_constant_evaluated()) {
+        if constexpr (std::is_same_v<T, double>) return FromDouble(v);
+        if constexpr (std::is_same_v<T, float>) return FromFloat(v);
+      }
+      return FromLongDouble(static_cast<long double>(v)); // exact: no format is wider than long double
+    }
+  }
+
+  static constexpr TSoftExtended FromLongDouble(long double v) noexcept {
+    constexpr int digits = std::numeric_limits<long double>::digits;
+    static_assert(digits == 64 || digits == 113, "long double is the 80-bit or the 128-bit format");
+    if constexpr (digits == 64) {
+      if (!std::is_constant_evaluated()) {
+        TSoftExtended x;
+        std::memcpy(&x.FSignificand, &v, 8);
+        std::memcpy(&x.FSignExponent, reinterpret_cast<const char*>(&v) + 8, 2);
+        return x;
+      }
+      // At compile time, by exact arithmetic (the padding bytes keep bit_cast out).
+      const std::uint16_t sign = __builtin_signbit(v) ? 0x8000 : 0;
+      if (v != v) return FromBits(sign | 0x7fff, std::uint64_t{3} << 62);
+      long double a = sign ? -v : v;
+      if (a == 0) return FromBits(sign, 0);
+      if (a > std::numeric_limits<long double>::max()) return FromBits(sign | 0x7fff, std::uint64_t{1} << 63);
+      int e = 63; // a x 2^(e - 63) is the value, a finally the significand
+      while (a >= 0x1p127L) a *= 0x1p-64L, e += 64;
+      while (a >= 0x1p64L) a *= 0.5L, ++e;
+      while (a < 0x1p-1L) a *= 0x1p64L, e -= 64;
+      while (a < 0x1p63L) a *= 2, --e;
+      std::uint64_t m = static_cast<std::uint64_t>(a);
+      int biased = e + 16383;
+      if (biased <= 0) m >>= 1 - biased, biased = 0; // a subnormal, exact
+      return FromBits(static_cast<std::uint16_t>(sign | biased), m);
+    } else {
+      struct Halves {
+        std::uint64_t low, high; // little-endian binary128
+      };
+      const Halves h = __builtin_bit_cast(Halves, v); // (std::bit_cast: not in every library yet)
+      const std::uint16_t signExponent = static_cast<std::uint16_t>(h.high >> 48);
+      const unsigned biased = signExponent & 0x7fffu;
+      const std::uint64_t fractionHigh = h.high & 0xffff'ffff'ffffu; // 48 of the 112 fraction bits
+      constexpr std::uint64_t top = std::uint64_t{1} << 63;
+      if (biased == 0x7fff) {
+        if (fractionHigh == 0 && h.low == 0) return FromBits(signExponent, top);
+        const std::uint64_t payload = (fractionHigh << 15) | (h.low >> 49);
+        return FromBits(signExponent, top | (payload != 0 ? payload : std::uint64_t{1} << 61));
+      }
+      // The 113-bit significand's 64 leading bits, the 49 others rounded
+      // (subnormals alike: 2^-16494 steps become 2^-16445 ones).
+      std::uint64_t m = (biased != 0 ? top : 0) | (fractionHigh << 15) | (h.low >> 49);
+      const std::uint64_t below = h.low & ((std::uint64_t{1} << 49) - 1), half = std::uint64_t{1} << 48;
+      unsigned e = biased;
+      if (below > half || (below == half && (m & 1))) {
+        if (++m == 0) m = top, ++e;     // carried out of the significand
+        if (e == 0 && (m & top)) e = 1; // rounded up to the smallest normal
+      }
+      if (e >= 0x7fff) return FromBits(static_cast<std::uint16_t>((signExponent & 0x8000) | 0x7fff), top);
+      return FromBits(static_cast<std::uint16_t>((signExponent & 0x8000) | e), m);
+    }
+  }
+
+  long double ToLongDouble() const noexcept {
+    if constexpr (std::numeric_limits<long double>::digits == 64) {
+      long double v = 0;
+      std::memcpy(&v, &FSignificand, 8);
+      std::memcpy(reinterpret_cast<char*>(&v) + 8, &FSignExponent, 2);
+      return v;
+    } else {
+      // Every 80-bit value is a binary128 one (unsupported patterns as NaNs).
+      const std::uint64_t sign = static_cast<std::uint64_t>(FSignExponent & 0x8000) << 48;
+      std::uint64_t e = BiasedExponent(), m = FSignificand;
+      if (e == 0 && !(m >> 63))
+        return __builtin_bit_cast(long double, (Pair{m << 49, sign | (m >> 15)})); // 0, subnormal
+      if (e == 0)
+        e = 1; // a pseudo-denormal
+      else if (!(m >> 63))
+        e = 0x7fff, m = std::uint64_t{3} << 62;
+      const std::uint64_t f = m << 1; // the fraction's leading 64 bits
+      return __builtin_bit_cast(long double, (Pair{f << 48, sign | (e << 48) | (f >> 16)}));
+    }
+  }
+  struct Pair {
+    std::uint64_t low, high;
+  };
+
   std::uint64_t FSignificand = 0;
   std::uint16_t FSignExponent = 0;
 };
