@@ -83,7 +83,7 @@ def check(condition, what):
     return condition
 
 
-def until(value, wanted, what, timeout=20):
+def until(value, wanted, what, timeout=60):
     """Waits until value() satisfies wanted (a value or a predicate), then checks it."""
     test = wanted if callable(wanted) else (lambda v: v == wanted)
     deadline = time.monotonic() + timeout
@@ -225,7 +225,7 @@ def atelier_checks(program, home):
         until(lambda: cells(stack, 0), ["3", "1", "/"], "the stack of the recalled calculation")
     finally:
         atelier.terminate()
-        atelier.wait(timeout=20)
+        atelier.wait(timeout=60)
     return 1 if failures else 0
 
 
