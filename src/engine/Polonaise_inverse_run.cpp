@@ -146,7 +146,7 @@ std::size_t TPolonaise_inverse::Run(std::span<const TExtended> Rows, std::span<T
   // from its register to the run state.
   std::size_t first = 0;
   if (FPureCode && EngineModesInPlace()) {
-    const std::uint16_t callers = fpu::X87Status() & fpu::FaultFlags;
+    const std::uint16_t callers = fpu::HardwareFaults();
     const std::size_t last = Results.size() - 1;
     first = last ? TEngineImpl::RunPureRows(*this, Rows.data(), Results.first(last)) : 0;
     if (first == last) {
@@ -159,8 +159,7 @@ std::size_t TPolonaise_inverse::Run(std::span<const TExtended> Rows, std::span<T
         return Results.size();
       }
     }
-    if (const std::uint16_t status = fpu::X87Status(); (status & fpu::FaultFlags) != callers)
-      fpu::SetX87FlagsAndControl(static_cast<std::uint16_t>((status & ~fpu::FaultFlags) | callers), fpu::X87Control());
+    fpu::RestoreHardwareFaults(callers);
   }
   const fpu::Modes modes(FFusedCalls);
   const fpu::KeptFlags kept; // a fault met is not raised: the caller's flags come back as they were

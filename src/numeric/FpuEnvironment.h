@@ -153,6 +153,15 @@ private:
   bool FX87 = false; // the caller's x87 modes were not the engine's
 };
 
+// The x87 unit's fault flags (overflow, invalid, division by zero) as they
+// stand, and those put back where a run left others, the rest of the status
+// word and the control word kept: for the machine code, which computes there.
+inline std::uint16_t HardwareFaults() noexcept { return X87Status() & 0x000D; }
+inline void RestoreHardwareFaults(std::uint16_t Callers) noexcept {
+  if (const std::uint16_t status = X87Status(); (status & 0x000D) != Callers)
+    SetX87FlagsAndControl(static_cast<std::uint16_t>((status & ~0x000D) | Callers), X87Control());
+}
+
 #else
 
 class Modes {
@@ -168,6 +177,10 @@ public:
   Environment(const Environment&) = delete;
   Environment& operator=(const Environment&) = delete;
 };
+
+// No hardware computes: nothing to read or put back.
+inline std::uint16_t HardwareFaults() noexcept { return 0; }
+inline void RestoreHardwareFaults(std::uint16_t) noexcept {}
 
 #endif
 
