@@ -35,7 +35,7 @@ std::string ValueErrorText(Place place) { return Diagnostic::Error(5, std::move(
 std::string MemoryErrorText(std::size_t bytes, bool record) { return Diagnostic::TooLong(bytes, record).Text(); }
 
 std::string DecimalCommaHint(std::string_view token, const Format& format) {
-  long double value;
+  polonaise::TExtended value;
   if (format.decimalComma || token.find(',') == std::string_view::npos || !frontend::TryReadValue(token, true, value))
     return {};
   return frontend::Suggestion(token, "--decimal-comma");
@@ -104,7 +104,7 @@ void Job::CommaConstants(std::string& latin1) const {
     bool name = false;
     polonaise::TokenReader names(FNames);
     for (std::string_view n; !name && names.Next(n);) name = polonaise::SameText(n, token);
-    long double value;
+    polonaise::TExtended value;
     if (name || !frontend::TryReadValue(token, true, value)) continue;
     const std::size_t start = reader.Position() - token.size();
     std::replace(latin1.begin() + static_cast<std::ptrdiff_t>(start),

@@ -71,20 +71,21 @@ Outcome Observe(const std::string& expression, const std::string& values, int ra
   return o;
 }
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+bool SameBits(TExtended a, TExtended b) { return std::memcmp(&a, &b, 10) == 0; }
 
 // Run(values) on a copy of the values bound, other values bound in their
 // place: the run reads the copy, which is gone by the time Stack() is read,
 // and leaves the others bound unless it records an error.
-long double RunOnACopy(E& e) {
-  const std::vector<long double> values(e.Values().begin(), e.Values().end());
-  std::fill(e.BindValues().begin(), e.BindValues().end(), 7.0L);
-  const long double result = e.Run(std::span<const long double>(values));
+TExtended RunOnACopy(E& e) {
+  const std::vector<TExtended> values(e.Values().begin(), e.Values().end());
+  std::fill(e.BindValues().begin(), e.BindValues().end(), TExtended(7.0L));
+  const TExtended result = e.Run(std::span<const TExtended>(values));
   const auto bound = e.Values();
   if (e.FError)
     EXPECT_TRUE(std::equal(bound.begin(), bound.end(), values.begin(), SameBits)) << "the failed run's values";
   else
-    EXPECT_TRUE(std::all_of(bound.begin(), bound.end(), [](long double v) { return v == 7.0L; })) << "bound before";
+    EXPECT_TRUE(std::all_of(bound.begin(), bound.end(), [](TExtended v) { return v == TExtended(7.0L); }))
+        << "bound before";
   return result;
 }
 
@@ -95,8 +96,10 @@ void ExpectSame(const std::string& expression, const std::string& values, int ra
   SCOPED_TRACE(expression + "  with  " + values + "  raising at " + std::to_string(raiseLevel));
   const Outcome steps = Observe(
       expression, values, raiseLevel, [](E& e) { return e.RunSteps(); }, E::TNativeMode::Off, language);
-  for (const auto& [mode, onValues] : {std::pair{E::TNativeMode::Off, false}, std::pair{E::TNativeMode::Always, false},
-                                       std::pair{E::TNativeMode::Off, true}, std::pair{E::TNativeMode::Always, true}}) {
+  for (const auto& form : {std::pair{E::TNativeMode::Off, false}, std::pair{E::TNativeMode::Always, false},
+                           std::pair{E::TNativeMode::Off, true}, std::pair{E::TNativeMode::Always, true}}) {
+    const E::TNativeMode mode = form.first;
+    const bool onValues = form.second;
     SCOPED_TRACE(std::string(mode == E::TNativeMode::Off ? "fused form" : "machine code") +
                  (onValues ? ", Run(values)" : ", Run()"));
     const Outcome run = Observe(

@@ -441,7 +441,8 @@ TEST(RunValues, StackReadLaterKeepsTheCallersEnvironment) {
   const TExtended result = engine.Run(values);
   EXPECT_TRUE(SameBits(result, 1.0L / 3));
   std::feclearexcept(FE_ALL_EXCEPT);
-  std::fesetround(FE_UPWARD);
+  if (std::fesetround(FE_UPWARD) != 0 || std::fegetround() != FE_UPWARD)
+    GTEST_SKIP() << "no rounding mode but to nearest on this platform (WebAssembly)";
   EXPECT_TRUE(SameBits(engine.Stack()[0], result));
   EXPECT_EQ(std::fegetround(), FE_UPWARD);
   EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
