@@ -256,20 +256,7 @@ void ExtendedToText(TExtended Value, std::string& Out) {
   int E;
   if (!detail::LeadingDigitsFast(std::fabs(Value), digits, E)) detail::LeadingDigitsExact(std::fabs(Value), digits, E);
 
-  // Reduce to 15 digits, rounding half up on the 16th, then drop trailing zeros.
-  int m = 15;
-  if (digits[15] >= '5') {
-    int k = 14;
-    while (k >= 0 && digits[k] == '9') digits[k--] = '0';
-    if (k < 0) {
-      digits[0] = '1';
-      m = 1;
-      ++E;
-    } else {
-      ++digits[k];
-    }
-  }
-  while (m > 1 && digits[m - 1] == '0') --m;
+  const int m = detail::RoundToFifteen(digits, E);
 
   detail::WriteDigits(digits, m, E, std::signbit(Value), 15, Out);
 }

@@ -42,4 +42,24 @@ inline void WriteDigits(const char* digits, int m, int E, bool negative, int fix
   Out.assign(text, static_cast<std::size_t>(p - text));
 }
 
+// The window's rule on 16 or more leading digits: 15 of them, the 16th
+// rounding half up (a carry past the first digit makes "1" and raises E),
+// then trailing zeros dropped. Returns the digits kept.
+inline int RoundToFifteen(char* digits, int& E) {
+  int m = 15;
+  if (digits[15] >= '5') {
+    int k = 14;
+    while (k >= 0 && digits[k] == '9') digits[k--] = '0';
+    if (k < 0) {
+      digits[0] = '1';
+      m = 1;
+      ++E;
+    } else {
+      ++digits[k];
+    }
+  }
+  while (m > 1 && digits[m - 1] == '0') --m;
+  return m;
+}
+
 } // namespace polonaise::detail

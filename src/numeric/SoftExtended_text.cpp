@@ -416,19 +416,7 @@ void SoftExtendedToText(TSoftExtended Value, std::string& Out) {
   char digits[18];
   int E;
   soft::DecimalDigits(Value, 18, digits, E);
-  int m = 15;
-  if (digits[15] >= '5') {
-    int k = 14;
-    while (k >= 0 && digits[k] == '9') digits[k--] = '0';
-    if (k < 0) {
-      digits[0] = '1';
-      m = 1;
-      ++E;
-    } else {
-      ++digits[k];
-    }
-  }
-  while (m > 1 && digits[m - 1] == '0') --m;
+  const int m = detail::RoundToFifteen(digits, E);
   detail::WriteDigits(digits, m, E, Value.Negative(), 15, Out);
 }
 
