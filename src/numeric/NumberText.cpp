@@ -92,9 +92,6 @@ constexpr TExtended kPowersOfTen[kExactPowers + 1] = {
     1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
     1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
 
-// The saturation of a written exponent.
-constexpr long kExponentCap = 100'000'000'000'000'000; // 10^17
-
 } // namespace
 
 namespace detail {
@@ -175,49 +172,28 @@ bool LeadingDigitsFast(TExtended v, char (&digits)[18], int& E) {
 namespace {
 // TextToExtended past its first case.
 [[gnu::noinline]] int ReadNumberText(std::string_view Text, TExtended& Value) {
-  const std::size_t n = Text.size();
-  std::size_t i = 0;
-  while (i < n && Text[i] == ' ') ++i;
-  if (i == n) return static_cast<int>(n) + 1;
-  const std::size_t numberStart = i;
-  const bool negative = Text[i] == '-';
-  if (Text[i] == '+' || Text[i] == '-') {
-    if (++i == n) return static_cast<int>(n) + 1;
-  }
   Significand sig;
-  std::size_t digits = 0;
-  for (; i < n && IsDigit(Text[i]); ++i, ++digits) sig.Add(Text[i], false);
-  if (i < n && Text[i] == '.') {
-    for (++i; i < n && IsDigit(Text[i]); ++i, ++digits) sig.Add(Text[i], true);
-  }
-  long exponent = 0;
-  if (i < n && (Text[i] == 'E' || Text[i] == 'e')) {
-    ++i;
-    const bool negativeExponent = i < n && Text[i] == '-';
-    if (i < n && (Text[i] == '+' || Text[i] == '-')) ++i;
-    if (i == n || !IsDigit(Text[i])) return static_cast<int>(i) + 1;
-    // Saturates far beyond any range, yet far above the number of digits a
-    // text can hold, which may scale the exponent back (0.000...1e100009).
-    for (; i < n && IsDigit(Text[i]); ++i)
-      if (exponent < kExponentCap) exponent = exponent * 10 + (Text[i] - '0');
-    if (negativeExponent) exponent = -exponent;
-  }
-  if (i != n) return static_cast<int>(i) + 1;
-  if (digits == 0 || sig.count == 0) {
+  detail::ScannedNumber scanned;
+  if (const int bad = detail::ScanNumber(
+          Text, [&](char c, bool afterPoint) { sig.Add(c, afterPoint); }, scanned))
+    return bad;
+  const bool negative = scanned.negative;
+  const std::int64_t exponent = scanned.exponent;
+  if (scanned.digits == 0 || sig.count == 0) {
     Value = negative ? -0.0L : 0.0L;
     return 0;
   }
   // Clinger's fast path: an integer below 2^64 and a power of ten up to 10^27
   // are both exact, so one multiplication or division rounds the exact value
   // once, correctly. Everything else goes to the C library's reader.
-  const long scale = sig.scale + exponent;
+  const long scale = static_cast<long>(sig.scale + exponent);
   if (!sig.truncated && scale >= -kExactPowers && scale <= kExactPowers) {
     const TExtended m = static_cast<TExtended>(sig.digits);
     const TExtended v = scale >= 0 ? m * kPowersOfTen[scale] : m / kPowersOfTen[-scale];
     Value = negative ? -v : v;
     return 0;
   }
-  Value = ReadValidated(Text.substr(numberStart));
+  Value = ReadValidated(Text.substr(scanned.start));
   return 0;
 }
 } // namespace

@@ -242,11 +242,6 @@ void Natural::MultiplyPow5(long n) {
   if (rest != 1) MultiplyAdd(rest);
 }
 
-bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-// The saturation of a written exponent, as NumberText's.
-constexpr std::int64_t kExponentCap = 100'000'000'000'000'000; // 10^17
-
 // Significant digits kept exactly: beyond them a nonzero tail only counts as
 // one more digit 1. No midpoint between two extended reals has as many (the
 // smallest subnormals' have some 11,500), so the rounding cannot change.
@@ -346,17 +341,9 @@ void DecimalDigits(TSoftExtended x, int n, char* digits, int& E) {
 
 } // namespace soft
 
-// The grammar of TextToExtended (NumberText.cpp), position for position.
+// The grammar of TextToExtended (NumberText.cpp), scanned by the same code.
 int TextToSoftExtended(std::string_view Text, TSoftExtended& Value) {
   Value = TSoftExtended();
-  const std::size_t n = Text.size();
-  std::size_t i = 0;
-  while (i < n && Text[i] == ' ') ++i;
-  if (i == n) return static_cast<int>(n) + 1;
-  const bool negative = Text[i] == '-';
-  if (Text[i] == '+' || Text[i] == '-') {
-    if (++i == n) return static_cast<int>(n) + 1;
-  }
   std::string significant;
   bool truncated = false;
   std::int64_t scale = 0;
@@ -373,23 +360,11 @@ int TextToSoftExtended(std::string_view Text, TSoftExtended& Value) {
       if (!afterPoint) ++scale;
     }
   };
-  std::size_t digits = 0;
-  for (; i < n && IsDigit(Text[i]); ++i, ++digits) add(Text[i], false);
-  if (i < n && Text[i] == '.') {
-    for (++i; i < n && IsDigit(Text[i]); ++i, ++digits) add(Text[i], true);
-  }
-  std::int64_t exponent = 0;
-  if (i < n && (Text[i] == 'E' || Text[i] == 'e')) {
-    ++i;
-    const bool negativeExponent = i < n && Text[i] == '-';
-    if (i < n && (Text[i] == '+' || Text[i] == '-')) ++i;
-    if (i == n || !IsDigit(Text[i])) return static_cast<int>(i) + 1;
-    for (; i < n && IsDigit(Text[i]); ++i)
-      if (exponent < kExponentCap) exponent = exponent * 10 + (Text[i] - '0');
-    if (negativeExponent) exponent = -exponent;
-  }
-  if (i != n) return static_cast<int>(i) + 1;
-  if (digits == 0 || significant.empty()) {
+  detail::ScannedNumber scanned;
+  if (const int bad = detail::ScanNumber(Text, add, scanned)) return bad;
+  const bool negative = scanned.negative;
+  const std::int64_t exponent = scanned.exponent;
+  if (scanned.digits == 0 || significant.empty()) {
     Value = Zero(negative);
     return 0;
   }
