@@ -145,62 +145,52 @@ std::string Place::Shown() const {
   return {};
 }
 
-Diagnostic Diagnostic::Error(int Code, Place Where) {
+Diagnostic Diagnostic::Made(Source From, std::string Type, std::string Message, Place Where) {
   Diagnostic d;
-  d.FSource = Source::Engine;
-  d.FCode = Code;
-  d.FType = polonaise::Latin1ToUtf8(TPolonaise_inverse::ErrorTypeTextOf(Code));
-  d.FMessage = polonaise::Latin1ToUtf8(TPolonaise_inverse::ErrorMessageTextOf(Code));
+  d.FSource = From;
+  d.FType = std::move(Type);
+  d.FMessage = std::move(Message);
   d.FPlace = std::move(Where);
+  return d;
+}
+
+Diagnostic Diagnostic::Error(int Code, Place Where) {
+  Diagnostic d = Made(Source::Engine, polonaise::Latin1ToUtf8(TPolonaise_inverse::ErrorTypeTextOf(Code)),
+                      polonaise::Latin1ToUtf8(TPolonaise_inverse::ErrorMessageTextOf(Code)), std::move(Where));
+  d.FCode = Code;
   return d;
 }
 
 Diagnostic Diagnostic::Fault(FloatingPointFault::Kind Kind, Place Where) {
-  Diagnostic d;
-  d.FSource = Source::Fault;
+  Diagnostic d = Made(Source::Fault, "Processeur", polonaise::Latin1ToUtf8(FloatingPointFault::MessageOf(Kind)) + " !",
+                      std::move(Where));
   d.FFault = Kind;
-  d.FType = "Processeur";
-  d.FMessage = polonaise::Latin1ToUtf8(FloatingPointFault::MessageOf(Kind)) + " !";
-  d.FPlace = std::move(Where);
   return d;
 }
 
 Diagnostic Diagnostic::NotLatin1(std::string_view Character, Place Where) {
-  Diagnostic d;
-  d.FSource = Source::Encoding;
-  d.FType = "Encodage";
-  d.FMessage = "caract\xC3\xA8re hors Latin-1 \xC2\xAB " + Escape(Character) + " \xC2\xBB !";
-  d.FPlace = std::move(Where);
-  return d;
+  return Made(Source::Encoding, "Encodage",
+              "caract\xC3\xA8re hors Latin-1 \xC2\xAB " + Escape(Character) + " \xC2\xBB !", std::move(Where));
 }
 
 Diagnostic Diagnostic::NotUtf8(unsigned char Byte, Place Where) {
-  Diagnostic d;
-  d.FSource = Source::Encoding;
-  d.FType = "Encodage";
-  d.FMessage =
-      "UTF-8 invalide \xC2\xAB " + Escape(std::string_view(reinterpret_cast<const char*>(&Byte), 1)) + " \xC2\xBB !";
-  d.FPlace = std::move(Where);
-  return d;
+  return Made(Source::Encoding, "Encodage",
+              "UTF-8 invalide \xC2\xAB " + Escape(std::string_view(reinterpret_cast<const char*>(&Byte), 1)) +
+                  " \xC2\xBB !",
+              std::move(Where));
 }
 
 Diagnostic Diagnostic::NulByte(std::size_t Position, bool Utf16, Place Where) {
-  Diagnostic d;
-  d.FSource = Source::Encoding;
-  d.FType = "Encodage";
-  d.FMessage = "octet nul en position " + std::to_string(Position) + " !" + (Utf16 ? " UTF-16 ?" : "");
-  d.FPlace = std::move(Where);
-  return d;
+  return Made(Source::Encoding, "Encodage",
+              "octet nul en position " + std::to_string(Position) + " !" + (Utf16 ? " UTF-16 ?" : ""),
+              std::move(Where));
 }
 
 Diagnostic Diagnostic::TooLong(std::size_t Bytes, bool Record) {
-  Diagnostic d;
-  d.FSource = Source::Memory;
-  d.FType = "M\xC3\xA9moire";
-  d.FMessage =
-      std::string(Record ? "enregistrement trop long" : "ligne trop longue") + " pour la m\xC3\xA9moire disponible";
-  d.FPlace = Place::Other(std::to_string(Bytes) + " octets lus");
-  return d;
+  return Made(Source::Memory, "M\xC3\xA9moire",
+              std::string(Record ? "enregistrement trop long" : "ligne trop longue") +
+                  " pour la m\xC3\xA9moire disponible",
+              Place::Other(std::to_string(Bytes) + " octets lus"));
 }
 
 Diagnostic Diagnostic::Recorded(const TPolonaise_inverse& Engine, const TokenTexts& Expression,
@@ -225,12 +215,9 @@ Diagnostic Diagnostic::Recorded(const TPolonaise_inverse& Engine, const TokenTex
   case P::None:
     break;
   }
-  Diagnostic d;
-  d.FSource = Source::Engine;
+  Diagnostic d = Made(Source::Engine, polonaise::Latin1ToUtf8(Engine.ErrorTypeText()),
+                      polonaise::Latin1ToUtf8(Engine.ErrorMessageText()), std::move(where));
   d.FCode = Engine.ErrorCode();
-  d.FType = polonaise::Latin1ToUtf8(Engine.ErrorTypeText());
-  d.FMessage = polonaise::Latin1ToUtf8(Engine.ErrorMessageText());
-  d.FPlace = std::move(where);
   return d;
 }
 

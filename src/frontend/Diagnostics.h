@@ -140,6 +140,9 @@ public:
   }
 
 private:
+  // A diagnostic of the given source, type, message and place.
+  static Diagnostic Made(Source From, std::string Type, std::string Message, Place Where);
+
   Source FSource = Source::None;
   int FCode = 0;
   std::optional<polonaise::FloatingPointFault::Kind> FFault;
